@@ -1,0 +1,198 @@
+#include "app/connection.h"
+
+#include "app/inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace qor {
+
+bool ServerConfig::parseDriver(const QString &text, Dialect *out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
+        *out = Dialect::MSSQL;
+    else if (t.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+        *out = Dialect::PostgreSQL;
+    else if (t.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        *out = Dialect::SQLite;
+    else
+        return false;
+    return true;
+}
+
+QString ServerConfig::driverText(Dialect d)
+{
+    switch (d) {
+    case Dialect::SQLite: return QStringLiteral("SQLite");
+    case Dialect::PostgreSQL: return QStringLiteral("PostgreSQL");
+    case Dialect::MSSQL: break;
+    }
+    return QStringLiteral("MSSQL");
+}
+
+ServerConfig ServerConfig::fromIni(const IniFile &ini)
+{
+    ServerConfig c;
+    const QString section = QLatin1String(kSection);
+    if (!parseDriver(ini.value(section, QStringLiteral("QOR_Driver_Text")), &c.driver))
+        c.driver = Dialect::MSSQL;
+    c.host = ini.value(section, QStringLiteral("QOR_hostname_Text"));
+    c.database = ini.value(section, QStringLiteral("QOR_DataBase_Text"));
+    c.updatePath = ini.value(section, QStringLiteral("edit_update_path_Text"));
+    return c;
+}
+
+void ServerConfig::writeTo(IniFile &ini) const
+{
+    const QString section = QLatin1String(kSection);
+    ini.setValue(section, QStringLiteral("QOR_hostname_Text"), host);
+    ini.setValue(section, QStringLiteral("QOR_DataBase_Text"), database);
+    ini.setValue(section, QStringLiteral("edit_update_path_Text"), updatePath);
+    ini.setValue(section, QStringLiteral("QOR_Driver_Text"), driverText(driver));
+}
+
+QString ServerConfig::qtDriverName() const
+{
+    switch (driver) {
+    case Dialect::SQLite: return QStringLiteral("QSQLITE");
+    case Dialect::PostgreSQL: return QStringLiteral("QPSQL");
+    case Dialect::MSSQL: break;
+    }
+    return QStringLiteral("QODBC");
+}
+
+QString ServerConfig::pluginFileName() const
+{
+    switch (driver) {
+    case Dialect::SQLite: return QStringLiteral("libqsqlite.so");
+    case Dialect::PostgreSQL: return QStringLiteral("libqsqlpsql.so");
+    case Dialect::MSSQL: break;
+    }
+    return QStringLiteral("libqsqlodbc.so");
+}
+
+Connection::Connection(QString name) : name_(std::move(name)) {}
+
+Connection::~Connection()
+{
+    close();
+    if (QSqlDatabase::contains(name_))
+        QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlDatabase Connection::db() const { return QSqlDatabase::database(name_, false); }
+
+bool Connection::isOpen() const { return QSqlDatabase::contains(name_) && db().isOpen(); }
+
+void Connection::close()
+{
+    if (QSqlDatabase::contains(name_))
+        db().close();
+}
+
+bool Connection::configure()
+{
+    if (!QSqlDatabase::contains(name_)) {
+        QSqlDatabase::addDatabase(config_.qtDriverName(), name_);
+    } else if (db().driverName() != config_.qtDriverName()) {
+        QSqlDatabase::removeDatabase(name_);
+        QSqlDatabase::addDatabase(config_.qtDriverName(), name_);
+    }
+    QSqlDatabase d = db();
+    if (!d.isValid()) {
+        lastError_ = QStringLiteral("Database driver %1 is not available.").arg(config_.qtDriverName());
+        return false;
+    }
+    switch (config_.driver) {
+    case Dialect::SQLite: {
+        const QString path = QDir::isAbsolutePath(config_.database)
+                                 ? config_.database
+                                 : QDir(programDir_).filePath(config_.database);
+        d.setDatabaseName(path);
+        // Refuse to create a new empty file: a missing database is an error.
+        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NOCREATE;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!QFileInfo::exists(path)) {
+            lastError_ = QStringLiteral("Databázový soubor \"%1\" neexistuje.").arg(path);
+            return false;
+        }
+        break;
+    }
+    case Dialect::PostgreSQL: {
+        // Operating-system user or .pgpass: no password in our files.
+        QString host = config_.host;
+        const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+        bool portOk = false;
+        const int port = colon > 0 ? host.mid(colon + 1).toInt(&portOk) : 0;
+        if (portOk) {
+            d.setPort(port);
+            host = host.left(colon);
+        }
+        d.setHostName(host);
+        d.setDatabaseName(config_.database);
+        break;
+    }
+    case Dialect::MSSQL:
+        d.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;Trusted_Connection=yes;")
+                              .arg(config_.host, config_.database));
+        break;
+    }
+    return true;
+}
+
+bool Connection::open(const ServerConfig &config, const QString &programDir)
+{
+    config_ = config;
+    programDir_ = programDir;
+    lastError_.clear();
+    close();
+    if (!configure())
+        return false;
+    QSqlDatabase d = db();
+    if (!d.open()) {
+        lastError_ = d.lastError().text();
+        return false;
+    }
+    if (config_.driver == Dialect::SQLite) {
+        QSqlQuery q(d);
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    }
+    return true;
+}
+
+bool Connection::ensureAlive()
+{
+    if (isOpen()) {
+        QSqlQuery q(db());
+        if (q.exec(QStringLiteral("select 1")))
+            return true;
+    }
+    close();
+    if (!configure())
+        return false;
+    QSqlDatabase d = db();
+    if (!d.open()) {
+        lastError_ = d.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+namespace sql {
+
+QString nullSafeEquals(Dialect d, const QString &column)
+{
+    switch (d) {
+    case Dialect::SQLite: return column + QStringLiteral(" IS ?");
+    case Dialect::PostgreSQL: return column + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    case Dialect::MSSQL: break;
+    }
+    return QStringLiteral("(%1 = ? OR (%1 IS NULL AND ? IS NULL))").arg(column);
+}
+
+int nullSafeParamCount(Dialect d) { return d == Dialect::MSSQL ? 2 : 1; }
+
+} // namespace sql
+} // namespace qor

@@ -1,0 +1,64 @@
+#pragma once
+// Scripted stand-ins for the platform interfaces: tests queue answers and read
+// back everything that was shown or started.
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+
+namespace qor {
+
+class ScriptedMessages : public Messages {
+public:
+    struct Shown {
+        QString text;
+        MsgKind kind;
+        bool question;
+    };
+    QList<Shown> shown;
+    std::deque<Answer> answers;   // consumed by ask(); when empty, defaultAnswer
+    Answer defaultAnswer = Answer::No;
+
+    void show(const QString &text, MsgKind kind) override { shown.append({text, kind, false}); }
+    Answer ask(const QString &text, Buttons, MsgKind kind) override
+    {
+        shown.append({text, kind, true});
+        if (answers.empty())
+            return defaultAnswer;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const Shown &s : shown)
+            out << s.text;
+        return out;
+    }
+};
+
+class ScriptedClock : public Clock {
+public:
+    QDateTime current = QDateTime(QDate(2026, 1, 1), QTime(8, 0));
+    QDateTime now() const override { return current; }
+};
+
+class ScriptedShell : public Shell {
+public:
+    QStringList opened;
+    QList<QStringList> started;   // program, then its arguments
+    bool result = true;
+    bool open(const QString &what) override { opened << what; return result; }
+    bool start(const QString &program, const QStringList &args, const QString &) override
+    {
+        started.append(QStringList{program} + args);
+        return result;
+    }
+};
+
+} // namespace qor
