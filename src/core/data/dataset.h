@@ -1,0 +1,243 @@
+#pragma once
+// The client dataset: one table (or query) held in memory with a cursor, a
+// filter, named indexes, bookmarks and a list of pending changes that is
+// written back to the server on request.
+
+#include "app/connection.h"
+#include "data/catalogue.h"
+#include "data/errors.h"
+#include "data/filterexpr.h"
+#include "data/storage.h"
+
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <unordered_map>
+
+namespace qor {
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+// Answer of an edit, post or delete error handler.
+enum class ErrorAction { Fail, Abort, Retry };
+// Answer of the reconcile handler: keep the refused change pending and go on, or stop.
+enum class ReconcileAction { KeepPending, Abort };
+enum class ChangeKind { Insert, Update, Delete };
+
+struct IndexOptions {
+    bool descending = false;
+    bool caseInsensitive = false;
+};
+
+struct ReconcileInfo {
+    QString message;      // the server's text, or why the row was not found
+    ChangeKind kind;
+    qint64 bookmark;      // the refused row
+};
+
+struct ApplyResult {
+    int applied = 0;
+    int refused = 0;
+    bool stopped = false;          // the reconcile handler or the error limit ended it
+    bool connectionLost = false;   // the server could not be reached; nothing was lost
+    QString lastError;
+    bool ok() const { return refused == 0 && !connectionLost; }
+};
+
+class ClientDataset : public QObject {
+    Q_OBJECT
+public:
+    using Bookmark = qint64;
+    static constexpr Bookmark kNoBookmark = -1;
+    static constexpr int kNoLimit = -1;   // applyUpdates: try every change
+
+    explicit ClientDataset(TableDef def, QObject *parent = nullptr);
+    ~ClientDataset() override;
+
+    const TableDef &def() const { return def_; }
+    QString name() const { return def_.dataset; }
+
+    // --- opening -------------------------------------------------------------
+    // Runs the statement (values bound to '?') and loads every row. Throws
+    // DatasetError with the server's text. Changes are later written to
+    // updateTable(), by default the catalogue's table.
+    void open(Connection &conn, const QString &sql, const QVariantList &params = {});
+    void open(Connection &conn) { open(conn, def_.selectAll()); }
+    void close();
+    bool isActive() const { return state_ != DatasetState::Inactive; }
+    QString statement() const { return sql_; }
+    void setUpdateTable(const QString &table) { updateTable_ = table; }
+    QString updateTable() const { return updateTable_; }
+    // Re-reads from the server; pending changes are kept and laid over the new rows.
+    void refresh();
+    // Drops every row from memory without recording deletions.
+    void emptyDataSet();
+
+    // --- fields --------------------------------------------------------------
+    int fieldCount() const { return int(def_.fields.size()); }
+    int fieldIndex(const QString &name) const { return def_.fieldIndex(name); }
+    int field(const QString &name) const;   // throws DatasetError when unknown
+    const ColumnDef &fieldDef(int f) const { return *def_.fields[size_t(f)]; }
+
+    // --- cursor --------------------------------------------------------------
+    DatasetState state() const { return state_; }
+    int recordCount() const { return int(view_.size()); }
+    bool isEmpty() const { return view_.empty(); }
+    int recNo() const { return pos_; }    // position in the list, -1 when empty
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int n);
+    void setRecNo(int pos);
+
+    // --- values of the current record (the edit buffer while editing) ---------
+    bool isNull(int f) const;
+    QVariant value(int f) const;   // QString, double, int, bool, QDateTime; null QVariant when empty
+    QString text(int f) const;     // the field's text form
+    double asFloat(int f) const;   // empty is 0
+    int asInt(int f) const;
+    bool asBool(int f) const;
+    QDateTime asDateTime(int f) const;
+    void setValue(int f, const QVariant &v);   // converts; texts are cut to the field's length
+    void setText(int f, const QString &text);  // throws ConversionError; empty text clears
+    void clear(int f);
+    bool isNull(const QString &n) const { return isNull(field(n)); }
+    QVariant value(const QString &n) const { return value(field(n)); }
+    QString text(const QString &n) const { return text(field(n)); }
+    double asFloat(const QString &n) const { return asFloat(field(n)); }
+    bool asBool(const QString &n) const { return asBool(field(n)); }
+    void setValue(const QString &n, const QVariant &v) { setValue(field(n), v); }
+    void setText(const QString &n, const QString &t) { setText(field(n), t); }
+    // Values of any listed row without moving the cursor (grids, passes).
+    QVariant valueAt(int pos, int f) const;
+    QString textAt(int pos, int f) const;
+    bool isNullAt(int pos, int f) const;
+    // The key (Id / ID) of the current row; null when the row is not yet on the server.
+    QVariant key() const;
+
+    // --- editing -------------------------------------------------------------
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void deleteRecord();
+
+    // --- filter and order ----------------------------------------------------
+    void setFilter(const QString &expr);   // throws FilterError; applies at once when filtered
+    QString filter() const { return filterText_; }
+    void setFiltered(bool on);             // moves to the first record
+    bool filtered() const { return filtered_; }
+    void addIndex(const QString &name, const QString &fields, IndexOptions options = {});
+    void setIndexName(const QString &name);   // empty: the order the server returned
+    QString indexName() const { return activeIndex_ < 0 ? QString() : indexes_[size_t(activeIndex_)].name; }
+    QStringList indexNames() const;
+
+    // --- bookmarks and bound views -------------------------------------------
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark b) const;
+    bool gotoBookmark(Bookmark b);   // false when the row is not in the list
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // --- pending changes -----------------------------------------------------
+    int changeCount() const;
+    bool hasPendingChanges() const { return changeCount() > 0; }
+    // Sends the pending changes, each in its own transaction. maxErrors 0 stops
+    // at the first refused change, kNoLimit tries all.
+    ApplyResult applyUpdates(int maxErrors);
+    void cancelUpdates();
+
+    // --- fast passes ---------------------------------------------------------
+    // Sum of a float field over the listed rows, empty values left out.
+    long double sum(int f) const;
+    // Physical rows of the list in order (for passes that must not move the cursor).
+    const std::vector<uint32_t> &viewRows() const { return view_; }
+    const Column &column(int f) const { return cols_[size_t(f)]; }
+    size_t memoryBytes() const;
+
+    // --- handlers ------------------------------------------------------------
+    std::function<void()> beforeInsert, afterInsert, beforeEdit, beforePost, afterPost,
+        beforeDelete, afterDelete, afterScroll, beforeRefresh, afterRefresh, afterOpen;
+    std::function<ErrorAction(const DatasetError &)> onEditError, onPostError, onDeleteError;
+    std::function<ReconcileAction(const ReconcileInfo &)> onReconcileError;
+
+signals:
+    // For bound views; not emitted while the controls are disabled.
+    void dataReset();
+    void rowChanged(int pos);
+    void currentChanged(int pos);
+
+private:
+    enum RowStatus : uint8_t { Unchanged, Modified, Inserted, Deleted, Dead };
+    struct IndexDef {
+        QString name;
+        std::vector<int> fields;   // field index, or -1 for the key
+        IndexOptions options;
+    };
+
+    TableDef def_;
+    Connection *conn_ = nullptr;
+    QString sql_;
+    QVariantList params_;
+    QString updateTable_;
+    DatasetState state_ = DatasetState::Inactive;
+
+    std::vector<Column> cols_;
+    std::vector<bool> loaded_;           // fields the statement returned; only these are written
+    mutable std::vector<const std::vector<uint32_t> *> rankPtrs_;
+    std::vector<int64_t> keys_;          // key per row; kNoKey until the server gave one
+    std::vector<uint8_t> status_;
+    std::unordered_map<uint32_t, std::vector<QVariant>> originals_;
+    std::vector<uint32_t> changeOrder_;
+
+    std::vector<uint32_t> view_;
+    int pos_ = -1;
+    bool bof_ = true, eof_ = true;
+
+    std::vector<QVariant> buffer_;
+    int64_t editRow_ = -1;
+
+    QString filterText_;
+    FilterExpr filterExpr_;
+    bool filtered_ = false;
+    std::vector<IndexDef> indexes_;
+    int activeIndex_ = -1;
+    int disabled_ = 0;
+    bool changedWhileDisabled_ = false;
+
+    static constexpr int64_t kNoKey = std::numeric_limits<int64_t>::min();
+
+    void load(Connection &conn, const QString &sql, const QVariantList &params);
+    void loadSqlite(Connection &conn, const QString &sql, const QVariantList &params);
+    void loadGeneric(Connection &conn, const QString &sql, const QVariantList &params);
+    void resetStorage();
+    void requireActive() const;
+    void requireBrowse(const char *what);
+    void setStored(uint32_t row, int f, const QVariant &v);
+    QVariant stored(uint32_t row, int f) const;
+    QString storedText(uint32_t row, int f) const;
+    QVariant convert(int f, const QVariant &v) const;
+    uint32_t currentRow() const { return view_[size_t(pos_)]; }
+    bool visible(uint32_t row) const;
+    bool lessInIndex(uint32_t a, uint32_t b) const;
+    void prepareIndexRanks() const;
+    void rebuildView();
+    void placeRow(uint32_t row);
+    void removeFromView(uint32_t row);
+    void setPos(int pos, bool scroll = true);
+    void notifyReset();
+    void notifyRow(int pos);
+    void scrolled();
+    void markChanged(uint32_t row, uint8_t newStatus);
+    template <typename F> void withRetry(const std::function<ErrorAction(const DatasetError &)> &handler, F &&op);
+
+    // write-back
+    bool applyOne(uint32_t row, QString *error, bool *connectionLost);
+    std::vector<const ColumnDef *> compareColumns() const;
+};
+
+} // namespace qor

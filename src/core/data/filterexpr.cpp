@@ -1,0 +1,465 @@
+#include "data/filterexpr.h"
+
+#include "data/errors.h"
+#include "data/values.h"
+
+#include <cmath>
+
+namespace qor {
+
+enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
+
+struct FilterExpr::Node {
+    virtual ~Node() = default;
+    virtual bool eval(uint32_t row) const = 0;
+};
+
+namespace {
+
+template <typename T>
+bool compare(Op op, const T &a, const T &b)
+{
+    switch (op) {
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Lt: return a < b;
+    case Op::Gt: return a > b;
+    case Op::Le: return a <= b;
+    case Op::Ge: return a >= b;
+    }
+    return false;
+}
+
+struct AndNode : FilterExpr::Node {
+    std::unique_ptr<Node> a, b;
+    bool eval(uint32_t r) const override { return a->eval(r) && b->eval(r); }
+};
+struct OrNode : FilterExpr::Node {
+    std::unique_ptr<Node> a, b;
+    bool eval(uint32_t r) const override { return a->eval(r) || b->eval(r); }
+};
+struct NotNode : FilterExpr::Node {
+    std::unique_ptr<Node> a;
+    bool eval(uint32_t r) const override { return !a->eval(r); }
+};
+struct ConstNode : FilterExpr::Node {
+    bool v = false;
+    bool eval(uint32_t) const override { return v; }
+};
+
+struct FieldNode : FilterExpr::Node {
+    const std::vector<Column> *cols = nullptr;
+    int field = 0;
+    const Column &col() const { return (*cols)[size_t(field)]; }
+};
+
+struct IsNullNode : FieldNode {
+    bool negate = false;
+    bool eval(uint32_t r) const override
+    {
+        const Column &c = col();
+        bool empty = c.isNull(r);
+        if (!empty && c.isText())
+            empty = c.dict.view(c.t[r]).empty();
+        return empty != negate;
+    }
+};
+
+struct TextEqNode : FieldNode {
+    std::string literal;
+    bool negate = false;
+    mutable uint32_t id = StringDict::kNone;
+    mutable uint32_t seenSize = 0xFFFFFFFFu;
+    bool eval(uint32_t r) const override
+    {
+        const Column &c = col();
+        if (seenSize != c.dict.size()) {
+            // The dictionary grows when values are posted; look the literal up again.
+            id = c.dict.find(literal);
+            seenSize = c.dict.size();
+        }
+        const uint32_t v = c.t[r];
+        bool eq;
+        if (v == StringDict::kNone)
+            eq = literal.empty();
+        else
+            eq = v == id;
+        return eq != negate;
+    }
+};
+
+struct TextCmpNode : FieldNode {
+    std::string literal;
+    Op op = Op::Lt;
+    bool eval(uint32_t r) const override
+    {
+        const Column &c = col();
+        const uint32_t v = c.t[r];
+        const std::string_view s = v == StringDict::kNone ? std::string_view() : c.dict.view(v);
+        return compare(op, s, std::string_view(literal));
+    }
+};
+
+struct FloatNode : FieldNode {
+    double literal = 0;
+    Op op = Op::Eq;
+    bool eval(uint32_t r) const override
+    {
+        const double v = col().f[r];
+        return !std::isnan(v) && compare(op, v, literal);
+    }
+};
+
+struct IntNode : FieldNode {
+    double literal = 0;
+    Op op = Op::Eq;
+    bool eval(uint32_t r) const override
+    {
+        const int32_t v = col().i[r];
+        return v != Column::kNullInt && compare(op, double(v), literal);
+    }
+};
+
+struct BoolNode : FieldNode {
+    uint8_t literal = 0;
+    Op op = Op::Eq;
+    bool eval(uint32_t r) const override
+    {
+        const uint8_t v = col().b[r];
+        return v != Column::kNullBool && compare(op, v, literal);
+    }
+};
+
+struct DateNode : FieldNode {
+    int64_t literal = 0;
+    bool byDay = true;
+    Op op = Op::Eq;
+    bool eval(uint32_t r) const override
+    {
+        const int64_t v = col().dt[r];
+        if (v == wallclock::kNull)
+            return false;
+        return byDay ? compare(op, wallclock::day(v), literal) : compare(op, v, literal);
+    }
+};
+
+enum class Tok { End, Ident, String, Number, Op, LParen, RParen };
+
+struct Token {
+    Tok kind = Tok::End;
+    QString text;
+    Op op = Op::Eq;
+};
+
+class Parser {
+public:
+    Parser(const QString &text, const std::vector<const ColumnDef *> &fields,
+           const std::vector<Column> *cols)
+        : s_(text), fields_(fields), cols_(cols)
+    {
+        advance();
+    }
+
+    std::unique_ptr<FilterExpr::Node> parse()
+    {
+        auto n = parseOr();
+        if (tok_.kind != Tok::End)
+            fail(QStringLiteral("nečekaný text \"%1\"").arg(tok_.text));
+        return n;
+    }
+
+private:
+    const QString &s_;
+    const std::vector<const ColumnDef *> &fields_;
+    const std::vector<Column> *cols_;
+    qsizetype pos_ = 0;
+    Token tok_;
+
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw FilterError(QStringLiteral("Chybný výraz filtru (%1): %2").arg(what, s_));
+    }
+
+    bool isKeyword(const char *kw) const
+    {
+        return tok_.kind == Tok::Ident && tok_.text.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
+    }
+
+    void advance()
+    {
+        while (pos_ < s_.size() && s_[pos_].isSpace())
+            ++pos_;
+        tok_ = Token();
+        if (pos_ >= s_.size())
+            return;
+        const QChar c = s_[pos_];
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            const qsizetype start = pos_;
+            while (pos_ < s_.size() && (s_[pos_].isLetterOrNumber() || s_[pos_] == QLatin1Char('_')))
+                ++pos_;
+            tok_ = {Tok::Ident, s_.mid(start, pos_ - start)};
+        } else if (c == QLatin1Char('\'')) {
+            QString out;
+            ++pos_;
+            for (;;) {
+                if (pos_ >= s_.size())
+                    fail(QStringLiteral("neukončený text"));
+                if (s_[pos_] == QLatin1Char('\'')) {
+                    if (pos_ + 1 < s_.size() && s_[pos_ + 1] == QLatin1Char('\'')) {
+                        out += QLatin1Char('\'');
+                        pos_ += 2;
+                        continue;
+                    }
+                    ++pos_;
+                    break;
+                }
+                out += s_[pos_++];
+            }
+            tok_ = {Tok::String, out};
+        } else if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && pos_ + 1 < s_.size() && s_[pos_ + 1].isDigit())) {
+            const qsizetype start = pos_++;
+            while (pos_ < s_.size() && (s_[pos_].isDigit() || s_[pos_] == QLatin1Char('.')))
+                ++pos_;
+            tok_ = {Tok::Number, s_.mid(start, pos_ - start)};
+        } else if (c == QLatin1Char('(')) {
+            ++pos_;
+            tok_ = {Tok::LParen, QStringLiteral("(")};
+        } else if (c == QLatin1Char(')')) {
+            ++pos_;
+            tok_ = {Tok::RParen, QStringLiteral(")")};
+        } else {
+            const QString two = s_.mid(pos_, 2);
+            Token t{Tok::Op, {}};
+            if (two == QLatin1String("<>") || two == QLatin1String("!=")) t.op = Op::Ne;
+            else if (two == QLatin1String("<=")) t.op = Op::Le;
+            else if (two == QLatin1String(">=")) t.op = Op::Ge;
+            else if (c == QLatin1Char('=')) t.op = Op::Eq;
+            else if (c == QLatin1Char('<')) t.op = Op::Lt;
+            else if (c == QLatin1Char('>')) t.op = Op::Gt;
+            else fail(QStringLiteral("neznámý znak \"%1\"").arg(c));
+            const bool isTwo = t.op == Op::Ne || t.op == Op::Le || t.op == Op::Ge;
+            t.text = isTwo ? two : QString(c);
+            pos_ += isTwo ? 2 : 1;
+            tok_ = t;
+        }
+    }
+
+    std::unique_ptr<FilterExpr::Node> parseOr()
+    {
+        auto left = parseAnd();
+        while (isKeyword("or")) {
+            advance();
+            auto n = std::make_unique<OrNode>();
+            n->a = std::move(left);
+            n->b = parseAnd();
+            left = std::move(n);
+        }
+        return left;
+    }
+
+    std::unique_ptr<FilterExpr::Node> parseAnd()
+    {
+        auto left = parseNot();
+        while (isKeyword("and")) {
+            advance();
+            auto n = std::make_unique<AndNode>();
+            n->a = std::move(left);
+            n->b = parseNot();
+            left = std::move(n);
+        }
+        return left;
+    }
+
+    std::unique_ptr<FilterExpr::Node> parseNot()
+    {
+        if (isKeyword("not")) {
+            advance();
+            auto n = std::make_unique<NotNode>();
+            n->a = parseNot();
+            return n;
+        }
+        if (tok_.kind == Tok::LParen) {
+            advance();
+            auto n = parseOr();
+            if (tok_.kind != Tok::RParen)
+                fail(QStringLiteral("chybí \")\""));
+            advance();
+            return n;
+        }
+        return parseComparison();
+    }
+
+    struct Operand {
+        int field = -1;       // a field, or
+        bool isNull = false;  // null, or a literal text
+        QString literal;
+    };
+
+    Operand parseOperand()
+    {
+        Operand o;
+        if (tok_.kind == Tok::Ident) {
+            if (isKeyword("null")) {
+                o.isNull = true;
+            } else if (isKeyword("true") || isKeyword("false")) {
+                o.literal = tok_.text;
+            } else {
+                for (size_t k = 0; k < fields_.size(); ++k)
+                    if (tok_.text.compare(QLatin1String(fields_[k]->name), Qt::CaseInsensitive) == 0)
+                        o.field = int(k);
+                if (o.field < 0)
+                    fail(QStringLiteral("neznámé pole \"%1\"").arg(tok_.text));
+            }
+        } else if (tok_.kind == Tok::String || tok_.kind == Tok::Number) {
+            o.literal = tok_.text;
+        } else {
+            fail(tok_.kind == Tok::End ? QStringLiteral("neúplný výraz")
+                                       : QStringLiteral("nečekaný text \"%1\"").arg(tok_.text));
+        }
+        advance();
+        return o;
+    }
+
+    static Op flip(Op op)
+    {
+        switch (op) {
+        case Op::Lt: return Op::Gt;
+        case Op::Gt: return Op::Lt;
+        case Op::Le: return Op::Ge;
+        case Op::Ge: return Op::Le;
+        default: return op;
+        }
+    }
+
+    std::unique_ptr<FilterExpr::Node> parseComparison()
+    {
+        Operand left = parseOperand();
+        if (isKeyword("is")) {
+            advance();
+            bool negate = false;
+            if (isKeyword("not")) {
+                negate = true;
+                advance();
+            }
+            if (!isKeyword("null"))
+                fail(QStringLiteral("za \"is\" chybí null"));
+            advance();
+            if (left.field < 0)
+                fail(QStringLiteral("\"is null\" patří za název pole"));
+            return nullTest(left.field, negate);
+        }
+        if (tok_.kind != Tok::Op)
+            fail(QStringLiteral("chybí porovnání"));
+        Op op = tok_.op;
+        advance();
+        Operand right = parseOperand();
+        if (left.field < 0 && right.field >= 0) {
+            std::swap(left, right);
+            op = flip(op);
+        }
+        if (left.field < 0 || right.field >= 0)
+            fail(QStringLiteral("porovnání potřebuje jedno pole a jednu hodnotu"));
+        if (right.isNull) {
+            if (op == Op::Eq || op == Op::Ne)
+                return nullTest(left.field, op == Op::Ne);
+            auto n = std::make_unique<ConstNode>();
+            return n;
+        }
+        return valueTest(left.field, op, right.literal);
+    }
+
+    std::unique_ptr<FilterExpr::Node> nullTest(int field, bool negate)
+    {
+        auto n = std::make_unique<IsNullNode>();
+        n->cols = cols_;
+        n->field = field;
+        n->negate = negate;
+        return n;
+    }
+
+    std::unique_ptr<FilterExpr::Node> valueTest(int field, Op op, const QString &lit)
+    {
+        const ColumnDef *def = fields_[size_t(field)];
+        auto bind = [&](auto n) {
+            n->cols = cols_;
+            n->field = field;
+            return n;
+        };
+        switch (def->type) {
+        case FieldType::Text:
+        case FieldType::Memo:
+            if (op == Op::Eq || op == Op::Ne) {
+                auto n = bind(std::make_unique<TextEqNode>());
+                n->literal = lit.toStdString();
+                n->negate = op == Op::Ne;
+                return n;
+            } else {
+                auto n = bind(std::make_unique<TextCmpNode>());
+                n->literal = lit.toStdString();
+                n->op = op;
+                return n;
+            }
+        case FieldType::Float:
+        case FieldType::Int16:
+        case FieldType::Int32: {
+            const auto v = values::parseFloat(lit);
+            if (!v)
+                fail(QStringLiteral("\"%1\" není číslo").arg(lit));
+            if (def->type == FieldType::Float) {
+                auto n = bind(std::make_unique<FloatNode>());
+                n->literal = *v;
+                n->op = op;
+                return n;
+            }
+            auto n = bind(std::make_unique<IntNode>());
+            n->literal = *v;
+            n->op = op;
+            return n;
+        }
+        case FieldType::Bool: {
+            const auto v = values::parseBool(lit);
+            if (!v)
+                fail(QStringLiteral("\"%1\" není logická hodnota").arg(lit));
+            auto n = bind(std::make_unique<BoolNode>());
+            n->literal = *v ? 1 : 0;
+            n->op = op;
+            return n;
+        }
+        case FieldType::DateTime: {
+            bool hasTime = false;
+            const auto v = values::parseDateTime(lit, &hasTime);
+            if (!v)
+                fail(QStringLiteral("\"%1\" není datum").arg(lit));
+            auto n = bind(std::make_unique<DateNode>());
+            const int64_t ms = wallclock::fromDateTime(*v);
+            n->byDay = !hasTime;
+            n->literal = hasTime ? ms : wallclock::day(ms);
+            n->op = op;
+            return n;
+        }
+        }
+        fail(QStringLiteral("nepodporovaný typ pole"));
+    }
+};
+
+} // namespace
+
+FilterExpr::FilterExpr() = default;
+FilterExpr::~FilterExpr() = default;
+FilterExpr::FilterExpr(FilterExpr &&) noexcept = default;
+FilterExpr &FilterExpr::operator=(FilterExpr &&) noexcept = default;
+
+FilterExpr FilterExpr::compile(const QString &text, const std::vector<const ColumnDef *> &fields,
+                               const std::vector<Column> *columns)
+{
+    FilterExpr e;
+    if (text.trimmed().isEmpty())
+        return e;
+    Parser p(text, fields, columns);
+    e.root_ = p.parse();
+    return e;
+}
+
+bool FilterExpr::matches(uint32_t row) const { return !root_ || root_->eval(row); }
+
+} // namespace qor

@@ -1,0 +1,87 @@
+#include "data/sqlbind.h"
+
+#include "data/storage.h"
+
+#include <sqlite3.h>
+
+namespace qor::sqlbind {
+
+QString dateText(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+           + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
+static QMetaType metaFor(FieldType t)
+{
+    switch (t) {
+    case FieldType::Float: return QMetaType(QMetaType::Double);
+    case FieldType::Int16:
+    case FieldType::Int32: return QMetaType(QMetaType::Int);
+    case FieldType::Bool: return QMetaType(QMetaType::Bool);
+    case FieldType::DateTime: return QMetaType(QMetaType::QDateTime);
+    case FieldType::Text:
+    case FieldType::Memo: break;
+    }
+    return QMetaType(QMetaType::QString);
+}
+
+QVariant forServer(Dialect d, const QVariant &v, FieldType type)
+{
+    if (!v.isValid() || v.isNull()) {
+        // PostgreSQL gets dates as texts, so an empty one is an empty text too.
+        if (type == FieldType::DateTime && d != Dialect::MSSQL)
+            return QVariant(QMetaType(QMetaType::QString));
+        return QVariant(metaFor(type));
+    }
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        if (d == Dialect::MSSQL) {
+            const QDateTime dt = v.toDateTime();
+            return QDateTime(dt.date(), dt.time());
+        }
+        return dateText(v.toDateTime());
+    case QMetaType::QDate:
+        if (d == Dialect::MSSQL)
+            return v;
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::Bool:
+        if (d == Dialect::SQLite)
+            return v.toBool() ? 1 : 0;
+        return v;
+    default:
+        return v;
+    }
+}
+
+void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(st, index, v.toDouble()); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long: sqlite3_bind_int64(st, index, v.toLongLong()); break;
+    case QMetaType::Bool: sqlite3_bind_int(st, index, v.toBool() ? 1 : 0); break;
+    case QMetaType::QDateTime: {
+        const QByteArray t = dateText(v.toDateTime()).toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace qor::sqlbind

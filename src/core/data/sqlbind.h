@@ -1,0 +1,21 @@
+#pragma once
+// How a value is handed to each server as a bound parameter, so that what we
+// write and what we compare with reads back exactly the same.
+
+#include "app/connection.h"
+#include "data/catalogue.h"
+
+#include <QVariant>
+
+struct sqlite3_stmt;
+
+namespace qor::sqlbind {
+
+// Dates go to SQLite and PostgreSQL as 'yyyy-MM-dd HH:mm:ss[.zzz]' texts of the
+// wall clock, so no time zone is ever applied.
+QString dateText(const QDateTime &dt);
+// A value for QSqlQuery::addBindValue; `type` gives the type of an empty value.
+QVariant forServer(Dialect d, const QVariant &v, FieldType type = FieldType::Text);
+void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v);
+
+} // namespace qor::sqlbind

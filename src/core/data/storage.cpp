@@ -1,0 +1,274 @@
+#include "data/storage.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace qor {
+
+uint64_t StringDict::hash(std::string_view s)
+{
+    // FNV-1a, enough for short column texts.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s)
+        h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+void StringDict::grow()
+{
+    const size_t cap = slots_.empty() ? 64 : slots_.size() * 2;
+    slots_.assign(cap, kNone);
+    const size_t mask = cap - 1;
+    for (uint32_t id = 0; id < size(); ++id) {
+        size_t s = hash(view(id)) & mask;
+        while (slots_[s] != kNone)
+            s = (s + 1) & mask;
+        slots_[s] = id;
+    }
+}
+
+uint32_t StringDict::find(std::string_view s) const
+{
+    if (slots_.empty())
+        return kNone;
+    const size_t mask = slots_.size() - 1;
+    for (size_t p = hash(s) & mask;; p = (p + 1) & mask) {
+        const uint32_t id = slots_[p];
+        if (id == kNone)
+            return kNone;
+        if (view(id) == s)
+            return id;
+    }
+}
+
+uint32_t StringDict::intern(std::string_view s)
+{
+    if ((size() + 1) * 2 > slots_.size())
+        grow();
+    const size_t mask = slots_.size() - 1;
+    size_t p = hash(s) & mask;
+    for (;; p = (p + 1) & mask) {
+        const uint32_t id = slots_[p];
+        if (id == kNone)
+            break;
+        if (view(id) == s)
+            return id;
+    }
+    const uint32_t id = size();
+    blob_.append(s.data(), s.size());
+    offsets_.push_back(uint32_t(blob_.size()));
+    slots_[p] = id;
+    return id;
+}
+
+size_t StringDict::memoryBytes() const
+{
+    return blob_.capacity() + offsets_.capacity() * sizeof(uint32_t)
+           + slots_.capacity() * sizeof(uint32_t);
+}
+
+void StringDict::clear()
+{
+    blob_.clear();
+    offsets_.assign(1, 0);
+    slots_.clear();
+    ranks_[0].clear();
+    ranks_[1].clear();
+}
+
+const std::vector<uint32_t> &StringDict::ranks(bool ci) const
+{
+    std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
+    if (r.size() == size())
+        return r;
+    QCollator coll(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    coll.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size());
+    for (uint32_t id = 0; id < size(); ++id)
+        keys.push_back(coll.sortKey(string(id)));
+    std::vector<uint32_t> order(size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return c != 0 ? c < 0 : view(a) < view(b);
+    });
+    r.assign(size(), 0);
+    uint32_t rank = 1;   // 0 is kept for empty values
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && keys[order[k - 1]].compare(keys[order[k]]) != 0)
+            ++rank;
+        r[order[k]] = rank;
+    }
+    return r;
+}
+
+namespace wallclock {
+
+int64_t fromDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return kNull;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return (d.toJulianDay() - 2440588) * kMsPerDay + t.msecsSinceStartOfDay();
+}
+
+int64_t fromDate(const QDate &d)
+{
+    return d.isValid() ? (d.toJulianDay() - 2440588) * kMsPerDay : kNull;
+}
+
+QDateTime toDateTime(int64_t ms)
+{
+    if (ms == kNull)
+        return {};
+    const int64_t dayNo = day(ms);
+    const QDate d = QDate::fromJulianDay(dayNo + 2440588);
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms - dayNo * kMsPerDay)), Qt::UTC);
+}
+
+namespace {
+bool digits(std::string_view s, size_t at, size_t n, int *out)
+{
+    if (at + n > s.size())
+        return false;
+    int v = 0;
+    for (size_t k = at; k < at + n; ++k) {
+        if (s[k] < '0' || s[k] > '9')
+            return false;
+        v = v * 10 + (s[k] - '0');
+    }
+    *out = v;
+    return true;
+}
+} // namespace
+
+int64_t parseIso(std::string_view s)
+{
+    int y, mo, d, h = 0, mi = 0, se = 0, ms = 0;
+    if (!digits(s, 0, 4, &y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, &mo) || s[7] != '-'
+        || !digits(s, 8, 2, &d))
+        return kNull;
+    if (s.size() > 10) {
+        if ((s[10] != ' ' && s[10] != 'T') || !digits(s, 11, 2, &h) || s.size() < 16 || s[13] != ':'
+            || !digits(s, 14, 2, &mi))
+            return kNull;
+        if (s.size() >= 19 && s[16] == ':' && !digits(s, 17, 2, &se))
+            return kNull;
+        if (s.size() >= 21 && s[19] == '.') {
+            int frac = 0;
+            size_t n = 0;
+            for (size_t k = 20; k < s.size() && n < 3 && s[k] >= '0' && s[k] <= '9'; ++k, ++n)
+                frac = frac * 10 + (s[k] - '0');
+            while (n < 3) {
+                frac *= 10;
+                ++n;
+            }
+            ms = frac;
+        }
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || se > 59)
+        return kNull;
+    return fromDate(date) + ((h * 60 + mi) * 60 + se) * 1000LL + ms;
+}
+
+} // namespace wallclock
+
+size_t Column::rows() const
+{
+    switch (type) {
+    case FieldType::Float: return f.size();
+    case FieldType::DateTime: return dt.size();
+    case FieldType::Int16:
+    case FieldType::Int32: return i.size();
+    case FieldType::Bool: return b.size();
+    case FieldType::Text:
+    case FieldType::Memo: break;
+    }
+    return t.size();
+}
+
+void Column::reserve(size_t n)
+{
+    switch (type) {
+    case FieldType::Float: f.reserve(n); break;
+    case FieldType::DateTime: dt.reserve(n); break;
+    case FieldType::Int16:
+    case FieldType::Int32: i.reserve(n); break;
+    case FieldType::Bool: b.reserve(n); break;
+    case FieldType::Text:
+    case FieldType::Memo: t.reserve(n); break;
+    }
+}
+
+void Column::appendNull()
+{
+    switch (type) {
+    case FieldType::Float: f.push_back(std::numeric_limits<double>::quiet_NaN()); break;
+    case FieldType::DateTime: dt.push_back(wallclock::kNull); break;
+    case FieldType::Int16:
+    case FieldType::Int32: i.push_back(kNullInt); break;
+    case FieldType::Bool: b.push_back(kNullBool); break;
+    case FieldType::Text:
+    case FieldType::Memo: t.push_back(StringDict::kNone); break;
+    }
+}
+
+bool Column::isNull(size_t row) const
+{
+    switch (type) {
+    case FieldType::Float: return std::isnan(f[row]);
+    case FieldType::DateTime: return dt[row] == wallclock::kNull;
+    case FieldType::Int16:
+    case FieldType::Int32: return i[row] == kNullInt;
+    case FieldType::Bool: return b[row] == kNullBool;
+    case FieldType::Text:
+    case FieldType::Memo: break;
+    }
+    return t[row] == StringDict::kNone;
+}
+
+size_t Column::memoryBytes() const
+{
+    return f.capacity() * 8 + dt.capacity() * 8 + i.capacity() * 4 + b.capacity()
+           + t.capacity() * 4 + dict.memoryBytes();
+}
+
+void Column::clear()
+{
+    f.clear();
+    dt.clear();
+    i.clear();
+    b.clear();
+    t.clear();
+    dict.clear();
+}
+
+namespace {
+template <typename T>
+void keepRows(std::vector<T> &v, const std::vector<uint32_t> &keep)
+{
+    std::vector<T> out;
+    out.reserve(keep.size());
+    for (uint32_t r : keep)
+        out.push_back(v[r]);
+    v.swap(out);
+}
+} // namespace
+
+void Column::compact(const std::vector<uint32_t> &keep)
+{
+    if (!f.empty()) keepRows(f, keep);
+    if (!dt.empty()) keepRows(dt, keep);
+    if (!i.empty()) keepRows(i, keep);
+    if (!b.empty()) keepRows(b, keep);
+    if (!t.empty()) keepRows(t, keep);
+}
+
+} // namespace qor

@@ -1,0 +1,88 @@
+#pragma once
+// Compact typed column storage of the client datasets: one vector per column,
+// texts interned in a per-column dictionary so that a year of deals stays small
+// and equality tests are integer compares.
+
+#include "data/catalogue.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor {
+
+// Distinct UTF-8 strings of one column, each with a stable id.
+class StringDict {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+    uint32_t intern(std::string_view s);
+    uint32_t find(std::string_view s) const;   // kNone when absent
+    std::string_view view(uint32_t id) const
+    {
+        return {blob_.data() + offsets_[id], size_t(offsets_[id + 1] - offsets_[id])};
+    }
+    QString string(uint32_t id) const
+    {
+        const auto v = view(id);
+        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    }
+    uint32_t size() const { return uint32_t(offsets_.size() - 1); }
+    size_t memoryBytes() const;
+    void clear();
+
+    // Order of the ids by Czech collation (equal texts share a rank). Cached
+    // until the dictionary grows.
+    const std::vector<uint32_t> &ranks(bool caseInsensitive) const;
+
+private:
+    std::string blob_;
+    std::vector<uint32_t> offsets_{0};
+    std::vector<uint32_t> slots_;   // open addressing, kNone = empty
+    mutable std::vector<uint32_t> ranks_[2];
+    void grow();
+    static uint64_t hash(std::string_view s);
+};
+
+// Wall-clock date and time as milliseconds, with no time zone attached.
+namespace wallclock {
+constexpr int64_t kNull = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMsPerDay = 86400000;
+int64_t fromDateTime(const QDateTime &dt);
+int64_t fromDate(const QDate &d);
+QDateTime toDateTime(int64_t ms);   // spec Qt::UTC: date() and time() are the wall clock
+inline int64_t day(int64_t ms) { return ms >= 0 ? ms / kMsPerDay : (ms - kMsPerDay + 1) / kMsPerDay; }
+// Parses "yyyy-MM-dd[ T]HH:mm:ss[.zzz]" or "yyyy-MM-dd"; kNull when it is not such a text.
+int64_t parseIso(std::string_view s);
+} // namespace wallclock
+
+struct Column {
+    static constexpr int32_t kNullInt = std::numeric_limits<int32_t>::min();
+    static constexpr uint8_t kNullBool = 2;
+
+    FieldType type = FieldType::Text;
+    int size = 0;
+    std::vector<double> f;       // Float: NaN is empty
+    std::vector<int64_t> dt;     // DateTime: wallclock::kNull is empty
+    std::vector<int32_t> i;      // Int16 / Int32
+    std::vector<uint8_t> b;      // Bool: 0, 1, kNullBool
+    std::vector<uint32_t> t;     // Text / Memo: dictionary ids, kNone is empty
+    StringDict dict;
+
+    bool isText() const { return type == FieldType::Text || type == FieldType::Memo; }
+    size_t rows() const;
+    void reserve(size_t n);
+    void appendNull();
+    bool isNull(size_t row) const;
+    size_t memoryBytes() const;
+    void clear();
+    // Keeps only the listed rows, in that order.
+    void compact(const std::vector<uint32_t> &keep);
+};
+
+} // namespace qor

@@ -1,0 +1,105 @@
+#include "data/values.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace qor::values {
+
+QString formatFloat(double v, int digits)
+{
+    if (std::isnan(v))
+        return {};
+    if (v == 0)
+        v = 0;   // no "-0"
+    QString s = QString::number(v, 'g', digits);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    s.replace(QLatin1Char('e'), QLatin1Char('E'));
+    return s;
+}
+
+std::optional<double> parseFloat(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> parseInt(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QString formatDate(const QDate &d)
+{
+    return d.isValid() ? QStringLiteral("%1.%2.%3").arg(d.day()).arg(d.month()).arg(d.year()) : QString();
+}
+
+QString formatDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return {};
+    const QTime t = dt.time();
+    if (t.msecsSinceStartOfDay() == 0)
+        return formatDate(dt.date());
+    return formatDate(dt.date())
+           + QStringLiteral(" %1:%2:%3").arg(t.hour()).arg(t.minute(), 2, 10, QLatin1Char('0')).arg(t.second(), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QDateTime> parseDateTime(const QString &text, bool *hasTime)
+{
+    static const QRegularExpression czech(
+        QStringLiteral("^\\s*(\\d{1,2})\\.\\s*(\\d{1,2})\\.\\s*(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+    int y, m, d;
+    QRegularExpressionMatch mt = czech.match(text);
+    if (mt.hasMatch()) {
+        d = mt.captured(1).toInt();
+        m = mt.captured(2).toInt();
+        y = mt.captured(3).toInt();
+    } else {
+        mt = iso.match(text);
+        if (!mt.hasMatch())
+            return std::nullopt;
+        y = mt.captured(1).toInt();
+        m = mt.captured(2).toInt();
+        d = mt.captured(3).toInt();
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    const bool timed = mt.hasCaptured(4);
+    if (timed) {
+        time = QTime(mt.captured(4).toInt(), mt.captured(5).toInt(), mt.captured(6).toInt());
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    if (hasTime)
+        *hasTime = timed;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString formatBool(bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); }
+
+std::optional<bool> parseBool(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+} // namespace qor::values
