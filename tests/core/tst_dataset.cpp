@@ -1,0 +1,247 @@
+// The client dataset over a small SQLite fixture: filter terms, index order,
+// bookmarks, editing and emptying.
+
+#include "data/dataset.h"
+#include "testdb.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qor;
+using qor::test::TestDb;
+
+namespace {
+QDateTime day(int d, int m, int y) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
+
+QVariantMap deal(const QString &adp, const QString &provoz, const QDateTime &datum, QVariantMap more = {})
+{
+    more.insert(QStringLiteral("CISFAKADP"), adp);
+    more.insert(QStringLiteral("PROVOZ"), provoz);
+    more.insert(QStringLiteral("DATUM"), datum);
+    return more;
+}
+
+QStringList listed(ClientDataset &ds)
+{
+    QStringList out;
+    const int f = ds.field(QStringLiteral("CISFAKADP"));
+    for (int p = 0; p < ds.recordCount(); ++p)
+        out << ds.textAt(p, f);
+    return out;
+}
+} // namespace
+
+class TestDataset : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ClientDataset> ds;
+
+private slots:
+    void initTestCase()
+    {
+        db = TestDb::create(Dialect::SQLite, QStringLiteral("ds"));
+        const QString locked = QStringLiteral("Obchod je uzamčen");
+        db->insert(QStringLiteral("qor2026"), {
+            deal("A1", "S", day(1, 3, 2026), {{"ODBERATEL", "O'Brien Auto s.r.o."}, {"CISLO9", 0.0}, {"PRODEJCE", "Jan Novák"}}),
+            deal("A2", "VW", day(2, 3, 2026), {{"ODBERATEL", "hrad"}, {"ZAMEK", true}, {"ZAMEK1", locked}, {"PODPORADOS", 0.0}}),
+            deal("A3", "O", day(3, 3, 2026), {{"ODBERATEL", "Chata"}, {"PODPORADOS", 5000.0}, {"CISLO9", 1.0}}),
+            deal("A4", "VWU", day(31, 12, 2025), {{"ODBERATEL", "Cihla"}, {"ZAMEK1", ""}, {"PODPORADOS", 10000.0}}),
+            deal("A5", "X", QDateTime(), {{"ODBERATEL", "alfa"}}),
+            deal("A6", "S", day(5, 3, 2026), {{"ODBERATEL", "Dům"}, {"PRODEJCE", "Jan Novák"}}),
+            deal("A7", "VW", day(1, 1, 2026), {{"ODBERATEL", "ALFA"}}),
+        });
+        ds = std::make_unique<ClientDataset>(catalogue::dealTable(2026));
+        ds->open(*db->conn, QStringLiteral("select * from qor2026"));
+        QCOMPARE(ds->recordCount(), 7);
+    }
+
+    void fieldOrderAndHiddenKey()
+    {
+        QCOMPARE(ds->fieldCount(), 99);
+        QCOMPARE(ds->fieldDef(0).nameStr(), QStringLiteral("PROVOZ"));
+        QCOMPARE(ds->fieldDef(1).nameStr(), QStringLiteral("DATUM"));
+        QCOMPARE(ds->fieldDef(98).nameStr(), QStringLiteral("DATUM3"));
+        QCOMPARE(ds->fieldIndex(QStringLiteral("Id")), -1);
+        QVERIFY(ds->key().isValid());
+    }
+
+    void filterTerms_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList none;
+        QTest::newRow("branch") << "PROVOZ = 'S'" << QStringList{"A1", "A6"};
+        QTest::newRow("keywords any case") << "provoz = 'VW' OR Provoz='VWU'" << QStringList{"A2", "A4", "A7"};
+        QTest::newRow("values are case-sensitive") << "PROVOZ = 's'" << none;
+        QTest::newRow("locked only") << "ZAMEK1 = 'Obchod je uzamčen'" << QStringList{"A2"};
+        QTest::newRow("no locked keeps empty lock texts") << "zamek1 <> 'Obchod je uzamčen'" << QStringList{"A1", "A3", "A4", "A5", "A6", "A7"};
+        QTest::newRow("quote inside value") << "ODBERATEL = 'O''Brien Auto s.r.o.'" << QStringList{"A1"};
+        QTest::newRow("date bounds excluded") << "DATUM > '1.3.2026' and DATUM < '5.3.2026'" << QStringList{"A2", "A3"};
+        QTest::newRow("same day range is empty") << "DATUM > '2.3.2026' and DATUM < '2.3.2026'" << none;
+        QTest::newRow("wide date skips empty dates") << "DATUM > '1.1.1900' and DATUM < '31.12.2900'" << QStringList{"A1", "A2", "A3", "A4", "A6", "A7"};
+        QTest::newRow("support received leaves out empty") << "PODPORADOS <> '0'" << QStringList{"A3", "A4"};
+        QTest::newRow("support pending is exactly the empty") << "PODPORADOS = null" << QStringList{"A1", "A5", "A6", "A7"};
+        QTest::newRow("number compared with text") << "CISLO9 = '1'" << QStringList{"A3"};
+        QTest::newRow("boolean") << "ZAMEK = True" << QStringList{"A2"};
+        QTest::newRow("not and parentheses") << "not (PROVOZ = 'S' or PROVOZ = 'VW') and PODPORADOS > 1000" << QStringList{"A3", "A4"};
+        QTest::newRow("seller and branch") << "provoz = 'S'and prodejce = 'Jan Novák'" << QStringList{"A1", "A6"};
+    }
+
+    void filterTerms()
+    {
+        QFETCH(QString, expr);
+        QFETCH(QStringList, expected);
+        ds->setIndexName({});
+        ds->setFilter(expr);
+        ds->setFiltered(true);
+        QCOMPARE(listed(*ds), expected);
+        ds->setFiltered(false);
+        QCOMPARE(ds->recordCount(), 7);
+    }
+
+    void filterErrors_data()
+    {
+        QTest::addColumn<QString>("expr");
+        QTest::newRow("unknown field") << "FOO = 'x'";
+        QTest::newRow("not a date") << "DATUM > '31.2.2026'";
+        QTest::newRow("typed text as date") << "DATUM > 'abc'";
+        QTest::newRow("unterminated quote") << "ODBERATEL = 'O'Brien'";
+        QTest::newRow("not a number") << "PODPORADOS > 'x'";
+    }
+
+    void filterErrors()
+    {
+        QFETCH(QString, expr);
+        ds->setFilter(QStringLiteral("PROVOZ = 'S'"));
+        ds->setFiltered(true);
+        QVERIFY_THROWS_EXCEPTION(FilterError, ds->setFilter(expr));
+        // The previous filter stays in force.
+        QCOMPARE(ds->filter(), QStringLiteral("PROVOZ = 'S'"));
+        QCOMPARE(listed(*ds), (QStringList{"A1", "A6"}));
+        ds->setFiltered(false);
+    }
+
+    void indexOrder()
+    {
+        ds->addIndex(QStringLiteral("pro"), QStringLiteral("PROVOZ;DATUM"), {true, false});
+        ds->addIndex(QStringLiteral("odber"), QStringLiteral("ODBERATEL"), {false, true});
+        ds->setIndexName(QStringLiteral("pro"));
+        QCOMPARE(listed(*ds), (QStringList{"A5", "A4", "A2", "A7", "A6", "A1", "A3"}));
+        ds->setIndexName(QStringLiteral("odber"));
+        const int f = ds->field(QStringLiteral("ODBERATEL"));
+        QStringList names;
+        for (int p = 0; p < ds->recordCount(); ++p)
+            names << ds->textAt(p, f);
+        // Letter case ignored; "ch" comes after "h".
+        QCOMPARE(names.mid(0, 2), (QStringList{"alfa", "ALFA"}));
+        QCOMPARE(names.mid(2), (QStringList{"Cihla", "Dům", "hrad", "Chata", "O'Brien Auto s.r.o."}));
+        QVERIFY_THROWS_EXCEPTION(DatasetError, ds->setIndexName(QStringLiteral("nope")));
+        ds->setIndexName({});
+    }
+
+    void bookmarksSurviveOrderAndFilter()
+    {
+        ds->first();
+        while (ds->text(QStringLiteral("CISFAKADP")) != QLatin1String("A3"))
+            ds->next();
+        const auto mark = ds->bookmark();
+        ds->setIndexName(QStringLiteral("pro"));
+        QVERIFY(ds->gotoBookmark(mark));
+        QCOMPARE(ds->text(QStringLiteral("CISFAKADP")), QStringLiteral("A3"));
+        QCOMPARE(ds->recNo(), 6);
+        ds->setFilter(QStringLiteral("PROVOZ = 'S'"));
+        ds->setFiltered(true);
+        QVERIFY(!ds->gotoBookmark(mark));
+        ds->setFiltered(false);
+        QVERIFY(ds->gotoBookmark(mark));
+        QCOMPARE(ds->text(QStringLiteral("CISFAKADP")), QStringLiteral("A3"));
+        ds->setIndexName({});
+    }
+
+    void cursorWalk()
+    {
+        int seen = 0, scrolls = 0;
+        ds->afterScroll = [&] { ++scrolls; };
+        for (ds->first(); !ds->eof(); ds->next())
+            ++seen;
+        ds->afterScroll = nullptr;
+        QCOMPARE(seen, 7);
+        QVERIFY(scrolls >= 7);
+        ds->prior();
+        QCOMPARE(ds->recNo(), 5);
+    }
+
+    void editingKeepsOrderAndTypes()
+    {
+        ds->setIndexName(QStringLiteral("pro"));
+        ds->first();
+        QCOMPARE(ds->text(QStringLiteral("CISFAKADP")), QStringLiteral("A5"));
+        int posted = 0;
+        ds->beforePost = [&] { ++posted; };
+        ds->edit();
+        ds->setText(QStringLiteral("PROVOZ"), QStringLiteral("O"));
+        ds->setText(QStringLiteral("PRODCENACE"), QStringLiteral(" 123456,78 "));
+        // A text longer than the field is cut to its limit.
+        ds->setText(QStringLiteral("ODBERATEL"), QString(100, QLatin1Char('x')));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, ds->setText(QStringLiteral("SLEVA"), QStringLiteral("12a")));
+        ds->post();
+        ds->beforePost = nullptr;
+        QCOMPARE(posted, 1);
+        QCOMPARE(ds->text(QStringLiteral("CISFAKADP")), QStringLiteral("A5"));
+        QCOMPARE(ds->recNo(), 6);   // moved with its new branch
+        QCOMPARE(ds->asFloat(QStringLiteral("PRODCENACE")), 123456.78);
+        QCOMPARE(ds->text(QStringLiteral("PRODCENACE")), QStringLiteral("123456,78"));
+        QCOMPARE(ds->text(QStringLiteral("ODBERATEL")).size(), 30);
+        QVERIFY(ds->isNull(QStringLiteral("SLEVA")));
+        QCOMPARE(ds->changeCount(), 1);
+
+        ds->insert();
+        ds->setValue(QStringLiteral("PROVOZ"), QStringLiteral("VWU"));
+        ds->setValue(QStringLiteral("DATUM"), QDate(2026, 6, 1));
+        ds->setText(QStringLiteral("CISFAKADP"), QStringLiteral("N1"));
+        ds->post();
+        QCOMPARE(ds->recNo(), 0);
+        QCOMPARE(ds->text(QStringLiteral("DATUM")), QStringLiteral("1.6.2026"));
+        QCOMPARE(ds->changeCount(), 2);
+        ds->cancelUpdates();
+        QCOMPARE(ds->changeCount(), 0);
+        QCOMPARE(ds->recordCount(), 7);
+        ds->setIndexName({});
+    }
+
+    void viewsAreSuspended()
+    {
+        QSignalSpy resets(ds.get(), &ClientDataset::dataReset);
+        ds->disableControls();
+        ds->setFilter(QStringLiteral("PROVOZ = 'VW'"));
+        ds->setFiltered(true);
+        ds->setFiltered(false);
+        QCOMPARE(resets.count(), 0);
+        ds->enableControls();
+        QCOMPARE(resets.count(), 1);
+    }
+
+    void emptyingWorkTablesTouchesNoServerRow()
+    {
+        db->insert(QStringLiteral("TempZ"), {{{"Zakaznik", "Držitel"}}});
+        db->insert(QStringLiteral("graf"), {{{"PROVOZ", "S"}}, {{"PROVOZ", "VW"}}});
+        for (const char *name : {"TempZ", "graf"}) {
+            ClientDataset work(*catalogue::auxTable(QLatin1String(name)));
+            work.open(*db->conn);
+            QVERIFY(work.recordCount() > 0);
+            work.emptyDataSet();
+            QCOMPARE(work.recordCount(), 0);
+            QCOMPARE(work.changeCount(), 0);
+            work.insert();
+            work.setValue(0, QVariant());
+            work.post();
+            const ApplyResult r = work.applyUpdates(ClientDataset::kNoLimit);
+            QCOMPARE(r.applied, 0);
+        }
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from TempZ")).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from graf")).toInt(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "tst_dataset.moc"

@@ -1,0 +1,201 @@
+// Writing pending changes back to SQLite and PostgreSQL: round trip, a
+// conflict between two users, and a server that goes away.
+
+#include "data/dataset.h"
+#include "testdb.h"
+
+#include <QTest>
+
+using namespace qor;
+using qor::test::TestDb;
+
+namespace {
+const QString kTable = QStringLiteral("qor2026");
+
+QVariantMap deal(const QString &adp, double price)
+{
+    return {{"CISFAKADP", adp}, {"PROVOZ", "S"}, {"DATUM", QDateTime(QDate(2026, 2, 3), QTime(0, 0))},
+            {"PRODCENACE", price}, {"ZAMEK", false}, {"POZNAMKY1", "dlouhá poznámka"}, {"SLEVA", 0.1 + 0.2}};
+}
+
+bool seek(ClientDataset &ds, const QString &adp)
+{
+    for (ds.first(); !ds.eof(); ds.next())
+        if (ds.text(QStringLiteral("CISFAKADP")) == adp)
+            return true;
+    return false;
+}
+} // namespace
+
+class TestWriteBack : public QObject {
+    Q_OBJECT
+
+    static void addDialects()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("sqlite") << int(Dialect::SQLite);
+        QTest::newRow("postgresql") << int(Dialect::PostgreSQL);
+    }
+
+    static std::unique_ptr<TestDb> makeDb(int dialect, const char *tag)
+    {
+        if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            return nullptr;
+        return TestDb::create(Dialect(dialect), QLatin1String(tag));
+    }
+
+private slots:
+    void roundTrip_data() { addDialects(); }
+    void roundTrip()
+    {
+        QFETCH(int, dialect);
+        auto db = makeDb(dialect, "rt");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        db->insert(kTable, {deal("U1", 100000.5), deal("D1", 200000)});
+
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        QVERIFY(seek(ds, QStringLiteral("U1")));
+        ds.edit();
+        ds.setText(QStringLiteral("PRODCENACE"), QStringLiteral("123456,7"));
+        ds.setValue(QStringLiteral("ZAMEK1"), QStringLiteral("Obchod je uzamčen"));
+        ds.setValue(QStringLiteral("DATUM1"), QDate(2026, 3, 4));
+        ds.post();
+        QVERIFY(seek(ds, QStringLiteral("D1")));
+        ds.deleteRecord();
+        ds.insert();
+        ds.setValue(QStringLiteral("CISFAKADP"), QStringLiteral("N1"));
+        ds.setValue(QStringLiteral("ODBERATEL"), QStringLiteral("O'Brien Auto s.r.o."));
+        ds.setValue(QStringLiteral("DATUM"), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
+        ds.setValue(QStringLiteral("PROVZPRO"), true);
+        ds.post();
+        QCOMPARE(ds.changeCount(), 3);
+        QVERIFY(!ds.key().isValid());
+
+        const ApplyResult r = ds.applyUpdates(0);
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QCOMPARE(r.applied, 3);
+        QCOMPARE(ds.changeCount(), 0);
+        QVERIFY(seek(ds, QStringLiteral("N1")));
+        const QVariant newKey = ds.key();
+        QVERIFY(newKey.isValid());
+
+        // What another reader sees now.
+        ClientDataset fresh(catalogue::dealTable(2026));
+        auto other = db->connect(QStringLiteral("reader"));
+        fresh.open(*other, QStringLiteral("select * from qor2026"));
+        QCOMPARE(fresh.recordCount(), 2);
+        QVERIFY(seek(fresh, QStringLiteral("U1")));
+        QCOMPARE(fresh.asFloat(QStringLiteral("PRODCENACE")), 123456.7);
+        QCOMPARE(fresh.text(QStringLiteral("ZAMEK1")), QStringLiteral("Obchod je uzamčen"));
+        QCOMPARE(fresh.text(QStringLiteral("DATUM1")), QStringLiteral("4.3.2026"));
+        QCOMPARE(fresh.asFloat(QStringLiteral("SLEVA")), 0.1 + 0.2);
+        QVERIFY(seek(fresh, QStringLiteral("N1")));
+        QCOMPARE(fresh.key(), newKey);
+        QCOMPARE(fresh.text(QStringLiteral("ODBERATEL")), QStringLiteral("O'Brien Auto s.r.o."));
+        QCOMPARE(fresh.text(QStringLiteral("DATUM")), QStringLiteral("31.12.2026 23:59:58"));
+        QCOMPARE(fresh.asBool(QStringLiteral("PROVZPRO")), true);
+
+        // A row written back can be changed again: its new values are its originals now.
+        ds.edit();
+        ds.setValue(QStringLiteral("SLEVA"), 5.0);
+        ds.post();
+        QVERIFY(ds.applyUpdates(0).ok());
+    }
+
+    void conflictGoesToReconcile_data() { addDialects(); }
+    void conflictGoesToReconcile()
+    {
+        QFETCH(int, dialect);
+        auto db = makeDb(dialect, "cf");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        db->insert(kTable, {deal("C1", 100000), deal("C2", 5000)});
+        auto connB = db->connect(QStringLiteral("userB"));
+        ClientDataset a(catalogue::dealTable(2026)), b(catalogue::dealTable(2026));
+        a.open(*db->conn, QStringLiteral("select * from qor2026"));
+        b.open(*connB, QStringLiteral("select * from qor2026"));
+
+        QVERIFY(seek(a, QStringLiteral("C1")));
+        a.edit();
+        a.setValue(QStringLiteral("PRODCENACE"), 111111.0);
+        a.post();
+        QVERIFY(a.applyUpdates(ClientDataset::kNoLimit).ok());
+
+        QVERIFY(seek(b, QStringLiteral("C1")));
+        b.edit();
+        b.setValue(QStringLiteral("PRODCENACE"), 222222.0);
+        b.post();
+        QVERIFY(seek(b, QStringLiteral("C2")));
+        b.deleteRecord();
+        QList<ReconcileInfo> asked;
+        b.onReconcileError = [&](const ReconcileInfo &info) {
+            asked << info;
+            return ReconcileAction::KeepPending;
+        };
+        const ApplyResult r = b.applyUpdates(ClientDataset::kNoLimit);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().kind, ChangeKind::Update);
+        QCOMPARE(r.refused, 1);
+        QCOMPARE(r.applied, 1);   // the delete of the other row went through
+        QCOMPARE(b.changeCount(), 1);   // the refused change stays pending
+        QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026 where CISFAKADP = 'C1'")).toDouble(), 111111.0);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 1);
+
+        // Re-reading keeps the pending change over the fresh rows; it is still refused.
+        b.refresh();
+        QCOMPARE(b.changeCount(), 1);
+        QVERIFY(seek(b, QStringLiteral("C1")));
+        QCOMPARE(b.asFloat(QStringLiteral("PRODCENACE")), 222222.0);
+        b.onReconcileError = [&](const ReconcileInfo &info) {
+            asked << info;
+            return ReconcileAction::Abort;
+        };
+        const ApplyResult again = b.applyUpdates(0);
+        QVERIFY(again.stopped);
+        QCOMPARE(b.changeCount(), 1);
+    }
+
+    void serverGoesAway()
+    {
+        if (!TestDb::postgresAvailable() || qEnvironmentVariableIsEmpty("QOR_TEST_PGCTL"))
+            QSKIP("no PostgreSQL cluster under the test's control");
+        auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("away"));
+        db->insert(kTable, {deal("W1", 1000), deal("W2", 2000)});
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        QVERIFY(seek(ds, QStringLiteral("W1")));
+        ds.edit();
+        ds.setValue(QStringLiteral("PRODCENACE"), 1500.0);
+        ds.post();
+        ds.insert();
+        ds.setValue(QStringLiteral("CISFAKADP"), QStringLiteral("W3"));
+        ds.post();
+
+        QVERIFY(TestDb::pgControl(QStringLiteral("stop")));
+        int asked = 0;
+        ds.onReconcileError = [&](const ReconcileInfo &) {
+            ++asked;
+            return ReconcileAction::KeepPending;
+        };
+        const ApplyResult down = ds.applyUpdates(ClientDataset::kNoLimit);
+        const bool restarted = TestDb::pgControl(QStringLiteral("start"));
+        QVERIFY(restarted);
+        QVERIFY(down.connectionLost);
+        QVERIFY(!down.lastError.isEmpty());
+        QCOMPARE(asked, 0);
+        QCOMPARE(ds.changeCount(), 2);
+        QVERIFY(seek(ds, QStringLiteral("W1")));
+        QCOMPARE(ds.asFloat(QStringLiteral("PRODCENACE")), 1500.0);
+
+        const ApplyResult up = ds.applyUpdates(ClientDataset::kNoLimit);
+        QVERIFY2(up.ok(), qPrintable(up.lastError));
+        QCOMPARE(up.applied, 2);
+        QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026 where CISFAKADP = 'W1'")).toDouble(), 1500.0);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWriteBack)
+#include "tst_writeback.moc"
