@@ -1,1 +1,359 @@
-int main(){return 0;}
+// qordb: creates the database of a program folder and fills it with demo data.
+
+#include "app/connection.h"
+#include "app/inifile.h"
+#include "app/password.h"
+#include "data/catalogue.h"
+#include "demo.h"
+#include "schema.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace qor;
+
+namespace {
+
+const char kUsage[] =
+    "usage: qordb init DIR [--driver sqlite|postgresql|mssql] [--host HOST] [--database NAME]\n"
+    "                      [--admin LOGIN] [--admin-name \"FULL NAME\"] [--password-stdin] [--force]\n"
+    "       qordb demo DIR [--deals-per-year N] [--years FROM-TO]\n";
+
+void say(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
+
+int fail(const QString &text, int code = 1)
+{
+    std::fprintf(stderr, "qordb: %s\n", text.simplified().toUtf8().constData());
+    return code;
+}
+
+struct Args {
+    QString command, dir;
+    QHash<QString, QString> values;
+    QStringList flags;
+};
+
+// Options of each command: true when the option takes a value.
+const QHash<QString, QHash<QString, bool>> &commandOptions()
+{
+    static const QHash<QString, QHash<QString, bool>> opts = {
+        {"init", {{"--driver", true}, {"--host", true}, {"--database", true}, {"--admin", true},
+                  {"--admin-name", true}, {"--password-stdin", false}, {"--force", false}}},
+        {"demo", {{"--deals-per-year", true}, {"--years", true}}},
+    };
+    return opts;
+}
+
+bool parseArgs(const QStringList &argv, Args *out, QString *error)
+{
+    if (argv.size() < 2) {
+        *error = QStringLiteral("missing command (init or demo)");
+        return false;
+    }
+    out->command = argv[1];
+    if (!commandOptions().contains(out->command)) {
+        *error = QStringLiteral("unknown command \"%1\" (expected init or demo)").arg(out->command);
+        return false;
+    }
+    const QHash<QString, bool> &known = commandOptions()[out->command];
+    for (qsizetype i = 2; i < argv.size(); ++i) {
+        QString arg = argv[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            if (!out->dir.isEmpty()) {
+                *error = QStringLiteral("unexpected argument \"%1\"").arg(arg);
+                return false;
+            }
+            out->dir = arg;
+            continue;
+        }
+        QString value;
+        bool inlineValue = false;
+        if (const qsizetype eq = arg.indexOf(QLatin1Char('=')); eq > 0) {
+            value = arg.mid(eq + 1);
+            arg = arg.left(eq);
+            inlineValue = true;
+        }
+        if (!known.contains(arg)) {
+            *error = QStringLiteral("unknown option %1 for %2").arg(arg, out->command);
+            return false;
+        }
+        if (!known[arg]) {
+            if (inlineValue) {
+                *error = QStringLiteral("option %1 takes no value").arg(arg);
+                return false;
+            }
+            out->flags << arg;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argv.size()) {
+                *error = QStringLiteral("option %1 needs a value").arg(arg);
+                return false;
+            }
+            value = argv[++i];
+        }
+        out->values.insert(arg, value);
+    }
+    if (out->dir.isEmpty()) {
+        *error = QStringLiteral("missing DIR (the program folder)");
+        return false;
+    }
+    return true;
+}
+
+// One line from the terminal without echo.
+bool readHidden(const char *prompt, std::string *line)
+{
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    termios old{};
+    const bool tty = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool ok = bool(std::getline(std::cin, *line));
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        std::fputs("\n", stderr);
+    }
+    return ok;
+}
+
+bool readPassword(bool fromStdin, const QString &login, QString *out, QString *error)
+{
+    std::string first;
+    if (fromStdin) {
+        if (!std::getline(std::cin, first)) {
+            *error = QStringLiteral("no password on standard input");
+            return false;
+        }
+    } else {
+        if (!isatty(STDIN_FILENO)) {
+            *error = QStringLiteral("standard input is not a terminal; use --password-stdin");
+            return false;
+        }
+        const std::string prompt = "Password for " + login.toStdString() + ": ";
+        std::string second;
+        if (!readHidden(prompt.c_str(), &first) || !readHidden("Repeat the password: ", &second)) {
+            *error = QStringLiteral("no password entered");
+            return false;
+        }
+        if (first != second) {
+            *error = QStringLiteral("the two passwords differ");
+            return false;
+        }
+    }
+    if (!first.empty() && first.back() == '\r')
+        first.pop_back();
+    *out = QString::fromStdString(first);
+    if (out->isEmpty()) {
+        *error = QStringLiteral("an empty password is not allowed");
+        return false;
+    }
+    return true;
+}
+
+bool driverAvailable(const ServerConfig &cfg, QString *error)
+{
+    if (QSqlDatabase::isDriverAvailable(cfg.qtDriverName()))
+        return true;
+    *error = QStringLiteral("database driver %1 is not available (Qt plugin %2 is missing)")
+                 .arg(cfg.qtDriverName(), cfg.pluginFileName());
+    return false;
+}
+
+int init(const Args &a)
+{
+    ServerConfig cfg;
+    const QString driver = a.values.value(QStringLiteral("--driver"), QStringLiteral("sqlite"));
+    if (!ServerConfig::parseDriver(driver, &cfg.driver) || driver.trimmed().isEmpty())
+        return fail(QStringLiteral("unknown driver \"%1\" (expected sqlite, postgresql or mssql)").arg(driver), 2);
+    const bool force = a.flags.contains(QStringLiteral("--force"));
+    const QString login = a.values.value(QStringLiteral("--admin"), QStringLiteral("admin"));
+    const QString fullName = a.values.value(QStringLiteral("--admin-name"), QStringLiteral("Administrátor"));
+    if (login.isEmpty() || login.size() > 15)
+        return fail(QStringLiteral("the login must have 1 to 15 characters"), 2);
+    if (fullName.isEmpty() || fullName.size() > 50)
+        return fail(QStringLiteral("the full name must have 1 to 50 characters"), 2);
+
+    const QString dir = QDir(a.dir).absolutePath();
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("cannot create the folder %1").arg(dir));
+    if (cfg.driver == Dialect::SQLite) {
+        cfg.host = QStringLiteral("localhost");
+        cfg.database = a.values.value(QStringLiteral("--database"), QStringLiteral("qor.db"));
+    } else {
+        cfg.host = a.values.value(QStringLiteral("--host"), QStringLiteral("localhost"));
+        cfg.database = a.values.value(QStringLiteral("--database"), QStringLiteral("qor"));
+    }
+    QString error;
+    if (!driverAvailable(cfg, &error))
+        return fail(error);
+
+    const QString dbFile = cfg.driver == Dialect::SQLite ? QDir(dir).absoluteFilePath(cfg.database) : QString();
+    if (!dbFile.isEmpty() && QFileInfo::exists(dbFile) && !force)
+        return fail(QStringLiteral("%1 already exists; use --force to replace it").arg(dbFile));
+
+    Connection conn(QStringLiteral("qordb"));
+    if (cfg.driver != Dialect::SQLite) {
+        if (!conn.open(cfg, dir))
+            return fail(QStringLiteral("cannot connect to %1/%2: %3").arg(cfg.host, cfg.database, conn.lastError()));
+        const QStringList existing = qordb::existingTables(conn.db(), QDate::currentDate().year());
+        if (!existing.isEmpty() && !force)
+            return fail(QStringLiteral("database %1 already holds the tables (%2, ...); use --force to replace them")
+                            .arg(cfg.database, existing.first()));
+    }
+
+    QString plain;
+    if (!readPassword(a.flags.contains(QStringLiteral("--password-stdin")), login, &plain, &error))
+        return fail(error);
+    const QString hash = password::hash(plain);
+    if (hash.isEmpty())
+        return fail(QStringLiteral("password hashing failed"));
+
+    if (!dbFile.isEmpty()) {
+        // A fresh file: the connection refuses to create one, so we do.
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(dbFile + QLatin1String(suffix));
+        QDir().mkpath(QFileInfo(dbFile).absolutePath());
+        QFile f(dbFile);
+        if (!f.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot create %1: %2").arg(dbFile, f.errorString()));
+        f.close();
+        if (!conn.open(cfg, dir))
+            return fail(QStringLiteral("cannot open %1: %2").arg(dbFile, conn.lastError()));
+    }
+
+    const int lastYear = QDate::currentDate().year();
+    QSqlDatabase db = conn.db();
+    db.transaction();
+    qordb::UserRow admin;
+    admin.fullName = fullName;
+    admin.login = login;
+    admin.passwordHash = hash;
+    admin.adm = true;
+    const qordb::SellerCommissions commissions;
+    if (!qordb::createSchema(db, cfg.driver, lastYear, force, &error)
+        || !qordb::insertUser(db, cfg.driver, admin, &error)
+        || !qordb::insertSettings(db, cfg.driver, commissions, &error)) {
+        db.rollback();
+        return fail(error);
+    }
+    if (!db.commit())
+        return fail(db.lastError().text());
+    conn.close();
+
+    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
+    IniFile ini(serverDat);
+    cfg.writeTo(ini);
+    if (!ini.save(serverDat))
+        return fail(QStringLiteral("cannot write %1").arg(serverDat));
+
+    const size_t tables = qordb::schemaTables(lastYear).size();
+    say(QStringLiteral("Created %1 tables in %2 (%3): qor, qor%4 .. qor%5 and %6 further tables.\n")
+            .arg(tables)
+            .arg(dbFile.isEmpty() ? cfg.host + QLatin1Char('/') + cfg.database : dbFile,
+                 ServerConfig::driverText(cfg.driver))
+            .arg(catalogue::kFirstYear)
+            .arg(lastYear)
+            .arg(catalogue::auxTables().size()));
+    say(QStringLiteral("Administrator: %1 (%2)\n").arg(login, fullName));
+    say(QStringLiteral("Seller commissions: S %1, O %2, VW %3, VWU %4 Kč\n")
+            .arg(commissions.s).arg(commissions.o).arg(commissions.vw).arg(commissions.vwu));
+    say(QStringLiteral("Wrote %1\n").arg(serverDat));
+    return 0;
+}
+
+bool parseYears(const QString &text, int *from, int *to)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.isEmpty() || parts.size() > 2)
+        return false;
+    bool ok1 = false, ok2 = false;
+    *from = parts[0].toInt(&ok1);
+    *to = parts.size() == 2 ? parts[1].toInt(&ok2) : (ok2 = ok1, *from);
+    return ok1 && ok2 && *from >= catalogue::kFirstYear && *from <= *to;
+}
+
+int demo(const Args &a)
+{
+    const QString dir = QDir(a.dir).absolutePath();
+    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
+    if (!QFileInfo::exists(serverDat))
+        return fail(QStringLiteral("%1 not found (run qordb init first)").arg(serverDat));
+
+    qordb::DemoOptions opt;
+    if (a.values.contains(QStringLiteral("--deals-per-year"))) {
+        bool ok = false;
+        opt.dealsPerYear = a.values[QStringLiteral("--deals-per-year")].toInt(&ok);
+        if (!ok || opt.dealsPerYear < 0)
+            return fail(QStringLiteral("--deals-per-year needs a whole number of 0 or more"), 2);
+    }
+    if (a.values.contains(QStringLiteral("--years"))
+        && !parseYears(a.values[QStringLiteral("--years")], &opt.fromYear, &opt.toYear))
+        return fail(QStringLiteral("--years needs FROM-TO, e.g. %1-%2, from %3 on")
+                        .arg(QDate::currentDate().year() - 2)
+                        .arg(QDate::currentDate().year())
+                        .arg(catalogue::kFirstYear), 2);
+
+    IniFile ini;
+    if (!ini.load(serverDat))
+        return fail(QStringLiteral("cannot read %1").arg(serverDat));
+    const ServerConfig cfg = ServerConfig::fromIni(ini);
+    QString error;
+    if (!driverAvailable(cfg, &error))
+        return fail(error);
+    Connection conn(QStringLiteral("qordb"));
+    if (!conn.open(cfg, dir))
+        return fail(QStringLiteral("cannot connect: %1").arg(conn.lastError()));
+
+    QElapsedTimer timer;
+    timer.start();
+    qordb::DemoResult res;
+    if (!qordb::fillDemo(conn.db(), cfg.driver, opt, &res, &error))
+        return fail(error);
+
+    say(QStringLiteral("Rows added:\n"));
+    for (const auto &[table, n] : res.rows)
+        say(QStringLiteral("  %1 %2\n").arg(table, -10).arg(n));
+    say(QStringLiteral("Reminders due today: %1\n").arg(res.alarmsToday));
+    say(QStringLiteral("Users (login, role, password):\n"));
+    for (const qordb::DemoUser &u : res.users)
+        say(QStringLiteral("  %1 %2 %3\n")
+                .arg(u.login, -10)
+                .arg(u.role, -26)
+                .arg(u.created ? u.password : QStringLiteral("(existed already, unchanged)")));
+    say(QStringLiteral("Done in %1 s.\n").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList argv_ = app.arguments();
+    if (argv_.contains(QStringLiteral("--help")) || argv_.contains(QStringLiteral("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Args args;
+    QString error;
+    if (!parseArgs(argv_, &args, &error))
+        return fail(error + QStringLiteral(" (see qordb --help)"), 2);
+    return args.command == QLatin1String("init") ? init(args) : demo(args);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Creating the database: the DDL of every table for each server, and writing
+// rows with values converted to what each server stores.
+
+#include "app/connection.h"
+#include "data/catalogue.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace qor::qordb {
+
+// Every table of the database: qor, qor2006 .. qor<lastYear>, then the further tables.
+std::vector<TableDef> schemaTables(int lastYear);
+
+QString columnSql(Dialect d, const ColumnDef &c, bool isKey);
+QString createTableSql(Dialect d, const TableDef &t);
+
+// Those of our tables that already exist in the database (names as the catalogue spells them).
+QStringList existingTables(const QSqlDatabase &db, int lastYear);
+
+// Creates every table (in the caller's transaction, if any); with dropExisting,
+// tables that exist are dropped first, otherwise an existing table is an error.
+bool createSchema(const QSqlDatabase &db, Dialect d, int lastYear, bool dropExisting, QString *error);
+
+// The value as the server stores the column's type: dates as canonical text,
+// booleans as 0/1 on SQLite, texts cut to the column's limit, typed NULLs.
+QVariant toDb(Dialect d, const ColumnDef &c, const QVariant &value);
+
+// A prepared INSERT of some columns of one table.
+class RowWriter {
+public:
+    RowWriter(const QSqlDatabase &db, Dialect d, const TableDef &table, const QStringList &columns);
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+    // Values in the order of the columns given to the constructor.
+    bool insert(const QVariantList &values);
+
+private:
+    Dialect dialect_;
+    QString table_;
+    std::vector<const ColumnDef *> cols_;
+    QSqlQuery query_;
+    QString error_;
+};
+
+struct UserRow {
+    QString fullName, login, passwordHash;
+    bool adm = false, adm1 = false, usr = false;
+    bool s = false, vw = false, vwu = false, o = false;
+    QVariant tel;
+};
+bool insertUser(const QSqlDatabase &db, Dialect d, const UserRow &u, QString *error);
+bool loginExists(const QSqlDatabase &db, const QString &login, bool *exists, QString *error);
+
+struct SellerCommissions { double s = 3000, o = 2000, vw = 3500, vwu = 4000; };
+bool insertSettings(const QSqlDatabase &db, Dialect d, const SellerCommissions &c, QString *error);
+
+} // namespace qor::qordb
