@@ -41,11 +41,11 @@ void ClientDataset::resetStorage()
 {
     for (Column &c : cols_)
         c.clear();
-    keys_.clear();
-    status_.clear();
+    std::vector<int64_t>().swap(keys_);
+    std::vector<uint8_t>().swap(status_);
     originals_.clear();
     changeOrder_.clear();
-    view_.clear();
+    std::vector<uint32_t>().swap(view_);
     pos_ = -1;
     bof_ = eof_ = true;
 }
@@ -89,6 +89,10 @@ void ClientDataset::load(Connection &conn, const QString &sql, const QVariantLis
         loadSqlite(conn, sql, params);
     else
         loadGeneric(conn, sql, params);
+    // Loading grows the vectors by doubling; hand back what is not used.
+    for (Column &c : cols_)
+        c.shrink();
+    keys_.shrink_to_fit();
     status_.assign(keys_.size(), Unchanged);
 }
 
@@ -787,10 +791,77 @@ void ClientDataset::rebuildView()
     for (uint32_t r = 0; r < keys_.size(); ++r)
         if (visible(r))
             view_.push_back(r);
-    if (activeIndex_ >= 0) {
-        prepareIndexRanks();
-        std::sort(view_.begin(), view_.end(), [this](uint32_t a, uint32_t b) { return lessInIndex(a, b); });
+    if (activeIndex_ >= 0)
+        sortView();
+}
+
+uint64_t ClientDataset::orderKey(int f, uint32_t row) const
+{
+    // An unsigned key per value whose order is the index order; empty is 0.
+    if (f < 0)
+        return uint64_t(keys_[row]) ^ (uint64_t(1) << 63);
+    const Column &col = cols_[size_t(f)];
+    switch (col.type) {
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const uint32_t id = col.t[row];
+        return id == StringDict::kNone ? 0 : (*rankPtrs_[size_t(sortField_)])[id];
     }
+    case FieldType::Float: {
+        double x = col.f[row];
+        if (std::isnan(x))
+            return 0;
+        if (x == 0)
+            x = 0;   // -0 sorts with 0
+        uint64_t u;
+        std::memcpy(&u, &x, sizeof u);
+        return (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+    }
+    case FieldType::DateTime: return uint64_t(col.dt[row]) ^ (uint64_t(1) << 63);
+    case FieldType::Int16:
+    case FieldType::Int32: return uint64_t(int64_t(col.i[row])) ^ (uint64_t(1) << 63);
+    case FieldType::Bool: return col.b[row] == Column::kNullBool ? 0 : uint64_t(col.b[row]) + 1;
+    }
+    return 0;
+}
+
+void ClientDataset::sortView()
+{
+    prepareIndexRanks();
+    const IndexDef &idx = indexes_[size_t(activeIndex_)];
+    if (idx.fields.size() > 2) {
+        std::sort(view_.begin(), view_.end(), [this](uint32_t a, uint32_t b) { return lessInIndex(a, b); });
+        return;
+    }
+    // One or two fields: sort flat keys, far kinder to the cache than comparing through the columns.
+    struct Entry {
+        uint64_t a, b;
+        uint32_t row;
+    };
+    std::vector<Entry> entries(view_.size());
+    const uint64_t flip = idx.options.descending ? ~uint64_t(0) : 0;
+    for (size_t k = 0; k < idx.fields.size(); ++k) {
+        sortField_ = int(k);
+        const int f = idx.fields[k];
+        for (size_t p = 0; p < view_.size(); ++p) {
+            const uint64_t key = orderKey(f, view_[p]) ^ flip;
+            (k == 0 ? entries[p].a : entries[p].b) = key;
+        }
+    }
+    for (size_t p = 0; p < view_.size(); ++p) {
+        entries[p].row = view_[p];
+        if (idx.fields.size() == 1)
+            entries[p].b = 0;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) {
+        if (x.a != y.a)
+            return x.a < y.a;
+        if (x.b != y.b)
+            return x.b < y.b;
+        return x.row < y.row;
+    });
+    for (size_t p = 0; p < view_.size(); ++p)
+        view_[p] = entries[p].row;
 }
 
 void ClientDataset::removeFromView(uint32_t row)

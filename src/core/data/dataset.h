@@ -226,6 +226,9 @@ private:
     bool lessInIndex(uint32_t a, uint32_t b) const;
     void prepareIndexRanks() const;
     void rebuildView();
+    void sortView();
+    uint64_t orderKey(int f, uint32_t row) const;
+    mutable int sortField_ = 0;
     void placeRow(uint32_t row);
     void removeFromView(uint32_t row);
     void setPos(int pos, bool scroll = true);

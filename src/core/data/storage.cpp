@@ -71,13 +71,15 @@ size_t StringDict::memoryBytes() const
            + slots_.capacity() * sizeof(uint32_t);
 }
 
+void StringDict::shrink()
+{
+    blob_.shrink_to_fit();
+    offsets_.shrink_to_fit();
+}
+
 void StringDict::clear()
 {
-    blob_.clear();
-    offsets_.assign(1, 0);
-    slots_.clear();
-    ranks_[0].clear();
-    ranks_[1].clear();
+    *this = StringDict();   // gives the memory back
 }
 
 const std::vector<uint32_t> &StringDict::ranks(bool ci) const
@@ -242,12 +244,23 @@ size_t Column::memoryBytes() const
 
 void Column::clear()
 {
-    f.clear();
-    dt.clear();
-    i.clear();
-    b.clear();
-    t.clear();
+    // Swapping with empty vectors gives the memory back; clear() would keep it.
+    std::vector<double>().swap(f);
+    std::vector<int64_t>().swap(dt);
+    std::vector<int32_t>().swap(i);
+    std::vector<uint8_t>().swap(b);
+    std::vector<uint32_t>().swap(t);
     dict.clear();
+}
+
+void Column::shrink()
+{
+    f.shrink_to_fit();
+    dt.shrink_to_fit();
+    i.shrink_to_fit();
+    b.shrink_to_fit();
+    t.shrink_to_fit();
+    dict.shrink();
 }
 
 namespace {

@@ -35,6 +35,7 @@ public:
     uint32_t size() const { return uint32_t(offsets_.size() - 1); }
     size_t memoryBytes() const;
     void clear();
+    void shrink();
 
     // Order of the ids by Czech collation (equal texts share a rank). Cached
     // until the dictionary grows.
@@ -81,6 +82,7 @@ struct Column {
     bool isNull(size_t row) const;
     size_t memoryBytes() const;
     void clear();
+    void shrink();
     // Keeps only the listed rows, in that order.
     void compact(const std::vector<uint32_t> &keep);
 };
