@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <iostream>
@@ -236,6 +237,10 @@ int init(const Args &a)
         f.close();
         if (!conn.open(cfg, dir))
             return fail(QStringLiteral("cannot open %1: %2").arg(dbFile, conn.lastError()));
+        // Write-ahead log: readers are not blocked by a writer and a commit costs one sync.
+        QSqlQuery wal(conn.db());
+        if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            return fail(QStringLiteral("cannot set up %1: %2").arg(dbFile, wal.lastError().text()));
     }
 
     const int lastYear = QDate::currentDate().year();

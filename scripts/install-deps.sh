@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need (Debian 12, as root).
+set -euo pipefail
+packages=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev qt6-base-dev-tools qt6-charts-dev
+  libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libsqlite3-dev sqlite3 libxlsxwriter-dev libsodium-dev
+  libinih-dev unixodbc-dev tdsodbc postgresql-15 xvfb xauth xdotool imagemagick poppler-utils fonts-dejavu-core)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "install-deps: run as root to install: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
