@@ -32,7 +32,8 @@ case "${1:-}" in
     [ "$(id -u)" = 0 ] && chown -R postgres:postgres "$dir"
     as_pg "$bin/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
-    cluster_port > "$dir/port"
+    port=$(cluster_port)
+    echo "$port" > "$dir/port"
     "$0" start || { cat "$dir/server.log" >&2; exit 1; }
     ;;
   start)
