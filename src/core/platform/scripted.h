@@ -3,6 +3,7 @@
 // back everything that was shown or started.
 
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -59,6 +60,18 @@ public:
         started.append(QStringList{program} + args);
         return result;
     }
+};
+
+class ScriptedCursor : public Cursor {
+public:
+    int depth = 0;       // how many busy() are not yet restored
+    int busyCalls = 0;
+    void busy() override
+    {
+        ++depth;
+        ++busyCalls;
+    }
+    void restore() override { --depth; }
 };
 
 } // namespace qor
