@@ -1,12 +1,50 @@
+#include "app/session.h"
+#include "gui/mainwindow.h"
+#include "gui/qtplatform.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QPainter>
+#include <QSplashScreen>
+
+using namespace qor;
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("QOR"));
-    w.resize(1024, 772);
-    w.show();
+    QApplication::setApplicationName(QStringLiteral("Qorvena"));
+
+    QPixmap pix(420, 200);
+    pix.fill(QColor(58, 110, 165));
+    {
+        QPainter p(&pix);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setPointSize(24);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("Qorvena"));
+    }
+    QSplashScreen splash(pix);
+    splash.show();
+    app.processEvents();
+
+    QtMessages messages;
+    SystemClock clock;
+    QtShell shell;
+    QtCursor cursor;
+    // The program folder is the current directory; the required files are looked for there.
+    const QString missing = Session::checkRequiredFiles(QDir::currentPath());
+    if (!missing.isEmpty()) {
+        splash.close();
+        messages.show(missing, MsgKind::Information);
+        return 0;
+    }
+    Session session(messages, clock);
+    MainWindow window(session, {messages, clock, shell, cursor}, &splash);
+    messages.parent = &window;
+    if (window.endedAtStart())
+        return 0;
+    window.show();
     return app.exec();
 }

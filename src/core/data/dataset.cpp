@@ -428,6 +428,14 @@ QVariant ClientDataset::key() const
     return keys_[row] == kNoKey ? QVariant() : QVariant(qlonglong(keys_[row]));
 }
 
+int ClientDataset::positionOfKey(qint64 key) const
+{
+    for (size_t p = 0; p < view_.size(); ++p)
+        if (keys_[view_[p]] == key)
+            return int(p);
+    return -1;
+}
+
 // --- cursor -------------------------------------------------------------------
 
 void ClientDataset::requireBrowse(const char *)

@@ -1,0 +1,143 @@
+#pragma once
+// The non-visual half of the main window: program folder, settings files, the
+// connection, every client dataset, the logged-in user and the active year.
+// The window binds to it; tests drive it directly or through the window.
+
+#include "app/connection.h"
+#include "app/inifile.h"
+#include "data/dataset.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace qor {
+
+// Texts of the system, exactly as the user sees them.
+namespace texts {
+inline const QString kMissingFile = QStringLiteral("Soubor \"%1\", nebyl nalezen. Program bude ukončen");
+inline const QString kNoHost = QStringLiteral("V souboru \"Server.dat\" není nastaven název SQL serveru.");
+inline const QString kNoDatabase = QStringLiteral("V souboru \"Server.dat\" není nastaven název SQL databáze.");
+inline const QString kNoData = QStringLiteral("Data na serveru nebyla nalezena nebo nemáte přístup do SQL databáze.");
+inline const QString kCloseQuestion = QStringLiteral("Chcete ukončit program QOR?");
+inline const QString kUnknownName = QStringLiteral("Neznámé uživatelské jméno.");
+inline const QString kUnknownPassword = QStringLiteral("Neznámé uživatelské heslo");
+inline const QString kBlockedManager = QStringLiteral(
+    "Ve Vašem profilu není nastaveno, ke kterým provozovnám máte přístup. Ukončete prosím IHNED program a kontaktujte prosím Vaší účetní.");
+inline const QString kAllSellers = QStringLiteral("Zobrazit všechny prodejce");
+inline const QString kAllModels = QStringLiteral("Všechny modely");
+inline const QString kAllCustomers = QStringLiteral("Všechny odběratele");
+inline const QString kAllCompanies = QStringLiteral("Všechny Leas. spol.");
+inline const QString kAllRecipients = QStringLiteral("Zobrazit všechny příjemce");
+inline const QString kAllHolders = QStringLiteral("Zobrazit všechny držitele");
+inline const QString kTrialChoice = QStringLiteral("Testovací data (pouze pro testovací a zkušební účely)");
+inline const QString kTitle = QStringLiteral("Qorvena");
+} // namespace texts
+
+// A text placed between quotes in a filter expression.
+QString filterQuote(const QString &text);
+
+// What the rights of a user do to the main window.
+struct RightsLayout {
+    bool adminPrint = true, userPrint = true;            // the two "Tisk a Export" groups
+    bool adminFilter = true, userFilter = true;          // GroupBox6, GroupBox4
+    bool userEditItem = true, settingsItem = true;       // "Editace uživatelů", "Nastavení"
+    enum class Filter { OwnDeals, None } filter = Filter::OwnDeals;
+    QString sellerList;                                  // text for EditUser; empty: unchanged
+};
+RightsLayout rightsLayout(bool adm, bool adm1, bool usr, const QString &fullName);
+
+class Session {
+public:
+    enum Dataset {
+        Pass, Odber, Vozy, Rady, Zpr, Ls, Drz, Prij, Office, TempZ, Graf, Temp, Total, Del, Setup, Deals, DatasetCount
+    };
+    enum class Start { Ok, End, NotConnected };
+    enum class Login { UnknownName, WrongPassword, Success, Blocked };
+
+    Session(Messages &messages, Clock &clock);
+    ~Session();
+
+    // --- start -----------------------------------------------------------
+    // The first missing required file, as the message to show; empty when all are there.
+    // pluginDirs: where driver plugins are looked for (default: Qt's library paths).
+    static QString checkRequiredFiles(const QString &programDir, const QStringList &pluginDirs = {});
+    // Reads the settings, connects and opens every dataset. End: a message was shown and
+    // the program must end at once. NotConnected: the rest of the start was skipped.
+    Start start(const QString &programDir);
+    bool connected() const { return conn_.isOpen(); }
+    // Opens all datasets in catalogue order; false after showing the server's text.
+    bool openAll();
+    void createIndexes();
+    // VypniData in two halves, so that a failed write-back can keep the program open:
+    // writes pending deal changes back (filters off first), then closes everything.
+    ApplyResult writeBackDeals();
+    void closeAll();
+
+    // --- settings files --------------------------------------------------
+    QString programDir() const { return programDir_; }
+    IniFile &qorIni() { return qorIni_; }
+    // Sections of qor.ini whose FormVersion is negative read as absent.
+    QString iniValue(const QString &section, const QString &key, const QString &def = {}) const;
+    bool iniBool(const QString &section, const QString &key, bool def = false) const;
+    // Writes qor.ini; each section written gets FormVersion=0.
+    bool saveQorIni(const std::vector<QString> &sections);
+    void markSectionWritten(const QString &section);
+
+    // --- state values ----------------------------------------------------
+    QString hostName, databaseName, updatePath;   // QOR_hostname, QOR_DataBase, edit_update_path
+    QString statement = QStringLiteral("select * from qor");   // EditNastav_ex
+    QString loginName;                                          // EditLogin
+    // The deal table the statement names, when it names one; otherwise "qor".
+    static QString tableOfStatement(const QString &statement, bool *valid = nullptr);
+    // The statements of the year dialog: trial data, then 2006 .. this year.
+    QStringList yearStatements() const;
+    QStringList yearChoices() const;   // their captions in the dialog
+    QString caption() const;           // PrevedCaption
+    // Clock values lblhod, lblmin, lblden, lblmesic, lblrok.
+    QString clockValue(int which) const;
+
+    // --- datasets --------------------------------------------------------
+    ClientDataset &ds(Dataset d) { return *datasets_[size_t(d)]; }
+    ClientDataset &deals() { return ds(Deals); }
+    Connection &connection() { return conn_; }
+    // A pick list: its all-entry, then the field of every row in the dataset's index order.
+    QStringList pickList(Dataset d, const char *field, const QString &allEntry);
+    // Reopens the deal list on the statement (for a sales manager with his branches).
+    void openDeals();
+    // Branch conditions used for the current sales manager (DBEditqs1 .. DBEditqo1).
+    std::array<QString, 4> branchConditions;
+
+    // --- user ------------------------------------------------------------
+    Login login(const QString &typedName, const QString &typedPassword);
+    bool loggedIn() const { return userKey_ >= 0; }
+    // Name and rights of the logged-in user (before a login: of the current users row).
+    QString userName() const;
+    bool right(const char *column) const;
+    QString userText(const char *column) const;
+    bool isAdm() const { return right("ADM"); }
+    bool isAdm1() const { return right("ADM1"); }
+    bool isUsr() const { return right("USR"); }
+    // The deal filter for the user's own deals.
+    QString ownDealsFilter() const;
+    // Kontrola_Provozu: reopen the deals with only the user's branches.
+    void restrictToBranches();
+    // Whether the user's profile names at least one branch (a sales manager needs one).
+    bool hasBranches() const;
+
+private:
+    Messages &messages_;
+    Clock &clock_;
+    QString programDir_;
+    IniFile qorIni_;
+    Connection conn_;
+    std::vector<std::unique_ptr<ClientDataset>> datasets_;
+    qint64 userKey_ = -1;
+
+    int userPos() const;
+};
+
+} // namespace qor

@@ -1,0 +1,812 @@
+#include "mainwindow.h"
+
+#include "data/datasetmodel.h"
+#include "sidebar.h"
+#include "yeardialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qor {
+
+namespace {
+
+const QString kFilterCaption = QStringLiteral(" Filtry -  Aktivní filtr: Zobrazovat vše");
+const QString kShortcuts = QStringLiteral(
+    "Hlavní okno\nNa první záznam - CTRL+PgUp\nPředchozí záznam - PgUp\nDalší záznam - PgDn\n"
+    "Poslední záznam - CTRL+PgDn\nNový záznam - CTRL+N\nOtevřít záznam - CTRL+O\nSmazat záznam - CTRL+Del\n"
+    "Hledání v záznamech - F3\n______________\n\nEditační okno\nVkládání údajů - ENTER\nUložit záznam - CTRL+S\n"
+    "Storno (neukládat) - Esc\nUložit a sečíst - ALT+S\nUložit a sečíst(admin) - ALT+V\nZavřít editační okno - ALT+X\n"
+    "______________\n\nKonec programu - ALT+X");
+
+// Enter moves on: name -> password -> OK.
+class EnterFilter : public QObject {
+public:
+    std::function<void()> onEnter;
+    using QObject::QObject;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(e)->key();
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && onEnter) {
+                onEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+QComboBox *pickList(const QString &name, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setMaxVisibleItems(35);
+    c->setMinimumWidth(150);
+    return c;
+}
+
+struct GridColumn {
+    const char *field;
+    const char *title;
+    int width;
+};
+const GridColumn kDealGrid[] = {
+    {"DATUM", "", 59}, {"PROVOZ", "", 36}, {"PRODEJCE", "", 102}, {"ODBERATEL", "", 71},
+    {"ZPROSTREDK", "", 125}, {"MODELVOZU", "", 143}, {"MODELRADA", "M. řada", 143}, {"VIN", "", 145},
+    {"CISLOKOMIS", "", 53}, {"NAKCENABEZ", "Nákupní cena", 0}, {"DODMONT", "DM", 56},
+    {"PRODCENACE", "Prodejní cena", 74}, {"CISFAKADP", "", 71}, {"CISFAKSKOD", "", 73},
+    {"CISFAKSER", "Č. f. servis", 69}, {"CISLISSML", "Č. ls. smlouvy", 74}, {"LISSPOL", "LS", 101},
+};
+
+} // namespace
+
+MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splash)
+    : session_(session), platform_(platform), splash_(splash)
+{
+    setObjectName(QStringLiteral("TF_hlavni"));
+    setWindowTitle(texts::kTitle);
+    endProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    chooseYear = [this](const QStringList &choices) {
+        YearDialog d(choices, this);
+        return d.exec() == QDialog::Accepted ? d.chosen() : -1;
+    };
+    timerUpoz_ = new QTimer(this);
+    timerUpoz_->setObjectName(QStringLiteral("Timer_upoz"));
+    timerUpoz_->setInterval(10000);
+
+    stack_ = new QStackedWidget(this);
+    setCentralWidget(stack_);
+    buildLoginPanel();
+    buildWorkingArea();
+    buildMenus();
+    statusBar()->hide();
+    stack_->setCurrentWidget(pLog_);
+    setFixedSize(369, 144);
+    if (QScreen *sc = QGuiApplication::primaryScreen())
+        move(sc->availableGeometry().center() - QPoint(369 / 2, 144 / 2));
+    FormCreate();
+}
+
+MainWindow::~MainWindow() = default;
+
+// --- building ---------------------------------------------------------------
+
+void MainWindow::buildLoginPanel()
+{
+    pLog_ = new QWidget(stack_);
+    pLog_->setObjectName(QStringLiteral("p_log"));
+    auto *grid = new QGridLayout(pLog_);
+    grid->setContentsMargins(10, 8, 10, 8);
+    auto *hint = new QLabel(QStringLiteral("Vyplňte prosím Vaše přihlašovací\njméno, heslo a stiskněte tlačítko\nOK nebo ENTER"), pLog_);
+    hint->setObjectName(QStringLiteral("hint"));
+    grid->addWidget(hint, 0, 0, 1, 3);
+    editLogin_ = new QLineEdit(pLog_);
+    editLogin_->setObjectName(QStringLiteral("EditLogin"));
+    editLogin_->setPlaceholderText(QStringLiteral("Jméno"));
+    editPass_ = new QLineEdit(pLog_);
+    editPass_->setObjectName(QStringLiteral("EditPass"));
+    editPass_->setEchoMode(QLineEdit::Password);
+    editPass_->setStyleSheet(QStringLiteral("lineedit-password-character: 176;"));   // "°"
+    editPass_->setPlaceholderText(QStringLiteral("Heslo"));
+    btnLogin_ = new QPushButton(QStringLiteral("OK"), pLog_);
+    btnLogin_->setObjectName(QStringLiteral("btnLogin"));
+    grid->addWidget(editLogin_, 1, 0, 1, 2);
+    grid->addWidget(editPass_, 2, 0, 1, 2);
+    grid->addWidget(btnLogin_, 1, 2, 2, 1);
+    stack_->addWidget(pLog_);
+
+    auto *nameEnter = new EnterFilter(editLogin_);
+    nameEnter->onEnter = [this] { editPass_->setFocus(); };
+    editLogin_->installEventFilter(nameEnter);
+    auto *passEnter = new EnterFilter(editPass_);
+    passEnter->onEnter = [this] { btnLogin_->click(); };
+    editPass_->installEventFilter(passEnter);
+    connect(btnLogin_, &QPushButton::clicked, this, &MainWindow::btnLoginClick);
+}
+
+void MainWindow::buildSideBars()
+{
+    bar1_ = new SideBar(QStringLiteral("RzGroupBar1"));
+    grpStyles_ = bar1_->addGroup(QStringLiteral("grpStyles"), QStringLiteral("Pohyb v datech"));
+    connect(grpStyles_->addItem(QStringLiteral("Button1"), QStringLiteral("Otevřít jiný rok")), &QToolButton::clicked,
+            this, &MainWindow::Button1Click);
+    grpStyles_->addSeparator();
+    // Commands whose work comes with the deal list are shown, not yet offered.
+    grpStyles_->addItem(QStringLiteral("grpStylesItems0"), QStringLiteral("Nový záznam"), QStringLiteral("Založí nový záznam"))->setEnabled(false);
+    grpStyles_->addItem(QStringLiteral("grpStylesItems1"), QStringLiteral("Otevřít záznam"), QStringLiteral("Otevře označený záznam"))->setEnabled(false);
+    grpStyles_->addItem(QStringLiteral("grpStylesItems2"), QStringLiteral("Odstranit záznam"), QStringLiteral("Odstraní označený záznam"))->setEnabled(false);
+    grpStyles_->addSeparator();
+    grpStyles_->addItem(QStringLiteral("grpStylesItems4"), QStringLiteral("Hledání"), QStringLiteral("Zobrazí dialogové okno pro hledání"))->setEnabled(false);
+    grpStyles_->addSeparator();
+    grpStyles_->addItem(QStringLiteral("grpStylesItems9"), QStringLiteral("Přepočítat součty"))->setEnabled(false);
+
+    grpAdmin_ = bar1_->addGroup(QStringLiteral("grpAdmin"), QStringLiteral("Tisk a Export"));
+    grpUsr_ = bar1_->addGroup(QStringLiteral("grpUsr"), QStringLiteral("Tisk a Export"));
+
+    grpProg_ = bar1_->addGroup(QStringLiteral("grpProg"), QStringLiteral("Program"));
+    itemUsers_ = grpProg_->addItem(QStringLiteral("grpProgItems0"), QStringLiteral("Editace uživatelů"));
+    itemSettings_ = grpProg_->addItem(QStringLiteral("grpProgItems1"), QStringLiteral("Nastavení"));
+    itemUsers_->setEnabled(false);
+    itemSettings_->setEnabled(false);
+    grpProg_->addSeparator();
+    grpProg_->addItem(QStringLiteral("grpProgItems3"), QStringLiteral("Nápověda"))->setEnabled(false);
+    grpProg_->addItem(QStringLiteral("grpProgItems4"), QStringLiteral("Co je to ..."))->setEnabled(false);
+    grpProg_->addSeparator();
+    connect(grpProg_->addItem(QStringLiteral("RzGroup1Items4"), QStringLiteral("Konec programu")), &QToolButton::clicked,
+            this, &QWidget::close);
+
+    grpZkrat_ = bar1_->addGroup(QStringLiteral("grpZkrat"), QStringLiteral("Klávesové zkratky"));
+    grpZkrat_->header()->setToolTip(QStringLiteral("Zobrazí klávsové zkratky v programu"));
+    grpZkrat_->addText(kShortcuts);
+    grpZkrat_->setOpen(false);
+    connect(grpZkrat_, &SideGroup::opened, this, &MainWindow::grpZkratOpen);
+    connect(grpZkrat_, &SideGroup::closed, this, &MainWindow::grpZkratClose);
+
+    bar2_ = new SideBar(QStringLiteral("RzGroupBar2"));
+    grpOffice_ = bar2_->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("Pohyb v datech"));
+    bar2_->hide();
+}
+
+void MainWindow::buildWorkingArea()
+{
+    auto *work = new QWidget(stack_);
+    work->setObjectName(QStringLiteral("work"));
+    auto *lay = new QHBoxLayout(work);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+    buildSideBars();
+    lay->addWidget(bar1_);
+    lay->addWidget(bar2_);
+    pages_ = new QTabWidget(work);
+    pages_->setObjectName(QStringLiteral("PageControlO"));
+    const char *titles[] = {" Základní výběr", " E - Office ", " Modely vozů", " Leasingové společnosti",
+                            " Seznam zprostředkovatelů a odběratelů "};
+    for (const char *t : titles) {
+        auto *page = new QWidget(pages_);
+        pages_->addTab(page, QString::fromUtf8(t));
+    }
+    buildDealPage(pages_->widget(0));
+    buildOfficePage(pages_->widget(1));
+    lay->addWidget(pages_, 1);
+    stack_->addWidget(work);
+    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::PageControlOChange);
+
+    for (int k = 0; k < 4; ++k) {
+        pane_[k] = new QLabel(this);
+        pane_[k]->setObjectName(QStringLiteral("pane%1").arg(k + 1));
+        statusBar()->addWidget(pane_[k], k == 1 ? 2 : 1);
+    }
+}
+
+void MainWindow::buildDealPage(QWidget *page)
+{
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(2, 2, 2, 2);
+    gridusr_ = new QTableView(page);
+    gridusr_->setObjectName(QStringLiteral("gridusr"));
+    gridusr_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridusr_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridusr_->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridusr_->verticalHeader()->setDefaultSectionSize(18);
+    gridusr_->horizontalHeader()->setSectionsMovable(true);
+    gridusr_->setStyleSheet(QStringLiteral("QTableView { font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; background: rgb(255,251,240); } "
+                                           "QHeaderView::section { background: rgb(166,206,255); }"));
+    ClientDataset &deals = session_.deals();
+    dealModel_ = new DatasetModel(&deals, this);
+    std::vector<DatasetModel::ColumnSpec> cols;
+    for (const GridColumn &c : kDealGrid)
+        cols.push_back({deals.field(QLatin1String(c.field)), QString::fromUtf8(c.title)});
+    dealModel_->setColumns(cols);
+    const int provoz = deals.field(QStringLiteral("PROVOZ")), zamek = deals.field(QStringLiteral("ZAMEK"));
+    dealModel_->styler = [&deals, provoz, zamek](int row, int, int role) -> QVariant {
+        if (role == Qt::BackgroundRole) {
+            const QString b = deals.textAt(row, provoz);
+            if (b == QLatin1String("S")) return QColor(192, 220, 192);
+            if (b == QLatin1String("O")) return QColor(192, 192, 192);
+            if (b == QLatin1String("VW")) return QColor(166, 202, 240);
+            if (b == QLatin1String("VWU")) return QColor(242, 207, 176);
+            return QColor(255, 251, 240);
+        }
+        if (role == Qt::ForegroundRole && deals.valueAt(row, zamek).toBool())
+            return QColor(255, 0, 0);
+        return {};
+    };
+    gridusr_->setModel(dealModel_);
+    for (size_t k = 0; k < std::size(kDealGrid); ++k)
+        if (kDealGrid[k].width > 0)
+            gridusr_->setColumnWidth(int(k), kDealGrid[k].width);
+    v->addWidget(gridusr_, 1);
+
+    auto *strip = new QWidget(page);
+    strip->setFixedHeight(197);
+    auto *sh = new QHBoxLayout(strip);
+    sh->setContentsMargins(0, 0, 0, 0);
+    groupBox6_ = new QGroupBox(kFilterCaption, strip);
+    groupBox6_->setObjectName(QStringLiteral("GroupBox6"));
+    auto *g6 = new QGridLayout(groupBox6_);
+    auto *menu6 = new QPushButton(QStringLiteral("Filtrování obchodů"), groupBox6_);
+    menu6->setObjectName(QStringLiteral("btnFiltrAdm"));
+    menu6->setEnabled(false);
+    g6->addWidget(menu6, 0, 0, 1, 2);
+    editUser_ = pickList(QStringLiteral("EditUser"), groupBox6_);
+    editModel_ = pickList(QStringLiteral("Edit_Model"), groupBox6_);
+    editOdber_ = pickList(QStringLiteral("Edit_odber"), groupBox6_);
+    editLs_ = pickList(QStringLiteral("Edit_ls"), groupBox6_);
+    g6->addWidget(editUser_, 1, 0);
+    g6->addWidget(editModel_, 1, 1);
+    g6->addWidget(editOdber_, 2, 0);
+    g6->addWidget(editLs_, 2, 1);
+    sh->addWidget(groupBox6_, 1);
+    groupBox4_ = new QGroupBox(kFilterCaption, strip);
+    groupBox4_->setObjectName(QStringLiteral("GroupBox4"));
+    auto *g4 = new QGridLayout(groupBox4_);
+    auto *menu4 = new QPushButton(QStringLiteral("Filtrování obchodů"), groupBox4_);
+    menu4->setObjectName(QStringLiteral("btnFiltrUsr"));
+    menu4->setEnabled(false);
+    g4->addWidget(menu4, 0, 0, 1, 2);
+    editModel1_ = pickList(QStringLiteral("Edit_Model1"), groupBox4_);
+    editOdber1_ = pickList(QStringLiteral("Edit_odber1"), groupBox4_);
+    editLs1_ = pickList(QStringLiteral("Edit_ls1"), groupBox4_);
+    g4->addWidget(editModel1_, 1, 0);
+    g4->addWidget(editOdber1_, 1, 1);
+    g4->addWidget(editLs1_, 2, 0);
+    sh->addWidget(groupBox4_, 1);
+    totalsBox_ = new QGroupBox(QStringLiteral(" Celkové součty "), strip);
+    totalsBox_->setObjectName(QStringLiteral("totals"));
+    totalsBox_->setMinimumWidth(380);
+    sh->addWidget(totalsBox_);
+    v->addWidget(strip);
+
+    sortStrip_ = new QWidget(page);
+    sortStrip_->setObjectName(QStringLiteral("sortStrip"));
+    auto *sl = new QHBoxLayout(sortStrip_);
+    sl->setContentsMargins(4, 0, 4, 0);
+    sl->addWidget(new QLabel(QStringLiteral("Seřazení záznamů dle: "), sortStrip_));
+    struct Sort {
+        const char *name, *text, *hint, *index;
+    };
+    const Sort sorts[] = {
+        {"Rdatum", "Datumu", "Seřadí celý seznam záznamů dle datumu", "dat"},
+        {"Rodberatel", "Odběratele", "Seřadí celý seznam záznamů dle odběratele", "odber"},
+        {"RProvoz", "Provozovny", "Seřadí celý seznam záznamů dle provozovny", "pro"},
+        {"RModel", "Modelu vozu", "Seřadí celý seznam záznamů dle modelu vozů", "mod"},
+        {"RNW", "Číslo komise", "Seřadí celý seznam záznamů dle čísla komise", "nw"},
+        {"Radp", "Číslo f. ADP", "Seřadí celý seznam záznamů dle čísla f. ADP", "adp"},
+    };
+    for (const Sort &s : sorts) {
+        auto *r = new QRadioButton(QString::fromUtf8(s.text), sortStrip_);
+        r->setObjectName(QLatin1String(s.name));
+        r->setToolTip(QString::fromUtf8(s.hint));
+        const QString index = QLatin1String(s.index);
+        connect(r, &QRadioButton::toggled, this, [this, index](bool on) {
+            if (on && session_.deals().isActive()) {
+                session_.deals().setIndexName(index);
+                session_.deals().first();
+            }
+        });
+        dealSort_.push_back(r);
+        sl->addWidget(r);
+    }
+    sl->addStretch(1);
+    v->addWidget(sortStrip_);
+}
+
+void MainWindow::buildOfficePage(QWidget *page)
+{
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(2, 2, 2, 2);
+    officePages_ = new QTabWidget(page);
+    officePages_->setObjectName(QStringLiteral("RzPageControl1"));
+    auto *list = new QWidget(officePages_);
+    auto *lv = new QVBoxLayout(list);
+    auto *top = new QHBoxLayout;
+    editDrz_ = pickList(QStringLiteral("edit_drz"), list);
+    editPrij_ = pickList(QStringLiteral("edit_prij"), list);
+    top->addWidget(editDrz_);
+    top->addWidget(editPrij_);
+    top->addStretch(1);
+    auto *upoz = new QLabel(QStringLiteral("Upozorňování v modulu\nE - Office aktivováno"), list);
+    top->addWidget(upoz);
+    boxUpEoff1_ = new QCheckBox(QStringLiteral("ANO"), list);
+    boxUpEoff1_->setObjectName(QStringLiteral("box_up_eoff1"));
+    top->addWidget(boxUpEoff1_);
+    lv->addLayout(top);
+    grZak_ = new QTableView(list);
+    grZak_->setObjectName(QStringLiteral("gr_zak"));
+    grZak_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grZak_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    officeModel_ = new DatasetModel(&session_.ds(Session::Office), this);
+    grZak_->setModel(officeModel_);
+    lv->addWidget(grZak_, 1);
+    auto *sl = new QHBoxLayout;
+    sl->addWidget(new QLabel(QStringLiteral("Seřadit dle..."), list));
+    struct Sort {
+        const char *name, *text, *index;
+    };
+    const Sort sorts[] = {{"dat", "Datum", "dat"}, {"kli", "Klient", "kli"}, {"drz", "Držitel", "zak"},
+                          {"model", "Model", "mod"}, {"ozn", "Označení", "ozn"}};
+    for (const Sort &s : sorts) {
+        auto *r = new QRadioButton(QString::fromUtf8(s.text), list);
+        r->setObjectName(QLatin1String(s.name));
+        const QString index = QLatin1String(s.index);
+        connect(r, &QRadioButton::toggled, this, [this, index](bool on) {
+            ClientDataset &office = session_.ds(Session::Office);
+            if (on && office.isActive()) {
+                office.setIndexName(index);
+                office.first();
+            }
+        });
+        officeSort_.push_back(r);
+        sl->addWidget(r);
+    }
+    sl->addStretch(1);
+    lv->addLayout(sl);
+    officePages_->addTab(list, QStringLiteral(" E - Office "));
+    officePages_->addTab(new QWidget(officePages_), QStringLiteral(" Příjemci a držitelé "));
+    connect(officePages_, &QTabWidget::currentChanged, this, &MainWindow::RzPageControl1Change);
+    v->addWidget(officePages_);
+}
+
+void MainWindow::buildMenus()
+{
+    // The menus' top items are never shown; their shortcuts act on the page they belong to.
+    auto *exit1 = new QAction(QStringLiteral("Konec programu"), this);
+    exit1->setObjectName(QStringLiteral("Konecprogramu1"));
+    exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(exit1, &QAction::triggered, this, &QWidget::close);
+    menu1_ << exit1;
+    auto *exit2 = new QAction(QStringLiteral("Konec programu"), this);
+    exit2->setObjectName(QStringLiteral("Konecprogramu2"));
+    exit2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(exit2, &QAction::triggered, this, &QWidget::close);
+    menu2_ << exit2;
+}
+
+void MainWindow::attachMenu(bool office)
+{
+    for (QAction *a : menu1_)
+        office ? removeAction(a) : addAction(a);
+    for (QAction *a : menu2_)
+        office ? addAction(a) : removeAction(a);
+}
+
+// --- start --------------------------------------------------------------------
+
+void MainWindow::FormCreate()
+{
+    BusyCursor busy(&platform_.cursor);
+    const Session::Start s = session_.start(QDir::currentPath());
+    if (s == Session::Start::End) {
+        endedAtStart_ = true;
+        return;
+    }
+    editLogin_->setText(session_.loginName);
+    if (s != Session::Start::Ok)
+        return;
+    readGridLayout(gridusr_, QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
+    readGridLayout(grZak_, QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
+    restoreSortChoices();
+    if (session_.ds(Session::Office).isActive())
+        pane_[2]->setText(QStringLiteral("Počet záznamů Office: %1").arg(session_.ds(Session::Office).recordCount()));
+}
+
+void MainWindow::restoreSortChoices()
+{
+    const char *deal[] = {"Rdatum", "Rodberatel", "RProvoz", "RModel", "RNW", "Radp"};
+    for (size_t k = 0; k < dealSort_.size(); ++k)
+        if (session_.iniBool(QStringLiteral("Index"), QLatin1String(deal[k]) + QStringLiteral("_Checked")))
+            dealSort_[k]->setChecked(true);
+    for (QRadioButton *r : officeSort_)
+        if (session_.iniBool(QStringLiteral("IndexOff"), r->objectName() + QStringLiteral("_Checked")))
+            r->setChecked(true);
+    boxUpEoff1_->setChecked(session_.iniBool(QStringLiteral("IndexOff"), QStringLiteral("box_up_eoff1_Checked")));
+}
+
+void MainWindow::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void MainWindow::FormShow()
+{
+    BusyCursor busy(&platform_.cursor);
+    if (!session_.connected()) {
+        platform_.messages.show(texts::kNoData);
+        requestEnd();
+    } else {
+        fillPickLists();
+    }
+    if (splash_)
+        splash_->finish(this);
+    attachMenu(false);
+    if (editLogin_->text().isEmpty())
+        editLogin_->setFocus();
+    else
+        editPass_->setFocus();
+}
+
+void MainWindow::fillPickLists()
+{
+    auto fill = [](QComboBox *box, const QStringList &items) {
+        box->clear();
+        box->addItems(items);
+    };
+    const QStringList sellers = session_.pickList(Session::Pass, "JMENOAPRIJ", texts::kAllSellers);
+    const QStringList models = session_.pickList(Session::Rady, "MODELRADA", texts::kAllModels);
+    const QStringList customers = session_.pickList(Session::Odber, "ODBERATEL", texts::kAllCustomers);
+    const QStringList companies = session_.pickList(Session::Ls, "LS", texts::kAllCompanies);
+    fill(editUser_, sellers);
+    fill(editModel_, models);
+    fill(editModel1_, models);
+    fill(editOdber_, customers);
+    fill(editOdber1_, customers);
+    fill(editLs_, companies);
+    fill(editLs1_, companies);
+    fill(editPrij_, session_.pickList(Session::Prij, "Klient", texts::kAllRecipients));
+    fill(editDrz_, session_.pickList(Session::Drz, "Zakaznik", texts::kAllHolders));
+}
+
+void MainWindow::requestEnd()
+{
+    ending_ = true;
+    if (endProgram)
+        endProgram();
+}
+
+void MainWindow::showError(const QString &text) { platform_.messages.show(text, MsgKind::Error); }
+
+// --- login ----------------------------------------------------------------------
+
+void MainWindow::btnLoginClick()
+{
+    BusyCursor busy(&platform_.cursor);
+    if (!session_.ds(Session::Pass).isActive())
+        return;
+    const Session::Login r = session_.login(editLogin_->text(), editPass_->text());
+    if (r == Session::Login::Success || r == Session::Login::Blocked) {
+        switchToWorkingLayout();
+        ClientDataset &deals = session_.deals();
+        try {
+            deals.setFilter(session_.ownDealsFilter());
+            deals.setFiltered(true);
+            NastavPrava();
+            if (r == Session::Login::Blocked) {
+                blockManager();
+                return;
+            }
+            if (session_.isAdm1())
+                session_.restrictToBranches();
+        } catch (const DatasetError &e) {
+            showError(e.message());
+        }
+        pane_[0]->setText(QStringLiteral("Dnešní datum: ") + platform_.clock.today().toString(QStringLiteral("d.M.yyyy")));
+        updateStatusPanes();
+        pages_->setCurrentIndex(0);
+        gridusr_->setFocus();
+    }
+    setWindowTitle(session_.caption());
+    if (boxUpEoff1_->isChecked())
+        timerUpoz_->start();
+    else
+        timerUpoz_->stop();
+}
+
+void MainWindow::switchToWorkingLayout()
+{
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    stack_->setCurrentIndex(1);
+    statusBar()->show();
+    attachMenu(false);
+    setGeometry(1, 1, 1024, 772);
+    readPlacement();
+}
+
+void MainWindow::NastavPrava()
+{
+    const RightsLayout r = rightsLayout(session_.isAdm(), session_.isAdm1(), session_.isUsr(), session_.userName());
+    ClientDataset &deals = session_.deals();
+    if (r.filter == RightsLayout::Filter::None) {
+        deals.setFiltered(false);
+        deals.first();
+    } else {
+        deals.setFilter(session_.ownDealsFilter());
+        deals.setFiltered(true);
+    }
+    if (!r.sellerList.isEmpty()) {
+        const int i = editUser_->findText(r.sellerList);
+        if (i >= 0)
+            editUser_->setCurrentIndex(i);
+        else
+            editUser_->setEditText(r.sellerList);
+    }
+    grpAdmin_->setVisible(r.adminPrint);
+    grpUsr_->setVisible(r.userPrint);
+    groupBox6_->setVisible(r.adminFilter);
+    groupBox4_->setVisible(r.userFilter);
+    itemUsers_->setVisible(r.userEditItem);
+    itemSettings_->setVisible(r.settingsItem);
+}
+
+void MainWindow::blockManager()
+{
+    blocked_ = true;
+    gridusr_->hide();
+    pages_->setEnabled(false);
+    grpStyles_->setEnabled(false);
+    grpAdmin_->setEnabled(false);
+    grpUsr_->setEnabled(false);
+    grpOffice_->setEnabled(false);
+    groupBox6_->setEnabled(false);
+    sortStrip_->setEnabled(false);
+    platform_.messages.show(texts::kBlockedManager);
+    session_.writeBackDeals();
+    session_.closeAll();
+}
+
+void MainWindow::updateStatusPanes()
+{
+    ClientDataset &deals = session_.deals();
+    if (!deals.isActive())
+        return;
+    pane_[1]->setText(QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(QStringLiteral("POMOC1"))
+                      + QStringLiteral(" - dne: ") + deals.text(QStringLiteral("DATUM1")));
+    pane_[3]->setText(QStringLiteral("Počet záznamů QOR: %1").arg(deals.recordCount()));
+}
+
+// --- year -----------------------------------------------------------------------
+
+void MainWindow::Button1Click()
+{
+    BusyCursor busy(&platform_.cursor);
+    ClientDataset &deals = session_.deals();
+    deals.close();
+    const int chosen = chooseYear ? chooseYear(session_.yearChoices()) : -1;
+    if (chosen >= 0) {
+        session_.statement = session_.yearStatements().value(chosen);
+        setWindowTitle(session_.caption());
+    }
+    try {
+        session_.openDeals();
+    } catch (const DatasetError &e) {
+        showError(e.message());
+    }
+    updateStatusPanes();
+    update();
+}
+
+// --- pages and groups -------------------------------------------------------------
+
+void MainWindow::PageControlOChange(int index)
+{
+    const bool office = index == 1;
+    bar1_->setVisible(!office);
+    bar2_->setVisible(office);
+    attachMenu(office);
+    auto toFirst = [this](Session::Dataset d) {
+        if (session_.ds(d).isActive())
+            session_.ds(d).first();
+    };
+    switch (index) {
+    case 2:
+        toFirst(Session::Vozy);
+        toFirst(Session::Rady);
+        grpStyles_->hide();
+        break;
+    case 3:
+        toFirst(Session::Ls);
+        grpStyles_->hide();
+        break;
+    case 4:
+        toFirst(Session::Zpr);
+        toFirst(Session::Odber);
+        grpStyles_->hide();
+        break;
+    case 0:
+        grpStyles_->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::RzPageControl1Change(int index)
+{
+    if (index != 1)
+        return;
+    for (Session::Dataset d : {Session::Prij, Session::Drz})
+        if (session_.ds(d).isActive())
+            session_.ds(d).first();
+}
+
+void MainWindow::grpZkratOpen()
+{
+    for (SideGroup *g : {grpStyles_, grpAdmin_, grpUsr_, grpProg_})
+        g->setOpen(false);
+}
+
+void MainWindow::grpZkratClose()
+{
+    for (SideGroup *g : {grpStyles_, grpAdmin_, grpUsr_, grpProg_})
+        g->setOpen(true);
+}
+
+bool MainWindow::SpustSoubor(const QString &file, const QString &parameters, const QString &folder)
+{
+    const QStringList args = QProcess::splitCommand(parameters);
+    if (parameters.isEmpty() && folder.isEmpty())
+        return platform_.shell.open(file);
+    return platform_.shell.start(file, args, folder);
+}
+
+// --- settings ---------------------------------------------------------------------
+
+void MainWindow::readGridLayout(QTableView *grid, const QString &section, const QString &gridName)
+{
+    auto *model = static_cast<DatasetModel *>(grid->model());
+    QHeaderView *h = grid->horizontalHeader();
+    std::vector<std::pair<int, int>> wanted;   // (position, logical column)
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString key = gridName + QLatin1Char('.') + session_.ds(gridName == QLatin1String("gridusr") ? Session::Deals : Session::Office).fieldDef(model->fieldAt(c)).nameStr();
+        const QStringList parts = session_.iniValue(section, key).split(QLatin1Char(','));
+        if (parts.size() != 2)
+            continue;
+        bool okPos = false, okWidth = false;
+        const int pos = parts[0].toInt(&okPos), width = parts[1].toInt(&okWidth);
+        if (okWidth && width > 0)
+            grid->setColumnWidth(c, width);
+        if (okPos)
+            wanted.emplace_back(pos, c);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    for (const auto &[pos, column] : wanted)
+        if (pos >= 0 && pos < model->columnCount())
+            h->moveSection(h->visualIndex(column), pos);
+}
+
+void MainWindow::writeGridLayout(QTableView *grid, const QString &section, const QString &gridName)
+{
+    auto *model = static_cast<DatasetModel *>(grid->model());
+    QHeaderView *h = grid->horizontalHeader();
+    ClientDataset &set = session_.ds(gridName == QLatin1String("gridusr") ? Session::Deals : Session::Office);
+    for (int c = 0; c < model->columnCount(); ++c)
+        session_.qorIni().setValue(section, gridName + QLatin1Char('.') + set.fieldDef(model->fieldAt(c)).nameStr(),
+                                   QStringLiteral("%1,%2").arg(h->visualIndex(c)).arg(grid->columnWidth(c)));
+    session_.markSectionWritten(section);
+}
+
+void MainWindow::readPlacement()
+{
+    const QString s = QStringLiteral("Okno");
+    const int dpi = screen() ? qRound(screen()->logicalDotsPerInchY()) : 96;
+    if (session_.iniValue(s, QStringLiteral("PixelsPerInch")).toInt() != dpi)
+        return;
+    const QSize screenSize = screen() ? screen()->size() : QSize();
+    const QString sized = QStringLiteral("NormPos(%1x%2)").arg(screenSize.width()).arg(screenSize.height());
+    QString norm = session_.iniValue(s, sized);
+    if (norm.isEmpty())
+        norm = session_.iniValue(s, QStringLiteral("NormPos"));
+    const QStringList r = norm.split(QLatin1Char(','));
+    if (r.size() == 4) {
+        const int l = r[0].toInt(), t = r[1].toInt(), rr = r[2].toInt(), b = r[3].toInt();
+        if (rr > l && b > t)
+            setGeometry(l, t, rr - l, b - t);
+    }
+    if (session_.iniValue(s, QStringLiteral("ShowCmd")).toInt() == 3)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::writePlacement()
+{
+    const QString s = QStringLiteral("Okno");
+    IniFile &ini = session_.qorIni();
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QString norm = QStringLiteral("%1,%2,%3,%4").arg(g.left()).arg(g.top()).arg(g.left() + g.width()).arg(g.top() + g.height());
+    const QSize screenSize = screen() ? screen()->size() : QSize();
+    const QString sizeTag = QStringLiteral("(%1x%2)").arg(screenSize.width()).arg(screenSize.height());
+    ini.setValue(s, QStringLiteral("Flags"), QStringLiteral("0"));
+    ini.setValue(s, QStringLiteral("ShowCmd"), isMaximized() ? QStringLiteral("3") : QStringLiteral("1"));
+    ini.setValue(s, QStringLiteral("PixelsPerInch"), QString::number(screen() ? qRound(screen()->logicalDotsPerInchY()) : 96));
+    ini.setValue(s, QStringLiteral("MinMaxPos"), QStringLiteral("-1,-1,-1,-1"));
+    ini.setValue(s, QStringLiteral("MinMaxPos") + sizeTag, QStringLiteral("-1,-1,-1,-1"));
+    ini.setValue(s, QStringLiteral("NormPos"), norm);
+    ini.setValue(s, QStringLiteral("NormPos") + sizeTag, norm);
+}
+
+// --- end --------------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    if (ending_) {
+        e->accept();
+        return;
+    }
+    const Answer a = platform_.messages.ask(texts::kCloseQuestion, Buttons::OkCancel);
+    update();
+    if (a != Answer::Ok) {
+        e->ignore();
+        return;
+    }
+    BusyCursor busy(&platform_.cursor);
+    const ApplyResult r = session_.writeBackDeals();
+    if (r.connectionLost || r.refused > 0) {
+        // Closing now would drop deals the user believes saved: let the user decide.
+        const QString text = QStringLiteral("Změny obchodů se nepodařilo zapsat na server (%1). "
+                                            "Chcete přesto ukončit program? Nezapsané změny budou ztraceny.")
+                                 .arg(r.lastError);
+        if (platform_.messages.ask(text, Buttons::YesNo, MsgKind::Warning) != Answer::Yes) {
+            e->ignore();
+            return;
+        }
+    }
+    FormClose();
+    e->accept();
+}
+
+void MainWindow::FormClose()
+{
+    session_.closeAll();
+    IniFile &ini = session_.qorIni();
+    ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditNastav_ex_Text"), session_.statement);
+    ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditLogin_Text"), editLogin_->text());
+    writeGridLayout(gridusr_, QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
+    writeGridLayout(grZak_, QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
+    const char *deal[] = {"Rdatum", "Rodberatel", "RProvoz", "RModel", "RNW", "Radp"};
+    for (size_t k = 0; k < dealSort_.size(); ++k)
+        ini.setBool(QStringLiteral("Index"), QLatin1String(deal[k]) + QStringLiteral("_Checked"), dealSort_[k]->isChecked());
+    for (QRadioButton *r : officeSort_)
+        ini.setBool(QStringLiteral("IndexOff"), r->objectName() + QStringLiteral("_Checked"), r->isChecked());
+    ini.setBool(QStringLiteral("IndexOff"), QStringLiteral("box_up_eoff1_Checked"), boxUpEoff1_->isChecked());
+    writePlacement();
+    if (!session_.saveQorIni({QStringLiteral("QOR"), QStringLiteral("Index"), QStringLiteral("IndexOff"), QStringLiteral("Okno")}))
+        showError(QStringLiteral("Soubor \"qor.ini\" nelze zapsat."));
+}
+
+} // namespace qor

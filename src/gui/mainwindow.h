@@ -1,0 +1,128 @@
+#pragma once
+// TF_hlavni: the login panel, then the working layout with the side bar, the
+// pages and the status bar. It binds controls to the session and shows what
+// the session decides.
+
+#include "app/session.h"
+#include "platform/cursor.h"
+#include "platform/shell.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QCheckBox;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QSplashScreen;
+
+namespace qor {
+
+class DatasetModel;
+class SideBar;
+class SideGroup;
+
+struct Platform {
+    Messages &messages;
+    Clock &clock;
+    Shell &shell;
+    Cursor &cursor;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Session &session, Platform platform, QSplashScreen *splash = nullptr);
+    ~MainWindow() override;
+
+    // True when the start showed a message after which the program ends at once.
+    bool endedAtStart() const { return endedAtStart_; }
+    // Called when the program must end without the close question (default: quit the application).
+    std::function<void()> endProgram;
+    // Shows the year dialog; returns the chosen index or -1 for "Storno".
+    std::function<int(const QStringList &)> chooseYear;
+
+    Session &session() { return session_; }
+    // SpustSoubor: open a document or start a program through the shell.
+    bool SpustSoubor(const QString &file, const QString &parameters = {}, const QString &folder = {});
+
+    // Handlers, public so that tests can drive them as the controls do.
+    void btnLoginClick();
+    void Button1Click();
+    void PageControlOChange(int index);
+    void RzPageControl1Change(int index);
+    bool loggedIn() const { return session_.loggedIn(); }
+    bool blocked() const { return blocked_; }
+    QTimer *reminderTimer() const { return timerUpoz_; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    Session &session_;
+    Platform platform_;
+    QSplashScreen *splash_;
+    bool endedAtStart_ = false;
+    bool ending_ = false;
+    bool shown_ = false;
+    bool blocked_ = false;
+
+    // login layout
+    QStackedWidget *stack_ = nullptr;
+    QWidget *pLog_ = nullptr;
+    QLineEdit *editLogin_ = nullptr;
+    QLineEdit *editPass_ = nullptr;
+    QPushButton *btnLogin_ = nullptr;
+    // working layout
+    SideBar *bar1_ = nullptr, *bar2_ = nullptr;
+    SideGroup *grpStyles_ = nullptr, *grpAdmin_ = nullptr, *grpUsr_ = nullptr, *grpProg_ = nullptr, *grpZkrat_ = nullptr;
+    SideGroup *grpOffice_ = nullptr;
+    QWidget *itemUsers_ = nullptr, *itemSettings_ = nullptr;
+    QTabWidget *pages_ = nullptr, *officePages_ = nullptr;
+    QTableView *gridusr_ = nullptr, *grZak_ = nullptr;
+    DatasetModel *dealModel_ = nullptr, *officeModel_ = nullptr;
+    QGroupBox *groupBox6_ = nullptr, *groupBox4_ = nullptr, *totalsBox_ = nullptr;
+    QWidget *sortStrip_ = nullptr;
+    QComboBox *editUser_ = nullptr, *editModel_ = nullptr, *editModel1_ = nullptr, *editOdber_ = nullptr,
+              *editOdber1_ = nullptr, *editLs_ = nullptr, *editLs1_ = nullptr, *editPrij_ = nullptr, *editDrz_ = nullptr;
+    std::vector<QRadioButton *> dealSort_, officeSort_;
+    QCheckBox *boxUpEoff1_ = nullptr;
+    QLabel *pane_[4] = {};
+    QList<QAction *> menu1_, menu2_;
+    QTimer *timerUpoz_ = nullptr;
+
+    void buildLoginPanel();
+    void buildWorkingArea();
+    void buildSideBars();
+    void buildDealPage(QWidget *page);
+    void buildOfficePage(QWidget *page);
+    void buildMenus();
+    void attachMenu(bool office);
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void fillPickLists();
+    void NastavPrava();
+    void blockManager();
+    void switchToWorkingLayout();
+    void updateStatusPanes();
+    void readGridLayout(QTableView *grid, const QString &section, const QString &gridName);
+    void writeGridLayout(QTableView *grid, const QString &section, const QString &gridName);
+    void readPlacement();
+    void writePlacement();
+    void restoreSortChoices();
+    void grpZkratOpen();
+    void grpZkratClose();
+    void requestEnd();
+    void showError(const QString &text);
+};
+
+} // namespace qor

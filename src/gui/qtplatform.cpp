@@ -1,0 +1,71 @@
+#include "qtplatform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace qor {
+
+namespace {
+QMessageBox::Icon icon(MsgKind k)
+{
+    switch (k) {
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Information: break;
+    }
+    return QMessageBox::Information;
+}
+} // namespace
+
+void QtMessages::show(const QString &text, MsgKind kind)
+{
+    QMessageBox box(icon(kind), QStringLiteral("QOR"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+Answer QtMessages::ask(const QString &text, Buttons buttons, MsgKind kind)
+{
+    QMessageBox::StandardButtons b;
+    switch (buttons) {
+    case Buttons::Ok: b = QMessageBox::Ok; break;
+    case Buttons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(icon(kind), QStringLiteral("QOR"), text, b, parent);
+    if (auto *yes = box.button(QMessageBox::Yes))
+        yes->setText(QStringLiteral("Ano"));
+    if (auto *no = box.button(QMessageBox::No))
+        no->setText(QStringLiteral("Ne"));
+    if (auto *cancel = box.button(QMessageBox::Cancel))
+        cancel->setText(QStringLiteral("Storno"));
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
+bool QtShell::open(const QString &what)
+{
+    const QUrl url = QFileInfo::exists(what) ? QUrl::fromLocalFile(QFileInfo(what).absoluteFilePath())
+                                             : QUrl::fromUserInput(what);
+    return QDesktopServices::openUrl(url);
+}
+
+bool QtShell::start(const QString &program, const QStringList &arguments, const QString &workingDir)
+{
+    return QProcess::startDetached(program, arguments, workingDir);
+}
+
+void QtCursor::busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtCursor::restore() { QApplication::restoreOverrideCursor(); }
+
+} // namespace qor

@@ -1,0 +1,31 @@
+#pragma once
+// The platform interfaces as the running program implements them.
+
+#include "platform/cursor.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+
+class QWidget;
+
+namespace qor {
+
+class QtMessages : public Messages {
+public:
+    QWidget *parent = nullptr;
+    void show(const QString &text, MsgKind kind) override;
+    Answer ask(const QString &text, Buttons buttons, MsgKind kind) override;
+};
+
+class QtShell : public Shell {
+public:
+    bool open(const QString &documentOrUrl) override;
+    bool start(const QString &program, const QStringList &arguments, const QString &workingDir) override;
+};
+
+class QtCursor : public Cursor {
+public:
+    void busy() override;
+    void restore() override;
+};
+
+} // namespace qor
