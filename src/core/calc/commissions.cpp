@@ -1,0 +1,130 @@
+#include "calc/commissions.h"
+
+namespace qor {
+
+ModeBoxes BoxZprClick(ModeBoxes boxes)
+{
+    if (boxes.percentage)
+        boxes.fixedAmount = false;
+    if (boxes.fixedAmount)
+        boxes.percentage = false;
+    return boxes;
+}
+
+ModeBoxes BoxZpr1Click(ModeBoxes boxes)
+{
+    if (boxes.fixedAmount)
+        boxes.percentage = false;
+    if (boxes.percentage)
+        boxes.fixedAmount = false;
+    return boxes;
+}
+
+CommissionMode commissionMode(ModeBoxes boxes)
+{
+    if (boxes.percentage)
+        return CommissionMode::Percentage;
+    if (boxes.fixedAmount)
+        return CommissionMode::FixedAmount;
+    return CommissionMode::NoIntermediary;
+}
+
+CommissionArea commissionArea(CommissionMode mode)
+{
+    switch (mode) {
+    case CommissionMode::Percentage:
+        return {true, false, true, true, false, false};
+    case CommissionMode::FixedAmount:
+        return {false, true, false, false, false, false};
+    case CommissionMode::NoIntermediary:
+        break;
+    }
+    return {false, false, true, false, true, true};
+}
+
+Commissions::Commissions(DealCalc &calc, ClientDataset &settings, Cursor *cursor)
+    : calc_(calc), rec_(calc.record()), settings_(settings), cursor_(cursor)
+{
+}
+
+ModeBoxes Commissions::modeBoxes() const
+{
+    return {rec_.flag("PROVZPRO"), rec_.flag("PROVZPRO1")};
+}
+
+void Commissions::setModeBoxes(ModeBoxes boxes)
+{
+    rec_.edit();
+    rec_.setValue("PROVZPRO", boxes.percentage);
+    rec_.setValue("PROVZPRO1", boxes.fixedAmount);
+}
+
+void Commissions::ProvizeProcenta()
+{
+    if (rec_.flag("PROVZPRO") || rec_.flag("PROVZPRO1")) {
+        const QString branch = rec_.text("PROVOZ");
+        for (const char *code : {"VW", "VWU", "S", "O"}) {
+            if (branch != QLatin1String(code))
+                continue;
+            rec_.edit();
+            // Copied as it stands; an empty amount leaves PRODPROV empty.
+            rec_.setValue("PRODPROV", settings_.value(QString::fromLatin1(code)));
+            rec_.save();
+        }
+        return;
+    }
+    rec_.edit();
+    rec_.write("PRODPROV", 0);
+    rec_.write("ZPRPROV", 0);
+    rec_.write("ZPRPROV1", 0);
+    rec_.save();
+}
+
+void Commissions::VypoctiProvize()
+{
+    rec_.edit();
+    if (rec_.flag("PROVZPRO")) {
+        rec_.zeroIfEmpty({"PROCZPROST"});
+        rec_.write("ZPRPROV", (rec_.number("PROCZPROST") / 100) * rec_.number("ROZDIL1"));
+    } else if (rec_.flag("PROVZPRO1")) {
+        rec_.zeroIfEmpty({"ZPRPROV1"});
+        rec_.write("ZPRPROV", rec_.number("ZPRPROV1"));
+    } else {
+        rec_.zeroIfEmpty({"PROCPRODEJ"});
+        rec_.write("PRODPROV", (rec_.number("PROCPRODEJ") / 100) * rec_.number("ZAKLADMARZ"));
+    }
+    rec_.save();
+}
+
+// Empty and negative percentages compare below "0" as text.
+void Commissions::zeroIfBelowZero(const char *field)
+{
+    if (rec_.text(field) < QLatin1String("0")) {
+        rec_.edit();
+        rec_.write(field, 0);
+        rec_.save();
+    }
+}
+
+bool Commissions::runCommissions()
+{
+    // The guard lives inside: the cursor is back before an error is shown.
+    return calc_.attempt([&] {
+        BusyCursor busy(cursor_);
+        zeroIfBelowZero("PROCZPROST");
+        zeroIfBelowZero("PROCPRODEJ");
+        ProvizeProcenta();
+        calc_.SectiPredpoklad();
+        ProvizeProcenta();
+        VypoctiProvize();
+        calc_.SectiNaklady();
+        calc_.Secti_Vsechny_Vynosy();
+        calc_.SectiRozdil1();
+        calc_.MarzeSPodporou();
+        calc_.SectiRozdilDodMont();
+        calc_.SectiSkutecnost();
+        calc_.SectiRozdily();
+    });
+}
+
+} // namespace qor
