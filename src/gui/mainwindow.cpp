@@ -231,9 +231,10 @@ void MainWindow::buildDealPage(QWidget *page)
     gridusr_->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridusr_->setSelectionMode(QAbstractItemView::SingleSelection);
     gridusr_->verticalHeader()->setDefaultSectionSize(18);
+    gridusr_->setWordWrap(false);
     gridusr_->horizontalHeader()->setSectionsMovable(true);
     gridusr_->setStyleSheet(QStringLiteral("QTableView { font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; background: rgb(255,251,240); } "
-                                           "QHeaderView::section { background: rgb(166,206,255); }"));
+                                           "QHeaderView::section { background: rgb(166,206,255); font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; }"));
     ClientDataset &deals = session_.deals();
     dealModel_ = new DatasetModel(&deals, this);
     std::vector<DatasetModel::ColumnSpec> cols;
@@ -255,9 +256,13 @@ void MainWindow::buildDealPage(QWidget *page)
         return {};
     };
     gridusr_->setModel(dealModel_);
-    for (size_t k = 0; k < std::size(kDealGrid); ++k)
-        if (kDealGrid[k].width > 0)
-            gridusr_->setColumnWidth(int(k), kDealGrid[k].width);
+    const QFontMetrics header(gridusr_->horizontalHeader()->font());
+    for (size_t k = 0; k < std::size(kDealGrid); ++k) {
+        // The default widths, but never narrower than the column's title.
+        const QString title = dealModel_->headerData(int(k), Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = std::max(kDealGrid[k].width, header.horizontalAdvance(title) + 14);
+        gridusr_->setColumnWidth(int(k), width);
+    }
     v->addWidget(gridusr_, 1);
 
     auto *strip = new QWidget(page);
@@ -358,6 +363,8 @@ void MainWindow::buildOfficePage(QWidget *page)
     grZak_->setObjectName(QStringLiteral("gr_zak"));
     grZak_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grZak_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grZak_->setWordWrap(false);
+    grZak_->verticalHeader()->setDefaultSectionSize(18);
     officeModel_ = new DatasetModel(&session_.ds(Session::Office), this);
     grZak_->setModel(officeModel_);
     lv->addWidget(grZak_, 1);

@@ -123,6 +123,12 @@ private:
     void grpZkratClose();
     void requestEnd();
     void showError(const QString &text);
+
+    // --- filters, totals and the deal lifecycle (mainwindow_filters.cpp) ---
+
+    // --- deal list: grid, navigation, search, column sets (mainwindow_deals.cpp) ---
+
+    // --- lookup pages and the deal edit form (mainwindow_lookups.cpp) ---
 };
 
 } // namespace qor
