@@ -154,12 +154,18 @@ void MainWindow::buildSideBars()
     connect(grpStyles_->addItem(QStringLiteral("Button1"), QStringLiteral("Otevřít jiný rok")), &QToolButton::clicked,
             this, &MainWindow::Button1Click);
     grpStyles_->addSeparator();
-    // Commands whose work comes with the deal list are shown, not yet offered.
-    grpStyles_->addItem(QStringLiteral("grpStylesItems0"), QStringLiteral("Nový záznam"), QStringLiteral("Založí nový záznam"))->setEnabled(false);
-    grpStyles_->addItem(QStringLiteral("grpStylesItems1"), QStringLiteral("Otevřít záznam"), QStringLiteral("Otevře označený záznam"))->setEnabled(false);
-    grpStyles_->addItem(QStringLiteral("grpStylesItems2"), QStringLiteral("Odstranit záznam"), QStringLiteral("Odstraní označený záznam"))->setEnabled(false);
+    // New and open wait for the deal edit form (setOpenDealForm).
+    itemNew_ = grpStyles_->addItem(QStringLiteral("grpStylesItems0"), QStringLiteral("Nový záznam"), QStringLiteral("Založí nový záznam"));
+    itemOpen_ = grpStyles_->addItem(QStringLiteral("grpStylesItems1"), QStringLiteral("Otevřít záznam"), QStringLiteral("Otevře označený záznam"));
+    itemDelete_ = grpStyles_->addItem(QStringLiteral("grpStylesItems2"), QStringLiteral("Odstranit záznam"), QStringLiteral("Odstraní označený záznam"));
     grpStyles_->addSeparator();
-    grpStyles_->addItem(QStringLiteral("grpStylesItems4"), QStringLiteral("Hledání"), QStringLiteral("Zobrazí dialogové okno pro hledání"))->setEnabled(false);
+    itemSearch_ = grpStyles_->addItem(QStringLiteral("grpStylesItems4"), QStringLiteral("Hledání"), QStringLiteral("Zobrazí dialogové okno pro hledání"));
+    itemNew_->setEnabled(false);
+    itemOpen_->setEnabled(false);
+    connect(itemNew_, &QToolButton::clicked, this, &MainWindow::grpStylesItems0Click);
+    connect(itemOpen_, &QToolButton::clicked, this, &MainWindow::grpStylesItems1Click);
+    connect(itemDelete_, &QToolButton::clicked, this, &MainWindow::grpStylesItems2Click);
+    connect(itemSearch_, &QToolButton::clicked, this, &MainWindow::grpStylesItems4Click);
     grpStyles_->addSeparator();
     grpStyles_->addItem(QStringLiteral("grpStylesItems9"), QStringLiteral("Přepočítat součty"))->setEnabled(false);
 
@@ -241,21 +247,9 @@ void MainWindow::buildDealPage(QWidget *page)
     for (const GridColumn &c : kDealGrid)
         cols.push_back({deals.field(QLatin1String(c.field)), QString::fromUtf8(c.title)});
     dealModel_->setColumns(cols);
-    const int provoz = deals.field(QStringLiteral("PROVOZ")), zamek = deals.field(QStringLiteral("ZAMEK"));
-    dealModel_->styler = [&deals, provoz, zamek](int row, int, int role) -> QVariant {
-        if (role == Qt::BackgroundRole) {
-            const QString b = deals.textAt(row, provoz);
-            if (b == QLatin1String("S")) return QColor(192, 220, 192);
-            if (b == QLatin1String("O")) return QColor(192, 192, 192);
-            if (b == QLatin1String("VW")) return QColor(166, 202, 240);
-            if (b == QLatin1String("VWU")) return QColor(242, 207, 176);
-            return QColor(255, 251, 240);
-        }
-        if (role == Qt::ForegroundRole && deals.valueAt(row, zamek).toBool())
-            return QColor(255, 0, 0);
-        return {};
-    };
+    dealModel_->styler = [this](int row, int, int role) { return gridusrGetCellParams(row, role); };
     gridusr_->setModel(dealModel_);
+    setupDealGrid();
     const QFontMetrics header(gridusr_->horizontalHeader()->font());
     for (size_t k = 0; k < std::size(kDealGrid); ++k) {
         // The default widths, but never narrower than the column's title.
@@ -400,6 +394,7 @@ void MainWindow::buildOfficePage(QWidget *page)
 void MainWindow::buildMenus()
 {
     // The menus' top items are never shown; their shortcuts act on the page they belong to.
+    buildDealMenu();
     auto *exit1 = new QAction(QStringLiteral("Konec programu"), this);
     exit1->setObjectName(QStringLiteral("Konecprogramu1"));
     exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));

@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 class QComboBox;
@@ -17,6 +18,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QCheckBox;
+class QDialog;
+class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
@@ -127,6 +130,44 @@ private:
     // --- filters, totals and the deal lifecycle (mainwindow_filters.cpp) ---
 
     // --- deal list: grid, navigation, search, column sets (mainwindow_deals.cpp) ---
+public:
+    // Shows the deal edit form modally on the current deal of Table1; isNew false:
+    // caption "Editace záznamů"; isNew true: caption "Přidání nového záznamu", the
+    // command has already inserted the deal and put the user's name into PRODEJCE.
+    // Setting it enables "Nový záznam" and "Otevřít záznam" with Ctrl+N and Ctrl+O.
+    void setOpenDealForm(std::function<void(bool isNew)> show);
+    // "Odstranit záznam" and its menu command Ctrl+Del together (a salesman on a locked deal).
+    void setDeleteCommandEnabled(bool on);
+    void grpStylesItems0Click();   // Nový záznam
+    void grpStylesItems1Click();   // Otevřít záznam
+    void grpStylesItems2Click();   // Odstranit záznam
+    void grpStylesItems4Click();   // Hledání
+    void gridusrDblClick();
+    void Nazatek2Click();
+    void Pedchozzznam1Click();
+    void Dalzznam1Click();
+    void Nakonec1Click();
+    bool Hledej(const QString &text);
+    bool Hledejznova(const QString &text);
+    void Vyp_f_pr();
+    void Vyp_f_sk();
+    void Vyp_f_st();
+    void Vyp_f_u();
+    void Zap_f();
+    QWidget *searchDialog() const;   // the shown search dialog, or null
+    // Colours of a painted deal row: BackgroundRole and ForegroundRole, else empty.
+    QVariant gridusrGetCellParams(int row, int role) const;
+
+private:
+    std::function<void(bool)> openDealForm_;
+    QToolButton *itemNew_ = nullptr, *itemOpen_ = nullptr, *itemDelete_ = nullptr, *itemSearch_ = nullptr;
+    QAction *nov2_ = nullptr, *otevt1_ = nullptr, *odstranit1_ = nullptr, *hledat1_ = nullptr;
+    QPointer<QDialog> searchDialog_;
+    bool syncingGrid_ = false;
+    void buildDealMenu();
+    void setupDealGrid();
+    bool dealCommandsAllowed() const;
+    void showCurrentDealInGrid();
 
     // --- lookup pages and the deal edit form (mainwindow_lookups.cpp) ---
 };

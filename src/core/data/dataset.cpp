@@ -18,6 +18,7 @@ ClientDataset::ClientDataset(TableDef def, QObject *parent)
         cols_[f].size = def_.fields[f]->size;
     }
     loaded_.assign(def_.fields.size(), false);
+    fieldVisible_.assign(def_.fields.size(), true);
     updateTable_ = def_.table;
 }
 

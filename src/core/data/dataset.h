@@ -77,6 +77,9 @@ public:
     int fieldIndex(const QString &name) const { return def_.fieldIndex(name); }
     int field(const QString &name) const;   // throws DatasetError when unknown
     const ColumnDef &fieldDef(int f) const { return *def_.fields[size_t(f)]; }
+    // Visibility flag of each field (all visible at start); exports write the visible ones.
+    bool fieldVisible(int f) const { return fieldVisible_[size_t(f)]; }
+    void setFieldVisible(int f, bool on) { fieldVisible_[size_t(f)] = on; }
 
     // --- cursor --------------------------------------------------------------
     DatasetState state() const { return state_; }
@@ -190,6 +193,7 @@ private:
 
     std::vector<Column> cols_;
     std::vector<bool> loaded_;           // fields the statement returned; only these are written
+    std::vector<bool> fieldVisible_;
     mutable std::vector<const std::vector<uint32_t> *> rankPtrs_;
     std::vector<int64_t> keys_;          // key per row; kNoKey until the server gave one
     std::vector<uint8_t> status_;
