@@ -1,0 +1,476 @@
+#include "deals/dealfilter.h"
+
+#include "data/values.h"
+
+namespace qor {
+
+using Adm = FilterPanels::Adm;
+using Usr = FilterPanels::Usr;
+using namespace filtertexts;
+
+namespace {
+QString quoted(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+const QString kNoLocked = QStringLiteral("ZAMEK1 <> 'Obchod je uzamčen'");
+const QString kLockedOnly = QStringLiteral("ZAMEK1 = 'Obchod je uzamčen'");
+const QString kNoUsed = QStringLiteral("PROVOZ <> 'O'");
+const QString kWideDate = QStringLiteral("DATUM > '1.1.1900' and DATUM < '31.12.2900'");
+const QString kSupportReceived = QStringLiteral("PODPORADOS <> '0'");
+const QString kSupportPending = QStringLiteral("PODPORADOS = null");
+const QString kSupportPartial = QStringLiteral("CISLO9 = '1'");
+
+QString term(const char *field, const QString &value) { return QLatin1String(field) + QStringLiteral(" = ") + quoted(value); }
+} // namespace
+
+DealFilter::DealFilter(ClientDataset &deals, Messages &messages) : deals_(deals), messages_(messages) {}
+
+QString DealFilter::branchTerm(const QString &code) { return term("PROVOZ", code); }
+QString DealFilter::sellerTerm(const QString &seller) { return term("PRODEJCE", seller); }
+QString DealFilter::dateTerm(const QString &from, const QString &to)
+{
+    return QStringLiteral("DATUM > ") + quoted(from) + QStringLiteral(" and DATUM < ") + quoted(to);
+}
+
+QString DealFilter::codeOf(Adm c)
+{
+    switch (c) {
+    case Adm::Skoda: return QStringLiteral("S");
+    case Adm::VW: return QStringLiteral("VW");
+    case Adm::VWU: return QStringLiteral("VWU");
+    case Adm::Ojete: return QStringLiteral("O");
+    case Adm::Zamcene: return kLocked;
+    default: return {};
+    }
+}
+
+QString DealFilter::codeOf(Usr c)
+{
+    switch (c) {
+    case Usr::Skoda: return QStringLiteral("S");
+    case Usr::VW: return QStringLiteral("VW");
+    case Usr::VWU: return QStringLiteral("VWU");
+    default: return {};
+    }
+}
+
+void DealFilter::notify()
+{
+    if (changed)
+        changed();
+}
+
+bool DealFilter::askDates()
+{
+    ++dateAsked;
+    if (askDateRange)
+        askDateRange();
+    for (const QString &t : {state.from, state.to})
+        if (!values::parseDateTime(t)) {
+            messages_.show(QStringLiteral("\"%1\" není platné datum. Zadejte datum ve tvaru den.měsíc.rok, filtr zůstává beze změny.").arg(t),
+                           MsgKind::Warning);
+            return false;
+        }
+    return true;
+}
+
+void DealFilter::apply(const QStringList &terms)
+{
+    if (terms.isEmpty()) {
+        noFilter();
+        return;
+    }
+    deals_.setFilter(terms.join(QStringLiteral(" and ")));
+    deals_.setFiltered(true);
+    notify();
+    if (refreshTotals)
+        refreshTotals();
+}
+
+void DealFilter::noFilter()
+{
+    deals_.setFiltered(false);
+    notify();
+    if (refreshTotals)
+        refreshTotals();
+}
+
+// --- administrator ------------------------------------------------------------
+
+void DealFilter::selectAdm(Adm choice)
+{
+    if (state.adm == choice)
+        return;
+    state.adm = choice;
+    admHandler(choice, true);
+}
+
+void DealFilter::menuAdm(Adm choice, const QString &caption)
+{
+    if (state.adm == choice) {
+        state.adm = Adm::None;
+        admHandler(choice, false);
+    }
+    state.adm = choice;
+    admHandler(choice, true);
+    state.captionAdm = caption;
+    notify();
+}
+
+void DealFilter::admHandler(Adm choice, bool selected)
+{
+    switch (choice) {
+    case Adm::Skoda:
+    case Adm::VW:
+    case Adm::VWU: {
+        if (!selected)
+            return;
+        state.customer = kAllCustomers;
+        state.S = codeOf(choice);
+        const QString branch = branchTerm(state.S);
+        if (state.boxDat) {
+            if (!askDates())
+                return;
+            QStringList t{branch, dateTerm(state.from, state.to)};
+            if (state.boxZam)
+                t << kNoLocked;
+            apply(t);
+        } else if (state.boxZam) {
+            apply({branch, kNoLocked});
+        } else if (state.sellerSelected()) {
+            apply({branch, sellerTerm(state.seller)});
+        } else {
+            apply({branch});
+        }
+        return;
+    }
+    case Adm::Ojete:
+    case Adm::Zamcene: {
+        state.boxOjEnabled = state.boxZamEnabled = true;
+        state.boxOj = state.boxZam = false;
+        notify();
+        if (!selected)
+            return;
+        state.customer = kAllCustomers;
+        state.S = codeOf(choice);
+        const QString first = choice == Adm::Ojete ? branchTerm(state.S) : kLockedOnly;
+        if (state.boxDat) {
+            if (askDates())
+                apply({first, dateTerm(state.from, state.to)});
+        } else if (state.sellerSelected()) {
+            apply({first, sellerTerm(state.seller)});
+        } else {
+            apply({first});
+        }
+        return;
+    }
+    case Adm::All: {
+        state.boxOjEnabled = state.boxZamEnabled = true;
+        notify();
+        if (!selected)
+            return;
+        state.seller = kAllSellers;
+        state.model = kAllModels;
+        state.customer = kAllCustomers;
+        state.company = kAllCompanies;
+        if (state.boxDat) {
+            if (!askDates())
+                return;
+            QStringList t{dateTerm(state.from, state.to)};
+            if (state.boxOj)
+                t << kNoUsed;
+            else if (state.boxZam)
+                t << kNoLocked;
+            apply(t);
+        } else if (state.boxZam) {
+            apply({kWideDate, kNoLocked});
+        } else if (state.boxOj) {
+            apply({kNoUsed});
+        } else {
+            noFilter();
+        }
+        return;
+    }
+    case Adm::None: return;
+    }
+}
+
+void DealFilter::Zobrazitve1Click() { menuAdm(Adm::All, kCaptionAll); }
+void DealFilter::koda1Click() { menuAdm(Adm::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
+void DealFilter::VW1Click() { menuAdm(Adm::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
+void DealFilter::VWUitkov1Click() { menuAdm(Adm::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
+void DealFilter::Ojet1Click() { menuAdm(Adm::Ojete, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté")); }
+void DealFilter::Uzamen1Click() { menuAdm(Adm::Zamcene, QStringLiteral(" Filtry -  Aktivní filtr: Uzamčené")); }
+
+void DealFilter::supportChoice(const QString &support, const QString &caption)
+{
+    state.seller = kAllSellers;
+    state.model = kAllModels;
+    state.customer = kAllCustomers;
+    state.company = kAllCompanies;
+    state.captionAdm = caption;
+    notify();
+    if (state.boxDat) {
+        if (!askDates())
+            return;
+        QStringList t{dateTerm(state.from, state.to)};
+        if (state.boxZam)
+            t << kNoLocked;
+        else if (state.boxOj)
+            t << kNoUsed;
+        apply(t << support);
+    } else if (state.boxOj) {
+        apply({kNoUsed, support});
+    } else if (state.boxZam) {
+        apply({kNoLocked, support});
+    } else {
+        apply({support});
+    }
+}
+
+void DealFilter::Jidolchpodpor1Click() { supportChoice(kSupportReceived, QStringLiteral(" Filtry -  Již došlé podpory")); }
+void DealFilter::Jetnedolchpodpor1Click() { supportChoice(kSupportPending, QStringLiteral(" Filtry -  Ještě nedošlé podpory")); }
+void DealFilter::stendolchpodpor1Click() { supportChoice(kSupportPartial, QStringLiteral(" Filtry -  Částečně došlé podpory")); }
+
+void DealFilter::Jidolchpodporbezojetchvozabezuzamenchobchod1Click()
+{
+    state.seller = kAllSellers;
+    state.model = kAllModels;
+    state.customer = kAllCustomers;
+    state.company = kAllCompanies;
+    state.captionAdm = QStringLiteral(" Filtry -  Již došlých podpor, bez ojetých vozů a bez uzamčených obchodů");
+    notify();
+    if (state.boxDat) {
+        if (askDates())
+            apply({kNoUsed, dateTerm(state.from, state.to), kNoLocked, kSupportReceived});
+    } else {
+        apply({kNoUsed, kNoLocked, kSupportReceived});
+    }
+}
+
+void DealFilter::EditUserSelect()
+{
+    state.customer = kAllCustomers;
+    if (!state.sellerSelected()) {
+        noFilter();
+        return;
+    }
+    const QString seller = sellerTerm(state.seller);
+    if (state.modelSelected()) {
+        apply({seller, term("MODELRADA", state.model)});
+    } else if (state.boxDat) {
+        if (!askDates())
+            return;
+        QStringList t{seller, dateTerm(state.from, state.to)};
+        if (state.boxZam)
+            t << kNoLocked;
+        apply(t);
+    } else if (state.boxZam) {
+        apply({seller, kNoLocked});
+    } else {
+        apply({seller});
+    }
+}
+
+void DealFilter::Edit_ModelSelect()
+{
+    state.customer = kAllCustomers;
+    if (!state.modelSelected()) {
+        selectAdm(Adm::All);
+        noFilter();
+        return;
+    }
+    const QString model = term("MODELRADA", state.model);
+    if (state.sellerSelected()) {
+        apply({sellerTerm(state.seller), model});
+    } else if (state.boxDat) {
+        if (!askDates())
+            return;
+        QStringList t{model, dateTerm(state.from, state.to)};
+        if (state.boxZam)
+            t << kNoLocked;
+        apply(t);
+    } else if (state.boxZam) {
+        apply({model, kNoLocked});
+    } else {
+        apply({model});
+    }
+}
+
+void DealFilter::Edit_odberSelect()
+{
+    if (state.customer == kAllCustomers)
+        noFilter();
+    else
+        customerOrCompany(term("ODBERATEL", state.customer), false);
+}
+
+void DealFilter::Edit_lsSelect()
+{
+    if (state.company == kAllCompanies)
+        noFilter();
+    else
+        customerOrCompany(term("LISSPOL", state.company), true);
+}
+
+void DealFilter::customerOrCompany(const QString &x, bool honourBoxOj)
+{
+    const bool branch = state.adm == Adm::Skoda || state.adm == Adm::VWU || state.adm == Adm::VW;
+    if (state.modelSelected()) {
+        apply({term("MODELRADA", state.model), x});
+    } else if (state.sellerSelected()) {
+        apply({sellerTerm(state.seller), x});
+    } else if (branch) {
+        state.S = codeOf(state.adm);
+        if (!state.boxDat)
+            apply({branchTerm(state.S), x});
+        else if (askDates())
+            apply({branchTerm(state.S), x, dateTerm(state.from, state.to)});
+    } else if (state.boxDat) {
+        if (!askDates())
+            return;
+        QStringList t{x, dateTerm(state.from, state.to)};
+        if (state.boxZam)
+            t << kNoLocked;
+        apply(t);
+    } else if (honourBoxOj && state.boxOj) {
+        apply({x, kNoUsed});
+    } else if (state.boxZam) {
+        apply({x, kNoLocked});
+    } else {
+        apply({x});
+    }
+}
+
+void DealFilter::box_ojClick()
+{
+    if (state.boxOj)
+        state.boxZam = false;
+    notify();
+}
+
+void DealFilter::box_zamClick()
+{
+    if (state.boxZam)
+        state.boxOj = false;
+    notify();
+}
+
+// --- salesman -----------------------------------------------------------------
+
+void DealFilter::selectUsr(Usr choice)
+{
+    if (state.usr == choice)
+        return;
+    state.usr = choice;
+    usrHandler(choice, true);
+}
+
+void DealFilter::menuUsr(Usr choice, const QString &caption)
+{
+    if (state.usr == choice) {
+        state.usr = Usr::None;
+        usrHandler(choice, false);
+    }
+    state.usr = choice;
+    usrHandler(choice, true);
+    state.captionUsr = caption;
+    notify();
+}
+
+void DealFilter::usrHandler(Usr choice, bool selected)
+{
+    if (!selected || choice == Usr::None)
+        return;
+    const QString seller = sellerTerm(state.seller);
+    state.model1 = kAllModels;
+    state.customer1 = kAllCustomers;
+    if (choice == Usr::All) {
+        state.company1 = kAllCompanies;
+        if (!state.boxDat1)
+            apply({seller});
+        else if (askDates())
+            apply({seller, dateTerm(state.from, state.to)});
+        return;
+    }
+    state.S = codeOf(choice);
+    if (!state.boxDat1)
+        apply({branchTerm(state.S), seller});
+    else if (askDates())
+        apply({branchTerm(state.S), seller, dateTerm(state.from, state.to)});
+}
+
+void DealFilter::Zobrazovatve1Click() { menuUsr(Usr::All, kCaptionAll); }
+void DealFilter::koda2Click() { menuUsr(Usr::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
+void DealFilter::VW2Click() { menuUsr(Usr::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
+void DealFilter::VWuitkov2Click() { menuUsr(Usr::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
+
+void DealFilter::salesmanPick(const QString &picked, const QString &allEntry, const QString &x)
+{
+    const QString seller = sellerTerm(state.seller);
+    if (picked == allEntry) {
+        selectUsr(Usr::All);
+        apply({seller});
+    } else if (!state.boxDat1) {
+        apply({seller, x});
+    } else if (askDates()) {
+        apply({seller, x, dateTerm(state.from, state.to)});
+    }
+}
+
+void DealFilter::Edit_Model1Select()
+{
+    state.customer1 = kAllCustomers;
+    salesmanPick(state.model1, kAllModels, term("MODELRADA", state.model1));
+}
+
+void DealFilter::Edit_odber1Select()
+{
+    state.model1 = kAllModels;
+    salesmanPick(state.customer1, kAllCustomers, term("ODBERATEL", state.customer1));
+}
+
+void DealFilter::Edit_ls1Select()
+{
+    state.model1 = kAllModels;
+    state.customer1 = kAllCustomers;
+    salesmanPick(state.company1, kAllCompanies, term("LISSPOL", state.company1));
+}
+
+void DealFilter::selectAllAnew(bool administrator)
+{
+    if (administrator)
+        menuAdm(Adm::All, kCaptionAll);
+    else
+        menuUsr(Usr::All, kCaptionAll);
+}
+
+// --- planner lists --------------------------------------------------------------
+
+void OfficeFilter::edit_drzSelect()
+{
+    if (holder == QStringLiteral("Zobrazit všechny držitele")) {
+        recipient = QStringLiteral("Zobrazit všechny příjemce");
+        office_.setFiltered(false);
+        return;
+    }
+    office_.setFilter(term("Zakaznik", holder));
+    office_.setFiltered(true);
+}
+
+void OfficeFilter::edit_prijSelect()
+{
+    if (recipient == QStringLiteral("Zobrazit všechny příjemce")) {
+        holder = QStringLiteral("Zobrazit všechny držitele");
+        office_.setFiltered(false);
+        return;
+    }
+    office_.setFilter(term("klient", recipient));
+    office_.setFiltered(true);
+}
+
+} // namespace qor

@@ -1,0 +1,137 @@
+#pragma once
+// The deal list filter: the state of the two filter panels in, the filter of
+// the deal dataset out. Each handler builds the whole filter from the panel
+// state, as the choices never combine with the filter already set.
+
+#include "data/dataset.h"
+#include "platform/messages.h"
+
+#include <QString>
+#include <functional>
+
+namespace qor {
+
+namespace filtertexts {
+inline const QString kLocked = QStringLiteral("Obchod je uzamčen");
+inline const QString kAllSellers = QStringLiteral("Zobrazit všechny prodejce");
+inline const QString kAllModels = QStringLiteral("Všechny modely");
+inline const QString kAllCustomers = QStringLiteral("Všechny odběratele");
+inline const QString kAllCompanies = QStringLiteral("Všechny Leas. spol.");
+inline const QString kCaptionAll = QStringLiteral(" Filtry -  Aktivní filtr: Zobrazovat vše");
+} // namespace filtertexts
+
+struct FilterPanels {
+    enum class Adm { None, All, Skoda, VW, VWU, Ojete, Zamcene };
+    enum class Usr { None, All, Skoda, VW, VWU };
+
+    // administrator's panel (GroupBox6)
+    Adm adm = Adm::None;
+    bool boxDat = false, boxOj = false, boxZam = false;
+    bool boxOjEnabled = true, boxZamEnabled = true;
+    QString seller = filtertexts::kAllSellers;     // EditUser (the salesman's own name for a salesman)
+    QString model = filtertexts::kAllModels;       // Edit_Model
+    QString customer = filtertexts::kAllCustomers; // Edit_odber
+    QString company = filtertexts::kAllCompanies;  // Edit_ls
+    QString captionAdm = filtertexts::kCaptionAll;
+    // salesman's panel (GroupBox4)
+    Usr usr = Usr::All;
+    bool boxDat1 = false;
+    QString model1 = filtertexts::kAllModels, customer1 = filtertexts::kAllCustomers,
+            company1 = filtertexts::kAllCompanies;
+    QString captionUsr = filtertexts::kCaptionAll;
+    // shared
+    QString S;             // the branch code the branch choice compares with
+    QString from, to;      // the date dialog's FromEdit and ToEdit
+
+    bool sellerSelected() const { return seller != filtertexts::kAllSellers; }
+    bool modelSelected() const { return model != filtertexts::kAllModels; }
+};
+
+class DealFilter {
+public:
+    DealFilter(ClientDataset &deals, Messages &messages);
+
+    FilterPanels state;
+    // Shows the date dialog, which edits state.from and state.to.
+    std::function<void()> askDateRange;
+    // The totals refresh after every change of the deal filter.
+    std::function<void()> refreshTotals;
+    // The panel state changed (lists reset, options, captions): the window shows it.
+    std::function<void()> changed;
+
+    // Administrator's branch choices: select the radio choice (its handler runs when it was not selected).
+    void selectAdm(FilterPanels::Adm choice);
+    void selectUsr(FilterPanels::Usr choice);
+    // Menu items: unselect, then select, so that the handler always runs; then the caption.
+    void Zobrazitve1Click();
+    void koda1Click();
+    void VW1Click();
+    void VWUitkov1Click();
+    void Ojet1Click();
+    void Uzamen1Click();
+    void Jidolchpodpor1Click();
+    void Jetnedolchpodpor1Click();
+    void stendolchpodpor1Click();
+    void Jidolchpodporbezojetchvozabezuzamenchobchod1Click();
+    void Zobrazovatve1Click();
+    void koda2Click();
+    void VW2Click();
+    void VWuitkov2Click();
+    // Pick lists (the new text is already in the state).
+    void EditUserSelect();
+    void Edit_ModelSelect();
+    void Edit_odberSelect();
+    void Edit_lsSelect();
+    void Edit_Model1Select();
+    void Edit_odber1Select();
+    void Edit_ls1Select();
+    // Options: the state holds the new value.
+    void box_ojClick();
+    void box_zamClick();
+    // After a deletion: "Vše" of the user's panel anew, with its caption.
+    void selectAllAnew(bool administrator);
+
+    // What the last handler did, for the window and for tests.
+    QString expression() const { return deals_.filtered() ? deals_.filter() : QString(); }
+    int dateAsked = 0;
+
+    // Terms, with their values quoted for the filter syntax.
+    static QString branchTerm(const QString &code);
+    static QString sellerTerm(const QString &seller);
+    static QString dateTerm(const QString &from, const QString &to);
+
+private:
+    ClientDataset &deals_;
+    Messages &messages_;
+
+    void admHandler(FilterPanels::Adm choice, bool selected);
+    void usrHandler(FilterPanels::Usr choice, bool selected);
+    void menuAdm(FilterPanels::Adm choice, const QString &caption);
+    void menuUsr(FilterPanels::Usr choice, const QString &caption);
+    void supportChoice(const QString &term, const QString &caption);
+    void customerOrCompany(const QString &x, bool honourBoxOj);
+    void salesmanPick(const QString &picked, const QString &allEntry, const QString &x);
+    // Asks the date range; false when a typed text is no date (a message was shown).
+    bool askDates();
+    // Sets the conjunction of the terms (no terms: filter off), then the totals refresh.
+    void apply(const QStringList &terms);
+    void noFilter();
+    void notify();
+    static QString codeOf(FilterPanels::Adm c);
+    static QString codeOf(FilterPanels::Usr c);
+};
+
+// The planner's two pick lists on its dataset.
+class OfficeFilter {
+public:
+    explicit OfficeFilter(ClientDataset &office) : office_(office) {}
+    QString holder = QStringLiteral("Zobrazit všechny držitele");
+    QString recipient = QStringLiteral("Zobrazit všechny příjemce");
+    void edit_drzSelect();
+    void edit_prijSelect();
+
+private:
+    ClientDataset &office_;
+};
+
+} // namespace qor

@@ -1,0 +1,240 @@
+#include "deals/lifecycle.h"
+
+#include <cmath>
+
+namespace qor {
+
+using namespace lifecycletexts;
+
+QString ZapisRozdilPodpor(std::optional<double> podporados, std::optional<double> podora)
+{
+    // std::nearbyint rounds halves to the even number in the default rounding mode.
+    const double d = std::nearbyint(podporados.value_or(0));
+    const double e = std::nearbyint(podora.value_or(0));
+    const bool received = podporados.has_value() && *podporados != 0;
+    return d < e && received ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+DealLifecycle::DealLifecycle(Session &session, DealFilter &filter, Totals &totals, Messages &messages, Clock &clock,
+                             Cursor *cursor)
+    : session_(session), filter_(filter), totals_(totals), messages_(messages), clock_(clock), cursor_(cursor)
+{
+}
+
+void DealLifecycle::install()
+{
+    ClientDataset &deals = session_.deals();
+    deals.beforeInsert = [this] { Table1BeforeInsert(); };
+    deals.beforePost = [this] { Table1BeforePost(); };
+    deals.afterPost = [this] { Table1AfterPost(); };
+    deals.beforeDelete = [this] { Table1BeforeDelete(); };
+    deals.afterDelete = [this] { Table1AfterDelete(); };
+    deals.afterScroll = [this] { Table1AfterScroll(); };
+    deals.beforeRefresh = [this] {
+        if (cursor_)
+            cursor_->busy();
+    };
+    deals.afterRefresh = [this] {
+        if (cursor_)
+            cursor_->restore();
+    };
+    auto question = [this](const QString &text) {
+        return [this, text](const DatasetError &) {
+            return messages_.ask(text, Buttons::YesNo, MsgKind::Warning) == Answer::Yes ? ErrorAction::Retry
+                                                                                        : ErrorAction::Abort;
+        };
+    };
+    deals.onEditError = question(kEditError);
+    deals.onPostError = question(kPostError);
+    deals.onDeleteError = [this](const DatasetError &) {
+        const bool retry = messages_.ask(kDeleteError, Buttons::YesNo, MsgKind::Warning) == Answer::Yes;
+        if (!retry)
+            repairAfterFailedDelete();
+        return retry ? ErrorAction::Retry : ErrorAction::Abort;
+    };
+    deals.onReconcileError = [this](const ReconcileInfo &) {
+        return messages_.ask(kReconcile, Buttons::YesNo, MsgKind::Warning) == Answer::Yes ? ReconcileAction::KeepPending
+                                                                                         : ReconcileAction::Abort;
+    };
+    ClientDataset &archive = session_.ds(Session::Del);
+    archive.afterPost = [this] { writeArchive(); };
+    archive.afterDelete = [this] { writeArchive(); };
+}
+
+QString DealLifecycle::lastChangeText() const
+{
+    ClientDataset &deals = session_.deals();
+    if (!deals.isActive())
+        return {};
+    return QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(QStringLiteral("POMOC1")) + QStringLiteral(" - dne: ")
+           + deals.text(QStringLiteral("DATUM1"));
+}
+
+QString DealLifecycle::countText() const
+{
+    return QStringLiteral("Počet záznamů QOR: %1").arg(session_.deals().isActive() ? session_.deals().recordCount() : 0);
+}
+
+void DealLifecycle::Table1BeforeInsert()
+{
+    ClientDataset &deals = session_.deals();
+    if (session_.isAdm()) {
+        filter_.selectAdm(FilterPanels::Adm::All);
+        filter_.state.model = filtertexts::kAllModels;
+        deals.setFiltered(false);
+        deals.first();
+    } else {
+        filter_.selectUsr(FilterPanels::Usr::All);
+        filter_.state.model1 = filtertexts::kAllModels;
+        deals.setFiltered(false);
+        deals.first();
+        deals.setFilter(DealFilter::sellerTerm(filter_.state.seller));
+        deals.setFiltered(true);
+    }
+    if (filter_.changed)
+        filter_.changed();
+}
+
+void DealLifecycle::Table1BeforePost()
+{
+    BusyCursor busy(cursor_);
+    ClientDataset &deals = session_.deals();
+    deals.setValue(QStringLiteral("POMOC1"), session_.userName());
+    deals.setValue(QStringLiteral("DATUM1"), clock_.today());
+    auto amount = [&](const char *f) -> std::optional<double> {
+        const QVariant v = deals.value(QLatin1String(f));
+        return v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt;
+    };
+    deals.setText(QStringLiteral("CISLO9"), ZapisRozdilPodpor(amount("PODPORADOS"), amount("PODORA")));
+}
+
+void DealLifecycle::Table1AfterPost()
+{
+    if (statusChanged)
+        statusChanged();
+}
+
+void DealLifecycle::Table1AfterScroll()
+{
+    if (statusChanged)
+        statusChanged();
+    ClientDataset &deals = session_.deals();
+    const bool locked = deals.isActive() && !deals.isEmpty() && deals.asBool(QStringLiteral("ZAMEK"));
+    if (deleteAllowed)
+        deleteAllowed(!(session_.isUsr() && locked));
+}
+
+void DealLifecycle::Table1BeforeDelete()
+{
+    ClientDataset &deals = session_.deals();
+    vin_ = deals.text(QStringLiteral("CISFAKADP"));
+    // The list narrows to the invoice number, but the deal deleted is the one chosen.
+    const ClientDataset::Bookmark chosen = deals.bookmark();
+    deals.setFiltered(false);
+    deals.first();
+    deals.setFilter(QStringLiteral("CISFAKADP = '") + filterQuote(vin_) + QLatin1Char('\''));
+    deals.setFiltered(true);
+    if (!deals.gotoBookmark(chosen)) {
+        // The chosen deal is not in the narrowed list: show it alone rather than delete another.
+        deals.setFiltered(false);
+        deals.gotoBookmark(chosen);
+    }
+    DelDBF();
+}
+
+void DealLifecycle::DelDBF()
+{
+    ClientDataset &deals = session_.deals();
+    ClientDataset &archive = session_.ds(Session::Del);
+    if (!archive.isActive())
+        return;
+    archive.first();
+    archive.insert();
+    for (int f = 0; f < deals.fieldCount(); ++f) {
+        const QString name = deals.fieldDef(f).nameStr();
+        if (name == QLatin1String("PROVZPRO1") || name == QLatin1String("ZPRPROV1") || name == QLatin1String("ZPRPROV11"))
+            continue;
+        const int target = archive.fieldIndex(name);
+        if (target < 0)
+            continue;
+        if (name == QLatin1String("PROVZPRO") || name == QLatin1String("ZAMEK"))
+            archive.setValue(target, deals.asBool(f));
+        else
+            archive.setText(target, deals.text(f));
+    }
+    archive.post();
+}
+
+void DealLifecycle::writeArchive()
+{
+    ClientDataset &archive = session_.ds(Session::Del);
+    if (!archive.hasPendingChanges())
+        return;
+    const ApplyResult r = archive.applyUpdates(0);
+    if (!r.ok() && !archiveWarned_) {
+        archiveWarned_ = true;
+        messages_.show(kArchivePending, MsgKind::Warning);
+    }
+}
+
+ApplyResult DealLifecycle::writeBack()
+{
+    const ApplyResult r = session_.deals().applyUpdates(ClientDataset::kNoLimit);
+    if (r.connectionLost)
+        messages_.show(kServerAway.arg(r.lastError), MsgKind::Warning);
+    return r;
+}
+
+void DealLifecycle::Table1AfterDelete()
+{
+    writeBack();
+    filter_.selectAllAnew(!salesmanPanel());
+    if (statusChanged)
+        statusChanged();
+    session_.deals().first();
+}
+
+void DealLifecycle::repairAfterFailedDelete()
+{
+    ClientDataset &deals = session_.deals();
+    if (statusChanged)
+        statusChanged();
+    FilterPanels &s = filter_.state;
+    if (session_.isAdm()) {
+        using Adm = FilterPanels::Adm;
+        const std::pair<Adm, const char *> branches[] = {{Adm::Skoda, "S"}, {Adm::VWU, "VWU"}, {Adm::VW, "VW"}};
+        for (const auto &[choice, code] : branches) {
+            if (s.adm != choice)
+                continue;
+            s.S = QLatin1String(code);
+            deals.setFiltered(false);
+            deals.first();
+            QString expr = DealFilter::branchTerm(s.S);
+            if (s.sellerSelected())
+                expr += QStringLiteral(" and ") + DealFilter::sellerTerm(s.seller);
+            deals.setFilter(expr);
+            deals.setFiltered(true);
+            totals_.PrepocitejSoucty();
+        }
+        if (s.adm == Adm::All) {
+            if (s.sellerSelected()) {
+                deals.setFilter(DealFilter::sellerTerm(s.seller));
+                deals.setFiltered(true);
+            } else {
+                deals.setFiltered(false);
+                deals.first();
+            }
+            totals_.PrepocitejSoucty();
+        }
+    }
+    if (session_.isUsr()) {
+        deals.setFiltered(false);
+        deals.first();
+        deals.setFilter(DealFilter::sellerTerm(s.seller));
+        deals.setFiltered(true);
+    }
+    if (filter_.changed)
+        filter_.changed();
+}
+
+} // namespace qor

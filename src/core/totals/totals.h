@@ -1,0 +1,82 @@
+#pragma once
+// The totals record: sums of the listed deals kept in one in-memory record
+// that is never written to the server.
+
+#include "data/dataset.h"
+#include "platform/cursor.h"
+
+#include <functional>
+
+namespace qor {
+
+class Totals {
+public:
+    Totals(ClientDataset &deals, ClientDataset &total, Cursor *cursor = nullptr);
+
+    // Column sums: one pass over the listed deals each, stored in the totals record.
+    void PodporaDoslaTotal();
+    void PodporaTotalPredpoklad();
+    void NakladyTotal();
+    void NakladyTotalPredpoklad();
+    void VynosyTotal();
+    void VynosyTotalPredpoklad();
+    void CenikCenaTotR();
+    void SlevaTotR();
+    void CelkemTotal();
+    void CelkemTotalPredpoklad();
+    void NakupniCenaTot();
+    void BonusyTot();
+    void VynosDodMontTot();
+    void ProdejniCenaTot();
+    void Rozdil2Tot();
+    void PodporaTot();
+    void Rozdil3Tot();
+    void LSProvizeTot();
+    void PojProvizeTot();
+    void Rozdil4Tot();
+    void ZprProvizeTot();
+    void ProdProvizeTot();
+    void Rozdil5Tot();
+    void Rozdil6Tot();
+    void LsPrTotR();
+    void PojPrTotR();
+    void ZprPrTotR();
+    void ProdPrToR();
+    void DMNak();
+    void DMVyn();
+    // Combined totals, from totals already stored.
+    void TotProVyn();
+    void TotProNak();
+    void PodporaNaCeste();
+    void PodporaNaCesteRoz();
+    // The expected and the actual step, and both.
+    void SpeedButton3Click();
+    void SpeedButton6Click();
+    void PrepocitejSoucty();
+
+    // A value of the totals record (0 when there is none yet).
+    double value(const char *field) const;
+    // The text the totals panel shows for a field: currency for the ten panel
+    // fields once the actual step has run, a plain number before.
+    QString display(const char *field) const;
+    bool currency() const { return currency_; }
+    // Caption of the label beside CISLO9.
+    QString naCesteCaption() const { return naCeste_; }
+    // Runs after every step that changed the record.
+    std::function<void()> changed;
+
+    static constexpr const char *kPanelFields[] = {"PODDOSTOT", "SKUTNAKTOT", "SKUTVYNTOT", "CELKEMTOT", "CISLO1",
+                                                   "CISLO2", "CISLO3", "CISLO4", "CISLO8", "CISLO9"};
+
+private:
+    ClientDataset &deals_;
+    ClientDataset &total_;
+    Cursor *cursor_;
+    bool currency_ = false;
+    QString naCeste_ = QStringLiteral("Podpory na cestě:");
+
+    void columnSum(const char *dealField, const char *totalField, bool whole = false);
+    void store(const char *totalField, double v, bool whole = false);
+};
+
+} // namespace qor

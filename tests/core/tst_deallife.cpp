@@ -1,0 +1,421 @@
+// Deal filters driven through the panel state, the totals record and the deal
+// lifecycle, over a small SQLite fixture.
+
+#include "app/password.h"
+#include "app/session.h"
+#include "deals/dealfilter.h"
+#include "deals/lifecycle.h"
+#include "platform/scripted.h"
+#include "testdb.h"
+#include "totals/totals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace qor;
+using qor::test::TestDb;
+using Adm = FilterPanels::Adm;
+using Usr = FilterPanels::Usr;
+
+namespace {
+const QString kLockedText = QStringLiteral("Obchod je uzamčen");
+
+QVariantMap deal(const char *adp, const char *provoz, int day, QVariantMap more = {})
+{
+    more.insert(QStringLiteral("CISFAKADP"), QLatin1String(adp));
+    more.insert(QStringLiteral("PROVOZ"), QLatin1String(provoz));
+    more.insert(QStringLiteral("DATUM"), QDateTime(QDate(2026, 3, day), QTime(0, 0)));
+    return more;
+}
+
+// A program folder with users and deals, a started session and the deal-list parts.
+struct World {
+    std::unique_ptr<TestDb> db;
+    ScriptedMessages messages;
+    ScriptedClock clock;
+    ScriptedCursor cursor;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<DealFilter> filter;
+    std::unique_ptr<Totals> totals;
+    std::unique_ptr<DealLifecycle> life;
+    int totalsRuns = 0;
+    QString nextFrom, nextTo;   // what the date dialog leaves in its fields; empty: "Storno"
+
+    explicit World(const QString &login, Dialect dialect = Dialect::SQLite)
+    {
+        db = TestDb::create(dialect, QStringLiteral("life"));
+        const QString pass = QStringLiteral("x");
+        db->insert(QStringLiteral("pass"), {
+            {{"JMENOAPRIJ", "Eva Adminová"}, {"LOGIN", "EVA"}, {"PASS", pass}, {"ADM", true}, {"USR", false}, {"ADM1", false}},
+            {{"JMENOAPRIJ", "Jan Novák"}, {"LOGIN", "JAN"}, {"PASS", pass}, {"ADM", false}, {"USR", true}, {"ADM1", false}},
+        });
+        db->insert(QStringLiteral("qor2026"), {
+            deal("A1", "S", 2, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "O'Brien Auto s.r.o."}, {"MODELRADA", "Fabia"}, {"LISSPOL", "ŠKODA LEASING"},
+                                {"PODORA", 10000.0}, {"PODPORADOS", 12000.0}, {"ROZDIL5", 1.5}, {"TOTAL", 800.0}, {"CISLO9", 0.0}}),
+            deal("A2", "VW", 3, {{"PRODEJCE", "Eva Adminová"}, {"ZAMEK", true}, {"ZAMEK1", kLockedText}, {"PODORA", 5000.0},
+                                 {"PODPORADOS", 0.0}, {"ROZDIL5", 1.0}, {"TOTAL", 200.0}, {"PROVZPRO1", true}, {"ZPRPROV1", 900.0}}),
+            deal("A3", "O", 4, {{"PRODEJCE", "Jan Novák"}, {"LISSPOL", "ŠKODA LEASING"}, {"PODORA", 3000.0}, {"PODPORADOS", 1000.0}, {"CISLO9", 1.0}}),
+            deal("A4", "S", 5, {{"PRODEJCE", "Eva Adminová"}, {"ZAMEK", true}, {"ZAMEK1", kLockedText}}),
+            deal("SHARED", "VWU", 6, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "První"}}),
+            deal("SHARED", "VWU", 7, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "Druhý"}}),
+        });
+        QFile dat(QDir(db->dir.path()).filePath(QStringLiteral("server.dat")));
+        dat.open(QIODevice::WriteOnly);
+        QString host = db->config.host;
+        dat.write(QStringLiteral("[MSSQL]\nQOR_hostname_Text=%1\nQOR_DataBase_Text=%2\nQOR_Driver_Text=%3\n")
+                      .arg(host, db->config.database, ServerConfig::driverText(dialect)).toUtf8());
+        dat.close();
+        QFile ini(QDir(db->dir.path()).filePath(QStringLiteral("qor.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n");
+        ini.close();
+        clock.current = QDateTime(QDate(2026, 12, 13), QTime(10, 30));
+        session = std::make_unique<Session>(messages, clock);
+        QVERIFY(session->start(db->dir.path()) == Session::Start::Ok);
+        QVERIFY(session->login(login, pass) == Session::Login::Success);
+        filter = std::make_unique<DealFilter>(session->deals(), messages);
+        totals = std::make_unique<Totals>(session->deals(), session->ds(Session::Total), &cursor);
+        life = std::make_unique<DealLifecycle>(*session, *filter, *totals, messages, clock, &cursor);
+        life->install();
+        filter->refreshTotals = [this] { ++totalsRuns; totals->PrepocitejSoucty(); };
+        filter->state.from = filter->state.to = QStringLiteral("13.12.2026");
+        filter->askDateRange = [this] {
+            if (!nextFrom.isEmpty()) {
+                filter->state.from = nextFrom;
+                filter->state.to = nextTo;
+            }
+        };
+        if (session->isUsr())
+            filter->state.seller = session->userName();
+    }
+    ClientDataset &deals() { return session->deals(); }
+    QStringList listed()
+    {
+        QStringList out;
+        const int f = deals().field(QStringLiteral("CISFAKADP"));
+        for (int p = 0; p < deals().recordCount(); ++p)
+            out << deals().textAt(p, f);
+        return out;
+    }
+    bool seek(const QString &adp, const QString &customer = {})
+    {
+        for (deals().first(); !deals().eof(); deals().next())
+            if (deals().text(QStringLiteral("CISFAKADP")) == adp
+                && (customer.isEmpty() || deals().text(QStringLiteral("ODBERATEL")) == customer))
+                return true;
+        return false;
+    }
+};
+
+struct FilterCase {
+    const char *name;
+    std::function<void(FilterPanels &)> setup;
+    std::function<void(DealFilter &)> action;
+    const char *expression;
+    int datesAsked;
+    std::function<bool(const FilterPanels &)> after;
+};
+} // namespace
+
+class TestDealLife : public QObject {
+    Q_OBJECT
+private slots:
+    void filterChoices()
+    {
+        World w(QStringLiteral("eva"));
+        const QString dateTerm = QStringLiteral("DATUM > '1.3.2026' and DATUM < '1.4.2026'");
+        const FilterCase cases[] = {
+            {"Škoda with a seller", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.customer = QStringLiteral("X"); },
+             [](DealFilter &f) { f.koda1Click(); }, "PROVOZ = 'S' and PRODEJCE = 'Jan Novák'", 0,
+             [](const FilterPanels &s) { return s.customer == filtertexts::kAllCustomers && s.S == QLatin1String("S"); }},
+            {"Škoda with box_zam ignores the seller", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.boxZam = true; },
+             [](DealFilter &f) { f.koda1Click(); }, "PROVOZ = 'S' and ZAMEK1 <> 'Obchod je uzamčen'", 0,
+             [](const FilterPanels &s) { return s.boxZam; }},
+            {"VWU with dates and box_zam", [](FilterPanels &s) { s.boxDat = true; s.boxZam = true; s.boxOj = true; },
+             [](DealFilter &f) { f.VWUitkov1Click(); }, "PROVOZ = 'VWU' and DATUM > '1.3.2026' and DATUM < '1.4.2026' and ZAMEK1 <> 'Obchod je uzamčen'", 1,
+             [](const FilterPanels &s) { return s.boxOj && s.captionAdm.endsWith(QStringLiteral("Provoz VW Užitkové")); }},
+            {"Ojeté clears both options", [](FilterPanels &s) { s.boxOj = true; s.boxZam = true; s.seller = QStringLiteral("Jan Novák"); },
+             [](DealFilter &f) { f.Ojet1Click(); }, "PROVOZ = 'O' and PRODEJCE = 'Jan Novák'", 0,
+             [](const FilterPanels &s) { return !s.boxOj && !s.boxZam && s.adm == Adm::Ojete; }},
+            {"Uzamčené", [](FilterPanels &s) { s.boxDat = true; },
+             [](DealFilter &f) { f.Uzamen1Click(); }, "ZAMEK1 = 'Obchod je uzamčen' and DATUM > '1.3.2026' and DATUM < '1.4.2026'", 1,
+             [](const FilterPanels &s) { return s.S == QStringLiteral("Obchod je uzamčen"); }},
+            {"Vše with box_zam", [](FilterPanels &s) { s.boxZam = true; s.model = QStringLiteral("Fabia"); },
+             [](DealFilter &f) { f.Zobrazitve1Click(); }, "DATUM > '1.1.1900' and DATUM < '31.12.2900' and ZAMEK1 <> 'Obchod je uzamčen'", 0,
+             [](const FilterPanels &s) { return s.model == filtertexts::kAllModels; }},
+            {"Vše with box_oj and dates", [](FilterPanels &s) { s.boxOj = true; s.boxDat = true; },
+             [](DealFilter &f) { f.Zobrazitve1Click(); }, "DATUM > '1.3.2026' and DATUM < '1.4.2026' and PROVOZ <> 'O'", 1, nullptr},
+            {"Vše alone drops the filter", nullptr, [](DealFilter &f) { f.Zobrazitve1Click(); }, "", 0, nullptr},
+            {"support received ignores the branch", [](FilterPanels &s) { s.adm = Adm::Skoda; },
+             [](DealFilter &f) { f.Jidolchpodpor1Click(); }, "PODPORADOS <> '0'", 0,
+             [](const FilterPanels &s) { return s.adm == Adm::Skoda && s.captionAdm == QStringLiteral(" Filtry -  Již došlé podpory"); }},
+            {"support pending without used cars", [](FilterPanels &s) { s.boxOj = true; },
+             [](DealFilter &f) { f.Jetnedolchpodpor1Click(); }, "PROVOZ <> 'O' and PODPORADOS = null", 0, nullptr},
+            {"support partial with dates and box_zam", [](FilterPanels &s) { s.boxDat = true; s.boxZam = true; },
+             [](DealFilter &f) { f.stendolchpodpor1Click(); }, "DATUM > '1.3.2026' and DATUM < '1.4.2026' and ZAMEK1 <> 'Obchod je uzamčen' and CISLO9 = '1'", 1, nullptr},
+            {"received, no used, no locked", [](FilterPanels &s) { s.boxOj = true; },
+             [](DealFilter &f) { f.Jidolchpodporbezojetchvozabezuzamenchobchod1Click(); },
+             "PROVOZ <> 'O' and ZAMEK1 <> 'Obchod je uzamčen' and PODPORADOS <> '0'", 0, nullptr},
+            {"seller with a model line", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.model = QStringLiteral("Fabia"); s.boxDat = true; },
+             [](DealFilter &f) { f.EditUserSelect(); }, "PRODEJCE = 'Jan Novák' and MODELRADA = 'Fabia'", 0, nullptr},
+            {"all models after a branch selects Vše", [](FilterPanels &s) { s.adm = Adm::Skoda; s.captionAdm = QStringLiteral("branch"); s.boxDat = true; },
+             [](DealFilter &f) { f.Edit_ModelSelect(); }, "", 1,
+             [](const FilterPanels &s) { return s.adm == Adm::All && s.captionAdm == QLatin1String("branch"); }},
+            {"customer over all branches after Ojeté", [](FilterPanels &s) { s.adm = Adm::Ojete; s.boxOj = true; s.customer = QStringLiteral("První"); },
+             [](DealFilter &f) { f.Edit_odberSelect(); }, "ODBERATEL = 'První'", 0, nullptr},
+            {"company honours box_oj", [](FilterPanels &s) { s.adm = Adm::None; s.boxOj = true; s.company = QStringLiteral("ŠKODA LEASING"); },
+             [](DealFilter &f) { f.Edit_lsSelect(); }, "LISSPOL = 'ŠKODA LEASING' and PROVOZ <> 'O'", 0, nullptr},
+            {"customer with a quote inside, in a branch", [](FilterPanels &s) { s.adm = Adm::Skoda; s.customer = QStringLiteral("O'Brien Auto s.r.o."); },
+             [](DealFilter &f) { f.Edit_odberSelect(); }, "PROVOZ = 'S' and ODBERATEL = 'O''Brien Auto s.r.o.'", 0, nullptr},
+            {"box_oj then box_zam", [](FilterPanels &s) { s.boxOj = true; s.boxZam = true; },
+             [](DealFilter &f) { f.box_zamClick(); }, nullptr, 0,
+             [](const FilterPanels &s) { return s.boxZam && !s.boxOj; }},
+            {"salesman's model ignores his branch", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.usr = Usr::VW; s.model1 = QStringLiteral("Fabia"); },
+             [](DealFilter &f) { f.Edit_Model1Select(); }, "PRODEJCE = 'Jan Novák' and MODELRADA = 'Fabia'", 0, nullptr},
+            {"salesman's Škoda with dates", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.boxDat1 = true; s.customer1 = QStringLiteral("X"); },
+             [](DealFilter &f) { f.koda2Click(); }, "PROVOZ = 'S' and PRODEJCE = 'Jan Novák' and DATUM > '1.3.2026' and DATUM < '1.4.2026'", 1,
+             [](const FilterPanels &s) { return s.customer1 == filtertexts::kAllCustomers; }},
+            {"salesman's all-entry of the companies", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.usr = Usr::Skoda; s.model1 = QStringLiteral("Fabia"); },
+             [](DealFilter &f) { f.Edit_ls1Select(); }, "PRODEJCE = 'Jan Novák'", 0,
+             [](const FilterPanels &s) { return s.usr == Usr::All && s.model1 == filtertexts::kAllModels; }},
+        };
+        for (const FilterCase &c : cases) {
+            w.filter->state = FilterPanels();
+            w.filter->state.from = QStringLiteral("13.12.2026");
+            w.filter->state.to = QStringLiteral("13.12.2026");
+            w.nextFrom = QStringLiteral("1.3.2026");
+            w.nextTo = QStringLiteral("1.4.2026");
+            w.deals().setFilter(QStringLiteral("PROVOZ = 'X'"));
+            w.deals().setFiltered(true);
+            if (c.setup)
+                c.setup(w.filter->state);
+            w.filter->dateAsked = 0;
+            const int runs = w.totalsRuns;
+            c.action(*w.filter);
+            if (c.expression) {
+                QVERIFY2(w.filter->expression() == QString::fromUtf8(c.expression), qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.name), w.filter->expression())));
+                QVERIFY2(w.totalsRuns > runs, c.name);
+            } else {
+                QVERIFY2(w.filter->expression() == QLatin1String("PROVOZ = 'X'"), c.name);   // unchanged
+            }
+            QVERIFY2(w.filter->dateAsked == c.datesAsked, c.name);
+            if (c.after)
+                QVERIFY2(c.after(w.filter->state), c.name);
+        }
+    }
+
+    void dateRanges()
+    {
+        World w(QStringLiteral("eva"));
+        w.filter->state.boxDat = true;
+        // "Storno" at the first dialog: both fields still hold today, so nothing is listed.
+        w.filter->koda1Click();
+        QCOMPARE(w.filter->expression(), QStringLiteral("PROVOZ = 'S' and DATUM > '13.12.2026' and DATUM < '13.12.2026'"));
+        QCOMPARE(w.deals().recordCount(), 0);
+        w.nextFrom = QStringLiteral("1.3.2026");
+        w.nextTo = QStringLiteral("5.3.2026");
+        w.filter->koda1Click();
+        QCOMPARE(w.listed(), QStringList{"A1"});   // 5.3. is excluded
+        // "Storno" keeps the range the fields hold.
+        w.nextFrom.clear();
+        w.filter->VW1Click();
+        QCOMPARE(w.listed(), QStringList{"A2"});
+        // A typed text that is no date: a message, and the filter stays.
+        w.nextFrom = QStringLiteral("31.2.2026");
+        w.filter->Uzamen1Click();
+        QCOMPARE(w.messages.shown.last().kind, MsgKind::Warning);
+        QVERIFY(w.messages.texts().last().contains(QStringLiteral("31.2.2026")));
+        QCOMPARE(w.listed(), QStringList{"A2"});
+    }
+
+    void officeLists()
+    {
+        World w(QStringLiteral("eva"));
+        ClientDataset &office = w.session->ds(Session::Office);
+        OfficeFilter f(office);
+        f.holder = QStringLiteral("Držitel");
+        f.edit_drzSelect();
+        QCOMPARE(office.filter(), QStringLiteral("Zakaznik = 'Držitel'"));
+        f.recipient = QStringLiteral("Kli'ent");
+        f.edit_prijSelect();
+        QCOMPARE(office.filter(), QStringLiteral("klient = 'Kli''ent'"));
+        f.holder = QStringLiteral("Zobrazit všechny držitele");
+        f.edit_drzSelect();
+        QVERIFY(!office.filtered());
+        QCOMPARE(f.recipient, QStringLiteral("Zobrazit všechny příjemce"));
+    }
+
+    void totals()
+    {
+        World w(QStringLiteral("eva"));
+        QVERIFY(w.seek(QStringLiteral("A3")));
+        const auto mark = w.deals().bookmark();
+        w.totals->PrepocitejSoucty();
+        QCOMPARE(w.deals().bookmark(), mark);   // the selected deal stays
+        QCOMPARE(w.cursor.depth, 0);
+        QCOMPARE(w.totals->value("CISLO4"), 2.5);
+        w.totals->Rozdil5Tot();
+        QCOMPARE(w.totals->value("ROZDIL5"), 3.0);   // 2.5 rounded half away from zero
+        QCOMPARE(w.totals->value("CISLO1"), 18000.0);
+        QCOMPARE(w.totals->value("PODDOSTOT"), 13000.0);
+        QCOMPARE(w.totals->value("CISLO9"), 5000.0);
+        QCOMPARE(w.totals->naCesteCaption(), QStringLiteral("Podpory na cestě: "));
+        QCOMPARE(w.totals->value("CISLO8"), 1000.0 - 5000.0);
+        QCOMPARE(w.totals->display("CISLO1"), QStringLiteral("18\u00a0000,00\u00a0Kč"));
+        QCOMPARE(w.totals->display("ROZDIL5"), QStringLiteral("3"));
+
+        // Received support above the expected one.
+        w.deals().setFilter(QStringLiteral("CISFAKADP = 'A1'"));
+        w.deals().setFiltered(true);
+        w.totals->PrepocitejSoucty();
+        QCOMPARE(w.totals->value("CISLO9"), 2000.0);
+        QCOMPARE(w.totals->naCesteCaption(), QStringLiteral("Vyděláno navíc: "));
+        QCOMPARE(w.totals->value("CISLO8"), 800.0 - 2000.0);
+
+        // Nothing listed: zeros.
+        w.deals().setFilter(QStringLiteral("PROVOZ = 'none'"));
+        w.totals->PrepocitejSoucty();
+        for (const char *f : Totals::kPanelFields)
+            QCOMPARE(w.totals->value(f), 0.0);
+        QCOMPARE(w.totals->naCesteCaption(), QStringLiteral("Podpory na cestě: "));
+        // The totals record is never written to the server.
+        QCOMPARE(w.session->ds(Session::Total).applyUpdates(ClientDataset::kNoLimit).applied, 0);
+        QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from total")).toInt(), 0);
+    }
+
+    void supportFlag_data()
+    {
+        QTest::addColumn<QVariant>("received");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("9 999.4") << QVariant(9999.4) << QVariant(10000.0) << "1";
+        QTest::newRow("9 999.5, half to even") << QVariant(9999.5) << QVariant(10000.0) << "0";
+        QTest::newRow("9 999.6") << QVariant(9999.6) << QVariant(10000.0) << "0";
+        QTest::newRow("10 000.5 against 10 001, half to even") << QVariant(10000.5) << QVariant(10001.0) << "1";
+        QTest::newRow("empty") << QVariant() << QVariant(10000.0) << "0";
+        QTest::newRow("0") << QVariant(0.0) << QVariant(10000.0) << "0";
+        QTest::newRow("above") << QVariant(12000.0) << QVariant(10000.0) << "0";
+        QTest::newRow("expected empty") << QVariant(5.0) << QVariant() << "0";
+    }
+    void supportFlag()
+    {
+        QFETCH(QVariant, received);
+        QFETCH(QVariant, expected);
+        QFETCH(QString, flag);
+        auto opt = [](const QVariant &v) { return v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt; };
+        QCOMPARE(ZapisRozdilPodpor(opt(received), opt(expected)), flag);
+    }
+
+    void saveStampsEvenWithoutChange()
+    {
+        World w(QStringLiteral("eva"));
+        QVERIFY(w.seek(QStringLiteral("A3")));
+        QVERIFY(w.deals().isNull(QStringLiteral("POMOC1")));
+        w.deals().edit();
+        w.deals().setValue(QStringLiteral("PODPORADOS"), 9999.4);
+        w.deals().setValue(QStringLiteral("PODORA"), 10000.0);
+        w.deals().post();
+        QCOMPARE(w.deals().text(QStringLiteral("POMOC1")), QStringLiteral("Eva Adminová"));
+        QCOMPARE(w.deals().text(QStringLiteral("DATUM1")), QStringLiteral("13.12.2026"));
+        QCOMPARE(w.deals().text(QStringLiteral("CISLO9")), QStringLiteral("1"));
+        QVERIFY(w.seek(QStringLiteral("A1")));
+        w.deals().edit();
+        w.deals().post();
+        QCOMPARE(w.deals().text(QStringLiteral("POMOC1")), QStringLiteral("Eva Adminová"));
+        QCOMPARE(w.deals().changeCount(), 2);
+    }
+
+    void deleteArchivesAndRemovesTheChosenDeal()
+    {
+        World w(QStringLiteral("eva"));
+        w.filter->koda1Click();
+        QVERIFY(w.seek(QStringLiteral("SHARED"), QStringLiteral("Druhý")) == false);   // not in the Škoda list
+        w.filter->Zobrazitve1Click();
+        QVERIFY(w.seek(QStringLiteral("SHARED"), QStringLiteral("Druhý")));
+        w.deals().deleteRecord();
+        // The deal chosen went, its twin with the same invoice number stayed.
+        QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = 'SHARED'")).toInt(), 1);
+        QCOMPARE(w.db->scalar(QStringLiteral("select ODBERATEL from qor2026 where CISFAKADP = 'SHARED'")).toString(), QStringLiteral("První"));
+        QCOMPARE(w.db->scalar(QStringLiteral("select ODBERATEL from del")).toString(), QStringLiteral("Druhý"));
+        QCOMPARE(w.filter->state.captionAdm, filtertexts::kCaptionAll);
+        QCOMPARE(w.deals().recordCount(), 5);
+
+        QVERIFY(w.seek(QStringLiteral("A2")));
+        w.deals().deleteRecord();
+        auto c = w.db->connect(QStringLiteral("check"));
+        QSqlQuery q(c->db());
+        QVERIFY(q.exec(QStringLiteral("select PROVZPRO1, ZPRPROV1, ZAMEK, ZAMEK1, PODORA, DATUM, PROVZPRO from del where CISFAKADP = 'A2'")));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).isNull());
+        QVERIFY(q.value(1).isNull());
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(q.value(3).toString(), kLockedText);
+        QCOMPARE(q.value(4).toDouble(), 5000.0);
+        QCOMPARE(q.value(5).toString(), QStringLiteral("2026-03-03 00:00:00"));
+        QCOMPARE(q.value(6).toInt(), 0);   // empty boolean becomes false
+    }
+
+    void salesmanCannotDeleteALockedDeal()
+    {
+        World w(QStringLiteral("jan"));
+        std::optional<bool> allowed;
+        w.life->deleteAllowed = [&](bool a) { allowed = a; };
+        w.deals().setFiltered(false);
+        QVERIFY(w.seek(QStringLiteral("A4")));
+        QCOMPARE(allowed, std::optional<bool>(false));
+        QVERIFY(w.seek(QStringLiteral("A3")));
+        QCOMPARE(allowed, std::optional<bool>(true));
+    }
+
+    void failedDeleteRestoresTheBranchFilter()
+    {
+        World w(QStringLiteral("eva"));
+        w.filter->state.seller = QStringLiteral("Eva Adminová");
+        w.filter->koda1Click();
+        QCOMPARE(w.listed(), QStringList{"A4"});
+        w.deals().setFilter(QStringLiteral("CISFAKADP = 'A4'"));   // as the delete narrowed it
+        w.messages.answers = {Answer::No};
+        const ErrorAction a = w.deals().onDeleteError(DatasetError(QStringLiteral("x")));
+        QCOMPARE(a, ErrorAction::Abort);
+        QCOMPARE(w.messages.shown.last().text, lifecycletexts::kDeleteError);
+        QCOMPARE(w.filter->expression(), QStringLiteral("PROVOZ = 'S' and PRODEJCE = 'Eva Adminová'"));
+    }
+
+    void conflictAsksTheReconcileQuestion_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("sqlite") << int(Dialect::SQLite);
+        QTest::newRow("postgresql") << int(Dialect::PostgreSQL);
+    }
+    void conflictAsksTheReconcileQuestion()
+    {
+        QFETCH(int, dialect);
+        if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster for this run");
+        World w(QStringLiteral("eva"), Dialect(dialect));
+        auto other = w.db->connect(QStringLiteral("other"));
+        ClientDataset theirs(catalogue::dealTable(2026));
+        theirs.open(*other, QStringLiteral("select * from qor2026"));
+        for (theirs.first(); theirs.text(QStringLiteral("CISFAKADP")) != QLatin1String("A1"); theirs.next()) {}
+        theirs.edit();
+        theirs.setValue(QStringLiteral("SLEVA"), 1000.0);
+        theirs.post();
+        QVERIFY(theirs.applyUpdates(0).ok());
+
+        QVERIFY(w.seek(QStringLiteral("A1")));
+        w.deals().edit();
+        w.deals().setValue(QStringLiteral("SLEVA"), 2000.0);
+        w.deals().post();
+        w.messages.answers = {Answer::Yes};
+        const ApplyResult r = w.life->writeBack();
+        QCOMPARE(r.refused, 1);
+        QCOMPARE(w.messages.shown.last().text, lifecycletexts::kReconcile);
+        QCOMPARE(w.deals().changeCount(), 1);
+        QCOMPARE(w.db->scalar(QStringLiteral("select SLEVA from qor2026 where CISFAKADP = 'A1'")).toDouble(), 1000.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDealLife)
+#include "tst_deallife.moc"
