@@ -51,7 +51,7 @@ case "${1:-}" in
   env)
     # What the tests read to find the cluster.
     port=$(cluster_port)
-    echo "export QOR_TEST_PGHOST=$dir/sock QOR_TEST_PGPORT=$port PGUSER=postgres QOR_TEST_PGCTL=$(readlink -f "$0")"
+    echo "export QOR_PG_DIR=$dir QOR_TEST_PGHOST=$dir/sock QOR_TEST_PGPORT=$port PGUSER=postgres QOR_TEST_PGCTL=$(readlink -f "$0")"
     ;;
   *)
     echo "usage: $0 init|start|stop|destroy|env" >&2
