@@ -33,7 +33,6 @@ namespace qor {
 
 namespace {
 
-const QString kFilterCaption = QStringLiteral(" Filtry -  Aktivní filtr: Zobrazovat vše");
 const QString kShortcuts = QStringLiteral(
     "Hlavní okno\nNa první záznam - CTRL+PgUp\nPředchozí záznam - PgUp\nDalší záznam - PgDn\n"
     "Poslední záznam - CTRL+PgDn\nNový záznam - CTRL+N\nOtevřít záznam - CTRL+O\nSmazat záznam - CTRL+Del\n"
@@ -97,6 +96,7 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
     timerUpoz_->setObjectName(QStringLiteral("Timer_upoz"));
     timerUpoz_->setInterval(10000);
 
+    setupDealParts();
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
     buildLoginPanel();
@@ -167,7 +167,9 @@ void MainWindow::buildSideBars()
     connect(itemDelete_, &QToolButton::clicked, this, &MainWindow::grpStylesItems2Click);
     connect(itemSearch_, &QToolButton::clicked, this, &MainWindow::grpStylesItems4Click);
     grpStyles_->addSeparator();
-    grpStyles_->addItem(QStringLiteral("grpStylesItems9"), QStringLiteral("Přepočítat součty"))->setEnabled(false);
+    connect(grpStyles_->addItem(QStringLiteral("grpStylesItems9"), QStringLiteral("Přepočítat součty"),
+                                QStringLiteral("Přepočítá aktuální celkové součty (Předpoklad - skutečnost)")),
+            &QToolButton::clicked, this, &MainWindow::grpStylesItems9Click);
 
     grpAdmin_ = bar1_->addGroup(QStringLiteral("grpAdmin"), QStringLiteral("Tisk a Export"));
     grpUsr_ = bar1_->addGroup(QStringLiteral("grpUsr"), QStringLiteral("Tisk a Export"));
@@ -263,40 +265,7 @@ void MainWindow::buildDealPage(QWidget *page)
     strip->setFixedHeight(197);
     auto *sh = new QHBoxLayout(strip);
     sh->setContentsMargins(0, 0, 0, 0);
-    groupBox6_ = new QGroupBox(kFilterCaption, strip);
-    groupBox6_->setObjectName(QStringLiteral("GroupBox6"));
-    auto *g6 = new QGridLayout(groupBox6_);
-    auto *menu6 = new QPushButton(QStringLiteral("Filtrování obchodů"), groupBox6_);
-    menu6->setObjectName(QStringLiteral("btnFiltrAdm"));
-    menu6->setEnabled(false);
-    g6->addWidget(menu6, 0, 0, 1, 2);
-    editUser_ = pickList(QStringLiteral("EditUser"), groupBox6_);
-    editModel_ = pickList(QStringLiteral("Edit_Model"), groupBox6_);
-    editOdber_ = pickList(QStringLiteral("Edit_odber"), groupBox6_);
-    editLs_ = pickList(QStringLiteral("Edit_ls"), groupBox6_);
-    g6->addWidget(editUser_, 1, 0);
-    g6->addWidget(editModel_, 1, 1);
-    g6->addWidget(editOdber_, 2, 0);
-    g6->addWidget(editLs_, 2, 1);
-    sh->addWidget(groupBox6_, 1);
-    groupBox4_ = new QGroupBox(kFilterCaption, strip);
-    groupBox4_->setObjectName(QStringLiteral("GroupBox4"));
-    auto *g4 = new QGridLayout(groupBox4_);
-    auto *menu4 = new QPushButton(QStringLiteral("Filtrování obchodů"), groupBox4_);
-    menu4->setObjectName(QStringLiteral("btnFiltrUsr"));
-    menu4->setEnabled(false);
-    g4->addWidget(menu4, 0, 0, 1, 2);
-    editModel1_ = pickList(QStringLiteral("Edit_Model1"), groupBox4_);
-    editOdber1_ = pickList(QStringLiteral("Edit_odber1"), groupBox4_);
-    editLs1_ = pickList(QStringLiteral("Edit_ls1"), groupBox4_);
-    g4->addWidget(editModel1_, 1, 0);
-    g4->addWidget(editOdber1_, 1, 1);
-    g4->addWidget(editLs1_, 2, 0);
-    sh->addWidget(groupBox4_, 1);
-    totalsBox_ = new QGroupBox(QStringLiteral(" Celkové součty "), strip);
-    totalsBox_->setObjectName(QStringLiteral("totals"));
-    totalsBox_->setMinimumWidth(380);
-    sh->addWidget(totalsBox_);
+    buildFilterStrip(strip, sh);
     v->addWidget(strip);
 
     sortStrip_ = new QWidget(page);
@@ -534,6 +503,7 @@ void MainWindow::btnLoginClick()
         gridusr_->setFocus();
     }
     setWindowTitle(session_.caption());
+        initFiltersAfterLogin();
     if (boxUpEoff1_->isChecked())
         timerUpoz_->start();
     else
@@ -619,6 +589,7 @@ void MainWindow::Button1Click()
         session_.openDeals();
     } catch (const DatasetError &e) {
         showError(e.message());
+        PrepocitejSoucty();
     }
     updateStatusPanes();
     update();

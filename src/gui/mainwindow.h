@@ -4,6 +4,9 @@
 // the session decides.
 
 #include "app/session.h"
+#include "deals/dealfilter.h"
+#include "deals/lifecycle.h"
+#include "totals/totals.h"
 #include "platform/cursor.h"
 #include "platform/shell.h"
 
@@ -25,10 +28,12 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QSplashScreen;
+class QHBoxLayout;
 
 namespace qor {
 
 class DatasetModel;
+class DateRangeDialog;
 class SideBar;
 class SideGroup;
 
@@ -128,6 +133,34 @@ private:
     void showError(const QString &text);
 
     // --- filters, totals and the deal lifecycle (mainwindow_filters.cpp) ---
+public:
+    DealFilter &dealFilter() { return *filter_; }
+    Totals &totals() { return *totals_; }
+    DealLifecycle &lifecycle() { return *life_; }
+    void PrepocitejSoucty();
+    void grpStylesItems9Click();   // Přepočítat součty
+    // Shows the date dialog and takes its range into the filter state (tests replace it).
+    std::function<void()> showDateDialog;
+    DateRangeDialog *dateDialog() const { return dateDialog_; }
+
+private:
+    std::unique_ptr<DealFilter> filter_;
+    std::unique_ptr<Totals> totals_;
+    std::unique_ptr<DealLifecycle> life_;
+    std::unique_ptr<OfficeFilter> officeFilter_;
+    DateRangeDialog *dateDialog_ = nullptr;
+    QCheckBox *boxDat_ = nullptr, *boxOj_ = nullptr, *boxZam_ = nullptr, *boxDat1_ = nullptr;
+    QRadioButton *grafYes_ = nullptr, *grafNo_ = nullptr;
+    QLabel *naCesteLabel_ = nullptr;
+    std::vector<std::pair<const char *, QLabel *>> totalLabels_;
+    QStackedWidget *totalsStack_ = nullptr;
+    bool syncingFilters_ = false;
+    void buildFilterStrip(QWidget *strip, QHBoxLayout *row);
+    void setupDealParts();
+    void syncFilterWidgets();
+    void showTotals();
+    void initFiltersAfterLogin();
+
 
     // --- deal list: grid, navigation, search, column sets (mainwindow_deals.cpp) ---
 public:
