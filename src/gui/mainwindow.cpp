@@ -102,6 +102,7 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
     buildLoginPanel();
     buildWorkingArea();
     buildMenus();
+    setOpenDealForm([this](bool isNew) { showDealForm(isNew); });
     statusBar()->hide();
     stack_->setCurrentWidget(pLog_);
     setFixedSize(369, 144);
@@ -218,6 +219,7 @@ void MainWindow::buildWorkingArea()
     }
     buildDealPage(pages_->widget(0));
     buildOfficePage(pages_->widget(1));
+    buildLookupPages();
     lay->addWidget(pages_, 1);
     stack_->addWidget(work);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::PageControlOChange);

@@ -203,6 +203,25 @@ private:
     void showCurrentDealInGrid();
 
     // --- lookup pages and the deal edit form (mainwindow_lookups.cpp) ---
+public:
+    // Shows the deal edit form TForm_edit modally on the current deal of Table1.
+    // isNew: caption "Přidání nového záznamu", a new deal inserted (unless the
+    // caller did) with PRODEJCE set; otherwise "Editace záznamů".
+    void showDealForm(bool isNew);
+    // All of showDealForm but the modal loop; null when the deal cannot be inserted.
+    class DealEditForm *prepareDealForm(bool isNew);
+    class DealEditForm *dealForm();   // created on first use (after login)
+    // PrepocitejSoucty, called after the form's saves of an administrator.
+    std::function<void()> recomputeTotals;
+    class ListWriteBack &listWriteBack() { return *listWriteBack_; }
+
+private:
+    std::shared_ptr<class ListWriteBack> listWriteBack_;
+    class DealEditForm *dealForm_ = nullptr;
+    std::vector<std::pair<QPointer<QObject>, bool>> recordCommands_;
+    void buildLookupPages();
+    void refillFilterList(const QString &name, const QStringList &entries);
+    void setRecordCommandsEnabled(bool on);
 };
 
 } // namespace qor

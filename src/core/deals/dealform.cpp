@@ -1,0 +1,336 @@
+#include "deals/dealform.h"
+
+namespace qor {
+
+QString texts::missingField(const QString &name)
+{
+    return QStringLiteral("Nebyl vyplněn povinný údaj \"%1\"").arg(name);
+}
+
+EditRights editRights(bool adm, bool usr)
+{
+    Q_UNUSED(adm);
+    if (usr)
+        return {false, false, false, false, false, "DATUM"};
+    return {true, true, true, true, true, "ZPRPROVDOS"};
+}
+
+QStringList branchChoices(bool limited, const std::array<QString, 4> &branchConditions)
+{
+    static const char *const codes[] = {"S", "VW", "VWU", "O"};
+    QStringList out;
+    for (size_t k = 0; k < 4; ++k)
+        if (!limited || !branchConditions[k].isEmpty())
+            out << QLatin1String(codes[k]);
+    return out;
+}
+
+namespace {
+
+const EnterStep kChain[] = {
+    {"DATUM", "ODBERATEL", EnterAction::None},
+    {"ODBERATEL", "LISSPOL", EnterAction::None},
+    {"LISSPOL", "MODELVOZU", EnterAction::None},
+    {"MODELVOZU", "MODELRADA", EnterAction::None},
+    {"MODELRADA", "VIN", EnterAction::None},
+    {"VIN", "CISLOKOMIS", EnterAction::None},
+    {"CISLOKOMIS", "PROVOZ", EnterAction::None},
+    {"PROVOZ", "ZPROSTREDK", EnterAction::RequireBranch},
+    {"ZPROSTREDK", "CISFAKSKOD", EnterAction::None},
+    {"CISFAKSKOD", "CISFAKSER", EnterAction::None},
+    {"CISFAKSER", "CISFAKADP", EnterAction::None},
+    {"CISFAKADP", "CISLISSML", EnterAction::None},
+    {"CISLISSML", "CENACENIK", EnterAction::None},
+    {"CENACENIK", "SLEVA", EnterAction::None},
+    {"SLEVA", "NAKCENABEZ", EnterAction::None},
+    {"NAKCENABEZ", "DODMONT", EnterAction::None},
+    {"DODMONT", "PRODCENACE", EnterAction::None},
+    {"PRODCENACE", "BONUSY", EnterAction::None},
+    {"BONUSY", "PODORA", EnterAction::None},
+    {"PODORA", "DODMONT1", EnterAction::None},
+    {"DODMONT1", "LSPROV", EnterAction::None},
+    {"LSPROV", "POJPROV", EnterAction::None},
+    {"POJPROV", "ZPRPROVDOS", EnterAction::Expected},
+    {"ZPRPROVDOS", "PRODPROVDO", EnterAction::None},
+    {"PRODPROVDO", "PODPORADOS", EnterAction::ActualCosts},
+    {"PODPORADOS", "LSPROVDOS", EnterAction::None},
+    {"LSPROVDOS", "POJPROVDOS", EnterAction::None},
+    {"POJPROVDOS", nullptr, EnterAction::All},
+};
+
+const RequiredField kRequired[] = {
+    {"ODBERATEL", "Odběratel"},
+    {"MODELVOZU", "Model vozu"},
+    {"MODELRADA", "Modelová řada"},
+    {"VIN", "VIN"},
+    {"PROVOZ", "Provozovna"},
+    {"CISFAKSKOD", "Č. faktury dodavatele"},
+    {"CISFAKSER", "Č. fakrury servis DM"},
+    {"CISFAKADP", "Č. faktury ADP"},
+    {"CISLISSML", "Č. leas. smlouvy"},
+    {"CENACENIK", "Ceníková cena vozu"},
+    {"SLEVA", "Sleva"},
+    {"NAKCENABEZ", "Nákupní cena (bez bonusu)"},
+    {"PRODCENACE", "Prodejní cena celkem"},
+};
+
+// A typed text that the save could not store: shown as the field's conversion error.
+void requireTypedStored(const TypedInputs &typed)
+{
+    if (typed.isEmpty())
+        return;
+    const QString f = typed.fields().first();
+    throw ConversionError(QStringLiteral("'%1' není platná hodnota pole %2.").arg(*typed.text(f), f));
+}
+
+} // namespace
+
+std::span<const EnterStep> enterChain() { return kChain; }
+
+const EnterStep *enterStep(const QString &field)
+{
+    for (const EnterStep &s : kChain)
+        if (field.compare(QLatin1String(s.field), Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+std::span<const RequiredField> requiredFields() { return kRequired; }
+
+std::optional<QString> missingRequiredField(const DealRecord &rec)
+{
+    for (const RequiredField &r : kRequired) {
+        if (qstrcmp(r.field, "CISLISSML") == 0 && rec.text("LISSPOL").isEmpty())
+            continue;
+        if (rec.text(r.field).isEmpty())
+            return texts::missingField(QString::fromUtf8(r.name));
+    }
+    return std::nullopt;
+}
+
+QString lastChangeLine(const ClientDataset &deals)
+{
+    if (!deals.isActive() || deals.text(deals.field(QStringLiteral("POMOC1"))).isEmpty())
+        return {};
+    return QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(deals.field(QStringLiteral("POMOC1")))
+           + QStringLiteral(" - dne: ") + deals.text(deals.field(QStringLiteral("DATUM1")));
+}
+
+DealEditor::DealEditor(Session &session, Messages &messages, Cursor *cursor)
+    : session_(session), messages_(messages), cursor_(cursor), calc_(session.deals(), messages, &typed_),
+      commissions_(calc_, session.ds(Session::Setup), cursor)
+{
+}
+
+EditRights DealEditor::rights() const { return editRights(session_.isAdm(), session_.isUsr()); }
+
+bool DealEditor::editing() const
+{
+    const DatasetState s = session_.deals().state();
+    return s == DatasetState::Edit || s == DatasetState::Insert;
+}
+
+bool DealEditor::beginEdit()
+{
+    if (editing())
+        return true;
+    return calc_.attempt([&] { session_.deals().edit(); });
+}
+
+void DealEditor::writeLockText()
+{
+    record().setText("ZAMEK1", record().flag("ZAMEK") ? texts::kDealLocked : QString());
+}
+
+void DealEditor::lockText()
+{
+    record().edit();
+    writeLockText();
+    record().save();
+}
+
+std::optional<QString> DealEditor::enter(const QString &field)
+{
+    const EnterStep *s = enterStep(field);
+    if (!s)
+        return std::nullopt;
+    const QString next = s->next ? QLatin1String(s->next) : QString();
+    switch (s->action) {
+    case EnterAction::None:
+        return next;
+    case EnterAction::RequireBranch:
+        if (record().text("PROVOZ").isEmpty()) {
+            messages_.show(texts::missingField(QStringLiteral("Provozovna")));
+            return std::nullopt;
+        }
+        return next;
+    case EnterAction::Expected: {
+        const bool ok = calc_.attempt([&] {
+            BusyCursor busy(cursor_);
+            calc_.SectiPredpoklad();
+            calc_.SectiRozdilDodMont();
+            if (session_.isUsr())
+                commissions_.ProvizeProcenta();
+            if (editing())
+                record().save();
+        });
+        // Only an administrator may type the actual figures that come next.
+        if (ok && session_.isAdm() && !session_.isUsr())
+            return next;
+        return std::nullopt;
+    }
+    case EnterAction::ActualCosts: {
+        const bool ok = calc_.attempt([&] {
+            calc_.SectiProvizeNaklady();
+            calc_.SecitProvizeSkutNaklady();
+            calc_.SectiRozdilSkutNakldau();
+            calc_.SectiSkutecneNakldy();
+        });
+        return ok ? std::optional<QString>(next) : std::nullopt;
+    }
+    case EnterAction::All:
+        calc_.attempt([&] {
+            BusyCursor busy(cursor_);
+            lockText();
+            calc_.SectiVse();
+        });
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool DealEditor::sumAll()
+{
+    return calc_.attempt([&] {
+        BusyCursor busy(cursor_);
+        lockText();
+        calc_.SectiVse();
+        if (recomputeTotals)
+            recomputeTotals();
+    });
+}
+
+bool DealEditor::saveIfEditing()
+{
+    if (!editing())
+        return true;
+    return calc_.attempt([&] {
+        record().save();
+        requireTypedStored(typed_);
+    });
+}
+
+void DealEditor::cancelEdit()
+{
+    session_.deals().cancel();
+    typed_.clear();
+}
+
+bool DealEditor::move(int how)
+{
+    return calc_.attempt([&] {
+        ClientDataset &deals = session_.deals();
+        if (editing()) {
+            record().save();
+            requireTypedStored(typed_);
+        }
+        switch (how) {
+        case 0: deals.first(); break;
+        case 1: deals.prior(); break;
+        case 2: deals.next(); break;
+        default: deals.last(); break;
+        }
+    });
+}
+
+bool DealEditor::saveWithComputation()
+{
+    return calc_.attempt([&] {
+        record().edit();
+        writeLockText();
+        record().save();
+        requireTypedStored(typed_);
+        calc_.SectiPredpoklad();
+        calc_.SectiRozdilDodMont();
+        if (session_.isAdm()) {
+            calc_.SectiSkutecnost();
+            calc_.SectiRozdily();
+            if (recomputeTotals)
+                recomputeTotals();
+            calc_.colourTotal();
+        }
+    });
+}
+
+bool DealEditor::closeQuery()
+{
+    bool mayClose = true;
+    if (editing()) {
+        switch (messages_.ask(texts::kSaveChanges, Buttons::YesNoCancel)) {
+        case Answer::Yes:
+            // A save that failed keeps the form open with the deal as it is.
+            mayClose = saveWithComputation();
+            break;
+        case Answer::No:
+            cancelEdit();
+            break;
+        default:
+            mayClose = false;
+            break;
+        }
+    }
+    if (!session_.deals().isEmpty()) {
+        if (const std::optional<QString> missing = missingRequiredField(record())) {
+            messages_.show(*missing);
+            return false;
+        }
+    }
+    return mayClose;
+}
+
+QString DealEditor::afterClose()
+{
+    for (Session::Dataset d : {Session::Vozy, Session::Ls, Session::Zpr}) {
+        ClientDataset &list = session_.ds(d);
+        if (list.isActive() && list.state() == DatasetState::Browse)
+            list.first();
+    }
+    ClientDataset &deals = session_.deals();
+    const QString status = QStringLiteral("Počet záznamů: %1").arg(deals.recordCount());
+    if (deals.hasPendingChanges()) {
+        BusyCursor busy(cursor_);
+        const ApplyResult r = deals.applyUpdates(ClientDataset::kNoLimit);
+        if (r.connectionLost) {
+            messages_.show(r.lastError, MsgKind::Error);
+            return status;
+        }
+        calc_.attempt([&] { deals.refresh(); });
+    }
+    return status;
+}
+
+bool DealEditor::recomputeSupportFlags()
+{
+    return calc_.attempt([&] {
+        BusyCursor busy(cursor_);
+        ClientDataset &deals = session_.deals();
+        if (editing()) {
+            record().save();
+            requireTypedStored(typed_);
+        }
+        if (deals.isEmpty())
+            return;
+        // By bookmark: a save may move a deal within (or out of) the listed order.
+        std::vector<ClientDataset::Bookmark> marks;
+        for (int pos = deals.recNo(); pos < deals.recordCount(); ++pos)
+            marks.push_back(ClientDataset::Bookmark(deals.viewRows()[size_t(pos)]));
+        for (ClientDataset::Bookmark b : marks) {
+            if (!deals.gotoBookmark(b))
+                continue;
+            deals.edit();
+            deals.post();
+        }
+    });
+}
+
+} // namespace qor

@@ -1,0 +1,937 @@
+#include "gui/dealform.h"
+
+#include "data/values.h"
+#include "gui/dbnavigator.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qor {
+
+const QColor DealEditForm::kRequired(255, 255, 0);
+const QColor DealEditForm::kNormal(240, 230, 180);
+const QColor DealEditForm::kFocused(230, 210, 140);
+const QColor DealEditForm::kBackground(234, 219, 149);
+
+namespace {
+
+constexpr int kWidth = 769, kHeight = 601, kRow = 22, kEditH = 19;
+constexpr int kSpinEmpty = -1000;   // the spinner's value standing for an empty percentage
+
+// The date field: text in d.M.yyyy and a calendar drop-down.
+class DateField : public QWidget {
+public:
+    QLineEdit *edit;
+    std::function<void(const QString &)> picked;
+
+    explicit DateField(QWidget *parent) : QWidget(parent)
+    {
+        edit = new QLineEdit(this);
+        auto *button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("calendar"));
+        button->setText(QStringLiteral("▼"));
+        button->setFocusPolicy(Qt::NoFocus);
+        auto *lay = new QHBoxLayout(this);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        lay->addWidget(edit, 1);
+        lay->addWidget(button);
+        button->setFixedWidth(18);
+        setFocusProxy(edit);
+        connect(button, &QToolButton::clicked, this, [this] { openCalendar(); });
+    }
+
+    void openCalendar()
+    {
+        QDialog d(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        d.setWindowTitle(QStringLiteral("Vyberte datum"));
+        auto *cal = new QCalendarWidget(&d);
+        cal->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+        cal->setFirstDayOfWeek(Qt::Monday);
+        const std::optional<QDateTime> current = values::parseDateTime(edit->text());
+        // An empty field opens on today.
+        cal->setSelectedDate(current ? current->date() : QDate::currentDate());
+        auto *lay = new QVBoxLayout(&d);
+        lay->addWidget(cal);
+        connect(cal, &QCalendarWidget::activated, &d, &QDialog::accept);
+        connect(cal, &QCalendarWidget::clicked, &d, &QDialog::accept);
+        d.move(mapToGlobal(QPoint(0, height())));
+        if (d.exec() == QDialog::Accepted) {
+            edit->setText(values::formatDate(cal->selectedDate()));
+            if (picked)
+                picked(edit->text());
+        }
+    }
+};
+
+QString upperCzech(const QString &s)
+{
+    static const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+    return czech.toUpper(s);
+}
+
+bool isAmountField(const QString &field)
+{
+    const ColumnDef *c = catalogue::dealColumn(field);
+    return c && (c->type == FieldType::Float || c->type == FieldType::Int16 || c->type == FieldType::Int32);
+}
+
+} // namespace
+
+DealEditForm::DealEditForm(Session &session, Messages &messages, Cursor &cursor, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      session_(session), messages_(messages), editor_(session, messages, &cursor)
+{
+    setObjectName(QStringLiteral("TForm_edit"));
+    setModal(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBackground);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont f = font();
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setPointSize(8);
+    setFont(f);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->setSizeConstraint(QLayout::SetFixedSize);   // not resizable; grows by the menu bar when it is shown
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MainMenu1"));
+    lay->setMenuBar(menuBar_);
+    menuBar_->hide();
+    body_ = new QWidget(this);
+    body_->setFixedSize(kWidth, kHeight);
+    lay->addWidget(body_);
+    build();
+    buildCommands();
+}
+
+DealEditForm::~DealEditForm() = default;
+
+// --- building ----------------------------------------------------------------
+
+DealEditForm::Bound &DealEditForm::add(const QString &field, Kind kind, QWidget *w, QWidget *focus)
+{
+    w->setObjectName(field);
+    bound_.push_back({field, kind, w, focus ? focus : w, false});
+    byField_[field] = bound_.size() - 1;
+    return bound_.back();
+}
+
+QWidget *DealEditForm::label(const char *text, int x, int y, int w)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), body_);
+    l->setGeometry(x, y, w, kEditH);
+    return l;
+}
+
+QWidget *DealEditForm::lineField(const char *field, int x, int y, int w, bool amount)
+{
+    auto *e = new QLineEdit(body_);
+    e->setGeometry(x, y, w, kEditH);
+    const QString name = QLatin1String(field);
+    if (amount || isAmountField(name))
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    add(name, Kind::Line, e);
+    connect(e, &QLineEdit::textEdited, this, [this, name, e](const QString &t) {
+        if (name == QLatin1String("VIN")) {
+            const QString up = upperCzech(t);
+            if (up != t) {
+                const int pos = e->cursorPosition();
+                e->setText(up);
+                e->setCursorPosition(pos);
+            }
+            edited(name, up);
+            return;
+        }
+        edited(name, t);
+    });
+    return e;
+}
+
+QWidget *DealEditForm::valueField(const char *field, int x, int y, int w)
+{
+    auto *l = new QLabel(body_);
+    l->setGeometry(x, y, w, kEditH);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, kNormal);
+    l->setPalette(p);
+    add(QLatin1String(field), Kind::Value, l);
+    return l;
+}
+
+void DealEditForm::comboField(const char *field, int x, int y, int w, int buttonIndex, LookupId id)
+{
+    auto *c = new QComboBox(body_);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(30);
+    c->setGeometry(x, y, w, kEditH + 2);
+    const QString name = QLatin1String(field);
+    add(name, Kind::Combo, c);
+    connect(c, &QComboBox::editTextChanged, this, [this, name](const QString &t) {
+        if (!refilling_)
+            edited(name, t);
+        updateAddButtons();
+        if (name == QLatin1String("LISSPOL"))
+            updateLeasingContract();
+    });
+    if (buttonIndex < 0)
+        return;
+    auto *b = new QToolButton(body_);
+    b->setObjectName(QStringLiteral("P_") + name);
+    b->setText(QStringLiteral("P."));
+    b->setToolTip(lookupKind(id).hint);
+    b->setGeometry(x + w + 1, y, 22, kEditH + 2);
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, [this, id] { kontrola(id); });
+    addButtons_[buttonIndex] = b;
+}
+
+void DealEditForm::build()
+{
+    auto frame = [this](int x, int y, int w, int h) {
+        auto *f = new QFrame(body_);
+        f->setFrameShape(QFrame::Panel);
+        f->setFrameShadow(QFrame::Raised);
+        f->setGeometry(x, y, w, h);
+        return f;
+    };
+    auto heading = [this](const char *text, int x, int y, int w, int size = 9) {
+        auto *l = new QLabel(QString::fromUtf8(text), body_);
+        QFont f = l->font();
+        f.setBold(true);
+        f.setPointSize(size);
+        l->setFont(f);
+        l->setGeometry(x, y, w, kEditH + 2);
+        return l;
+    };
+    frame(4, 4, 502, 184);
+    frame(510, 4, 255, 436);
+    frame(4, 192, 250, 248);
+    frame(258, 192, 248, 248);
+    frame(4, 444, 761, 118);
+    frame(4, 566, 761, 31);
+
+    // Identification.
+    const int lx = 10, ex = 106, ew = 124;
+    int y = 10;
+    label("Datum:", lx, y, 94);
+    auto *date = new DateField(body_);
+    date->setGeometry(ex, y, ew, kEditH);
+    add(QStringLiteral("DATUM"), Kind::Date, date, date->edit);
+    connect(date->edit, &QLineEdit::textEdited, this, [this](const QString &t) { edited(QStringLiteral("DATUM"), t); });
+    date->picked = [this](const QString &t) { edited(QStringLiteral("DATUM"), t); };
+    label("Odběratel:", lx, y += kRow, 94);
+    comboField("ODBERATEL", ex, y, ew, 0, LookupId::Customers);
+    label("Leasingová. spol.:", lx, y += kRow, 94);
+    comboField("LISSPOL", ex, y, ew, 1, LookupId::Leasing);
+    label("Model vozu:", lx, y += kRow, 94);
+    comboField("MODELVOZU", ex, y, ew, 2, LookupId::Models);
+    label("Modelová řada:", lx, y += kRow, 94);
+    auto *rada = new QComboBox(body_);
+    rada->setMaxVisibleItems(30);
+    rada->setGeometry(ex, y, ew, kEditH + 2);
+    add(QStringLiteral("MODELRADA"), Kind::Pick, rada);
+    connect(rada, &QComboBox::currentTextChanged, this, [this](const QString &t) {
+        if (!refilling_)
+            edited(QStringLiteral("MODELRADA"), t);
+    });
+    label("VIN:", lx, y += kRow, 94);
+    lineField("VIN", ex, y, ew);
+    label("Číslo komise:", lx, y += kRow, 94);
+    lineField("CISLOKOMIS", ex, y, ew);
+    label("Provozovna:", lx, y += kRow, 94);
+    comboField("PROVOZ", ex, y, 60, -1, LookupId::Customers);
+
+    // Second column.
+    const int l2 = 262, e2 = 382, w2 = 118;
+    y = 10;
+    label("Prodejce:", l2, y, 118);
+    lineField("PRODEJCE", e2, y, w2)->setEnabled(false);
+    label("Zprostředkovatel:", l2, y += kRow, 118);
+    comboField("ZPROSTREDK", e2, y, w2 - 23, 3, LookupId::Intermediaries);
+    label("Č. fakrury dodavatele:", l2, y += kRow, 118);
+    lineField("CISFAKSKOD", e2, y, w2);
+    label("Č. fakrury servis DM:", l2, y += kRow, 118);
+    lineField("CISFAKSER", e2, y, w2);
+    label("Č. faktury ADP:", l2, y += kRow, 118);
+    lineField("CISFAKADP", e2, y, w2);
+    label("Č. leas. smlouvy:", l2, y += kRow, 118);
+    lineField("CISLISSML", e2, y, w2);
+    label("Ceníková cena vozu:", l2, y += kRow, 118);
+    lineField("CENACENIK", e2, y, w2);
+    label("Sleva:", l2, y += kRow, 118);
+    lineField("SLEVA", e2, y, w2);
+
+    // Expected costs.
+    heading("Náklady", 10, 196, 200);
+    y = 218;
+    label("Nákupní cena (bez bonusu):", 10, y, 140);
+    lineField("NAKCENABEZ", 150, y, 98);
+    label("Dodatečná montáž:", 10, y += kRow, 140);
+    lineField("DODMONT", 150, y, 98);
+    label("Celkem náklady", 10, y += kRow, 140);
+    valueField("NAKLAD_CEL", 150, y, 98);
+    label("Poznámky: ", 10, y += kRow + 4, 140);
+    auto *notes = new QPlainTextEdit(body_);
+    notes->setGeometry(10, y + 18, 238, 412 - y);
+    notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    notes->setTabChangesFocus(true);
+    add(QStringLiteral("POZNAMKY1"), Kind::Memo, notes);
+    connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
+        if (!refilling_)
+            edited(QStringLiteral("POZNAMKY1"), notes->toPlainText());
+    });
+
+    // Expected revenues.
+    const int l3 = 264, e3 = 392, w3 = 108;
+    heading("Výnosy", l3, 196, 200);
+    y = 218;
+    label("Prodejní cena celkem:", l3, y, 128);
+    lineField("PRODCENACE", e3, y, w3);
+    label("Bonusy:", l3, y += kRow, 128);
+    lineField("BONUSY", e3, y, w3);
+    label("Podpora VOS:", l3, y += kRow, 128);
+    lineField("PODORA", e3, y, w3);
+    label("Dodatečná montáž:", l3, y += kRow, 128);
+    lineField("DODMONT1", e3, y, w3);
+    label("Provize leasing:", l3, y += kRow, 128);
+    lineField("LSPROV", e3, y, w3);
+    label("Provize pojišťovna:", l3, y += kRow, 128);
+    lineField("POJPROV", e3, y, w3);
+    label("Celkem výnosy:", l3, y += kRow + 2, 128);
+    valueField("VYNOS_CEL", e3, y, w3);
+    label("Základní marže:", l3, y += kRow, 128);
+    valueField("ZAKLADMAR1", e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná základní marže s bonusem bez podpory"));
+    label("Marže (pod.+prov.):", l3, y += kRow, 128);
+    valueField("ROZDIL4", e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná marže s podporou a provizemi (leasing + pojišťovna)"));
+    label("Marže celkem:", l3, y += kRow, 128);
+    valueField("ROZDIL5", e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná marže celkem s provizemi (zprostředkovatel + prodejce)"));
+
+    // Actual figures.
+    const int l4 = 516, e4 = 650, w4 = 108;
+    heading("Skutečnost", l4, 8, 200, 10);
+    heading("Náklady", l4, 30, 100);
+    y = 50;
+    label("Provize zpr. vydaná:", l4, y, 132);
+    lineField("ZPRPROVDOS", e4, y, w4);
+    label("Provize prodej.vydaná:", l4, y += kRow, 132);
+    lineField("PRODPROVDO", e4, y, w4);
+    label("Rozdíl skut. provizí:", l4, y += kRow, 132);
+    valueField("SKUTNAKROZ", e4, y, w4);
+    label("Skutečné náklady:", l4, y += kRow, 132);
+    valueField("SKUTNAK", e4, y, w4);
+    heading("Výnosy", l4, y += kRow + 6, 80);
+    auto *cislo9 = new QLineEdit(body_);
+    cislo9->setReadOnly(true);
+    cislo9->setFocusPolicy(Qt::NoFocus);
+    cislo9->setGeometry(600, y, 50, kEditH);
+    cislo9->hide();
+    add(QStringLiteral("CISLO9"), Kind::Line, cislo9);
+    y += kRow;
+    label("Podpora došlá:", l4, y, 132);
+    lineField("PODPORADOS", e4, y, w4);
+    label("Provize leasing došlá:", l4, y += kRow, 132);
+    lineField("LSPROVDOS", e4, y, w4);
+    label("Provize poj. došlá:", l4, y += kRow, 132);
+    lineField("POJPROVDOS", e4, y, w4);
+    label("Rozdíl skut. provizí:", l4, y += kRow, 132);
+    valueField("SKUTVYNROZ", e4, y, w4);
+    label("Skutečné výnosy:", l4, y += kRow, 132);
+    valueField("SKUTVYN", e4, y, w4);
+    heading("Celkem vše", l4, y += kRow + 6, 120);
+    y += kRow;
+    label("Marže (pod.+prov.):", l4, y, 132);
+    valueField("ZAKLADMARZ", e4, y, w4);
+    label("Marže celkem:", l4, y += kRow, 132);
+    valueField("ROZDIL1", e4, y, w4);
+    label("Celkem:", l4, y += kRow + 2, 132);
+    auto *total = valueField("TOTAL", e4, y, w4);
+    total->setFixedHeight(26);
+    QFont tf = total->font();
+    tf.setPointSize(11);
+    tf.setBold(true);
+    total->setFont(tf);
+    auto *lock = new QCheckBox(QStringLiteral("Uzamknout obchod"), body_);
+    lock->setToolTip(QStringLiteral("Uzamkne tento obchod"));
+    lock->setGeometry(l4, y += 36, 200, kEditH);
+    add(QStringLiteral("ZAMEK"), Kind::Check, lock);
+    connect(lock, &QCheckBox::clicked, this, [this](bool on) {
+        if (!editor_.beginEdit())
+            return refillEditors();
+        editor_.calc().attempt([&] { editor_.record().setValue("ZAMEK", on); });
+    });
+    btnSectiVse_ = new QPushButton(QStringLiteral(" Uložit a sečíst &vše "), body_);
+    btnSectiVse_->setObjectName(QStringLiteral("btnSectiVse"));
+    btnSectiVse_->setToolTip(QStringLiteral("Sečte všechny náklady a výnosy a uloží záznam"));
+    btnSectiVse_->setGeometry(l4, y += 28, 242, 30);
+    connect(btnSectiVse_, &QPushButton::clicked, this, &DealEditForm::btnSectiVseClick);
+
+    // Commissions.
+    heading("Zadání a výpočet provizí", 10, 448, 300);
+    auto *fixedBox = new QCheckBox(QStringLiteral("Provize pro zprostředkovatele (pevná částka)"), body_);
+    fixedBox->setToolTip(QStringLiteral("Zaškrtnout pouze v případě, že provize pro zprostředkovatele je pevná částka - NE procenta. (prodejce má 300 - 500 kč)"));
+    fixedBox->setGeometry(10, 470, 340, kEditH);
+    add(QStringLiteral("PROVZPRO1"), Kind::Check, fixedBox);
+    auto *percentBox = new QCheckBox(QStringLiteral("Provize pro zprostředkovatele (%)"), body_);
+    percentBox->setToolTip(QStringLiteral("Zaškrtnout pouze v případě, že provize pro zprostředkovatele je v procentech - NE pevná čístka. (prodejce má 300 - 500 kč)"));
+    percentBox->setGeometry(10, 490, 340, kEditH);
+    add(QStringLiteral("PROVZPRO"), Kind::Check, percentBox);
+    connect(percentBox, &QCheckBox::clicked, this, [this] { modeBoxClicked(true); });
+    connect(fixedBox, &QCheckBox::clicked, this, [this] { modeBoxClicked(false); });
+
+    auto spinner = [this](const char *field, int x, int y) {
+        auto *s = new QSpinBox(body_);
+        s->setRange(kSpinEmpty, 999);
+        s->setSpecialValueText(QStringLiteral(" "));
+        s->setAlignment(Qt::AlignRight);
+        s->setGeometry(x, y, 52, kEditH + 1);
+        s->setToolTip(QStringLiteral("Klináním na znaménka + a - nastavte procenta provizí"));
+        const QString name = QLatin1String(field);
+        add(name, Kind::Spin, s);
+        connect(s, &QSpinBox::valueChanged, this, [this, name](int v) {
+            if (!refilling_)
+                edited(name, v == kSpinEmpty ? QString() : QString::number(v));
+        });
+        return s;
+    };
+    auto unit = [this](const char *text, int x, int y, int w) {
+        auto *l = new QLabel(QString::fromUtf8(text), body_);
+        l->setGeometry(x, y, w, kEditH);
+        return l;
+    };
+    y = 514;
+    label("Provize zprostředkovatel:", 10, y, 132);
+    valueField("ZPRPROV", 144, y, 90);
+    unit("Kč", 238, y, 20);
+    spinner("PROCZPROST", 262, y);
+    zprPercent_ = unit("% provize", 318, y, 60);
+    zprPercent_->setObjectName(QStringLiteral("lblZprProc"));
+    auto *fixed = lineField("ZPRPROV1", 262, y, 80, true);
+    fixed->raise();   // covers the spinner in the fixed-amount mode
+    kcLabel_ = unit(" kč", 344, y, 24);
+    kcLabel_->setObjectName(QStringLiteral("lblZprKc"));
+    label("Provize prodejce:", 10, y += kRow + 4, 132);
+    valueField("PRODPROV", 144, y, 90);
+    unit("Kč", 238, y, 20);
+    spinner("PROCPRODEJ", 262, y);
+    prodPercent_ = unit("% provize", 318, y, 60);
+    prodPercent_->setObjectName(QStringLiteral("lblProdProc"));
+    btnProvize_ = new QPushButton(QStringLiteral(" &Sečíst vše + Výpočet provize "), body_);
+    btnProvize_->setObjectName(QStringLiteral("btnProvize"));
+    btnProvize_->setToolTip(QStringLiteral("Sečte náklady a výnosy aktuálního obchodu a vypočítá provize"));
+    btnProvize_->setGeometry(420, 500, 320, 44);
+    connect(btnProvize_, &QPushButton::clicked, this, &DealEditForm::btnProvizeClick);
+
+    // Bottom bar.
+    auto *zamek1 = new QLabel(body_);
+    zamek1->setGeometry(10, 571, 120, kEditH + 2);
+    zamek1->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
+    add(QStringLiteral("ZAMEK1"), Kind::Value, zamek1);
+    lastChange_ = new QLabel(body_);
+    lastChange_->setObjectName(QStringLiteral("lblPosledni"));
+    lastChange_->setGeometry(134, 571, 390, kEditH + 2);
+    navigator_ = new DbNavigator(session_.deals(), messages_, body_);
+    navigator_->setObjectName(QStringLiteral("DBNavigator1"));
+    navigator_->setGeometry(528, 569, 232, 25);
+    navigator_->setVisibleButtons({DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last,
+                                   DbNavigator::Post, DbNavigator::Cancel});
+    navigator_->setHint(DbNavigator::Prior, QStringLiteral("Pžedchozí záznam"));
+    navigator_->action = [this](DbNavigator::Button b) {
+        switch (b) {
+        case DbNavigator::First: navigate(0); break;
+        case DbNavigator::Prior: navigate(1); break;
+        case DbNavigator::Next: navigate(2); break;
+        case DbNavigator::Last: navigate(3); break;
+        case DbNavigator::Post: editor_.saveIfEditing(); refillEditors(); break;
+        case DbNavigator::Cancel: editor_.cancelEdit(); refillEditors(); break;
+        default: return false;
+        }
+        return true;
+    };
+
+    for (const Bound &b : bound_) {
+        if (b.kind == Kind::Value)
+            continue;
+        b.focus->installEventFilter(this);
+        if (b.kind != Kind::Check)
+            paint(b, restingColour(b.field));
+    }
+    for (const char *f : {"DATUM", "ODBERATEL", "MODELVOZU", "MODELRADA", "VIN", "PROVOZ", "CISFAKSKOD", "CISFAKSER",
+                          "CISFAKADP", "CENACENIK", "SLEVA", "NAKCENABEZ", "DODMONT", "PRODCENACE", "DODMONT1"}) {
+        bound_[byField_.at(QLatin1String(f))].required = true;
+        const Bound &b = bound_[byField_.at(QLatin1String(f))];
+        paint(b, restingColour(b.field));
+    }
+    for (QPushButton *p : body_->findChildren<QPushButton *>())
+        p->setAutoDefault(false);
+
+    // The amounts change whenever the deal is saved or another one becomes current.
+    ClientDataset &deals = session_.deals();
+    connect(&deals, &ClientDataset::dataReset, this, [this] {
+        if (isVisible())
+            refillEditors();
+    });
+    connect(&deals, &ClientDataset::currentChanged, this, [this] {
+        if (isVisible())
+            refillEditors();
+    });
+}
+
+void DealEditForm::buildCommands()
+{
+    struct Cmd {
+        const char *name, *text;
+        QKeySequence keys;
+        std::function<void()> run;
+        bool move;
+    };
+    const Cmd cmds[] = {
+        {"Nazaatek1", "Na začátek", QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { navigate(0); }, true},
+        {"Predchozi1", "Předchozí záznam", QKeySequence(Qt::Key_PageUp), [this] { navigate(1); }, true},
+        {"Dalsi1", "Další záznam", QKeySequence(Qt::Key_PageDown), [this] { navigate(2); }, true},
+        {"Nakonec1", "Na konec", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { navigate(3); }, true},
+        {"Ulozit1", "Uložit", QKeySequence(Qt::CTRL | Qt::Key_S),
+         [this] {
+             if (editor_.editing())
+                 editor_.saveIfEditing();
+             refillEditors();
+             update();
+         },
+         false},
+        {"Storno1", "Storno", QKeySequence(Qt::Key_Escape), [this] { close(); }, false},
+        {"Zavrit1", "Zavřít", QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); }, false},
+        {"RESET1", "RESET", QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace),
+         [this] {
+             if (endProgram)
+                 endProgram();
+         },
+         false},
+        {"Podpory1", "Vypočet rozdílu podpor", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12),
+         [this] { menuBar_->show(); }, false},
+    };
+    for (const Cmd &c : cmds) {
+        auto *a = new QAction(QString::fromUtf8(c.text), this);
+        a->setObjectName(QLatin1String(c.name));
+        a->setShortcut(c.keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, c.run);
+        addAction(a);
+        if (c.move)
+            moveActions_ << a;
+    }
+    QMenu *menu = menuBar_->addMenu(QStringLiteral("Vypočet rozdílu podpor"));
+    menu->setObjectName(QStringLiteral("menuPodpory"));
+    QAction *recompute = menu->addAction(QStringLiteral("Vypočet rozdílu podpor"));
+    recompute->setObjectName(QStringLiteral("Vypocetrozdilupodpor1"));
+    connect(recompute, &QAction::triggered, this, [this] {
+        editor_.recomputeSupportFlags();
+        control(QStringLiteral("CISLO9"))->show();
+        refillEditors();
+    });
+    QAction *show9 = menu->addAction(QStringLiteral("Zobrazit CISLO9"));
+    show9->setObjectName(QStringLiteral("ZobrazitCISLO91"));
+    connect(show9, &QAction::triggered, this, [this] { control(QStringLiteral("CISLO9"))->show(); });
+}
+
+// --- access ------------------------------------------------------------------
+
+const DealEditForm::Bound *DealEditForm::find(const QString &field) const
+{
+    const auto it = byField_.find(field);
+    if (it != byField_.end())
+        return &bound_[it->second];
+    for (const Bound &b : bound_)
+        if (b.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &b;
+    return nullptr;
+}
+
+QWidget *DealEditForm::control(const QString &field) const
+{
+    const Bound *b = find(field);
+    return b ? b->w : nullptr;
+}
+
+QString DealEditForm::fieldOf(const QWidget *w) const
+{
+    for (const Bound &b : bound_)
+        if (b.w == w || b.focus == w)
+            return b.field;
+    return {};
+}
+
+QToolButton *DealEditForm::addButton(LookupId id) const
+{
+    switch (id) {
+    case LookupId::Customers: return addButtons_[0];
+    case LookupId::Leasing: return addButtons_[1];
+    case LookupId::Models: return addButtons_[2];
+    case LookupId::Intermediaries: return addButtons_[3];
+    default: return nullptr;
+    }
+}
+
+QAction *DealEditForm::command(const char *objectName) const
+{
+    return findChild<QAction *>(QLatin1String(objectName));
+}
+
+QColor DealEditForm::restingColour(const QString &field) const
+{
+    if (field == QLatin1String("CISLISSML")) {
+        const Bound *ls = find(QStringLiteral("LISSPOL"));
+        return ls && !editorText(*ls).isEmpty() ? kRequired : kNormal;
+    }
+    const Bound *b = find(field);
+    return b && b->required ? kRequired : kNormal;
+}
+
+void DealEditForm::paint(const Bound &b, const QColor &c)
+{
+    QPalette p = b.focus->palette();
+    p.setColor(QPalette::Base, c);
+    if (b.kind == Kind::Pick)
+        p.setColor(QPalette::Button, c);
+    b.focus->setPalette(p);
+    if (b.w != b.focus) {
+        QPalette q = b.w->palette();
+        q.setColor(QPalette::Base, c);
+        b.w->setPalette(q);
+    }
+}
+
+// --- editors and the record ----------------------------------------------------
+
+QString DealEditForm::editorText(const Bound &b) const
+{
+    switch (b.kind) {
+    case Kind::Line: return static_cast<QLineEdit *>(b.w)->text();
+    case Kind::Combo:
+    case Kind::Pick: return static_cast<QComboBox *>(b.w)->currentText();
+    case Kind::Date: return static_cast<DateField *>(b.w)->edit->text();
+    case Kind::Memo: return static_cast<QPlainTextEdit *>(b.w)->toPlainText();
+    case Kind::Spin: {
+        const int v = static_cast<QSpinBox *>(b.w)->value();
+        return v == kSpinEmpty ? QString() : QString::number(v);
+    }
+    case Kind::Check: return values::formatBool(static_cast<QCheckBox *>(b.w)->isChecked());
+    case Kind::Value: return static_cast<QLabel *>(b.w)->text();
+    }
+    return {};
+}
+
+void DealEditForm::setEditorText(const Bound &b, const QString &text)
+{
+    switch (b.kind) {
+    case Kind::Line: {
+        auto *e = static_cast<QLineEdit *>(b.w);
+        if (e->text() != text) {
+            e->setText(text);
+            e->setCursorPosition(0);
+        }
+        break;
+    }
+    case Kind::Combo: {
+        auto *c = static_cast<QComboBox *>(b.w);
+        if (c->currentText() != text)
+            c->setEditText(text);
+        break;
+    }
+    case Kind::Pick: {
+        auto *c = static_cast<QComboBox *>(b.w);
+        int i = c->findText(text);
+        if (i < 0 && !text.isEmpty()) {
+            // A value no longer in the list is still shown.
+            c->insertItem(0, text);
+            i = 0;
+        }
+        c->setCurrentIndex(i);
+        break;
+    }
+    case Kind::Date: {
+        auto *e = static_cast<DateField *>(b.w)->edit;
+        if (e->text() != text)
+            e->setText(text);
+        break;
+    }
+    case Kind::Memo: {
+        auto *m = static_cast<QPlainTextEdit *>(b.w);
+        if (m->toPlainText() != text)
+            m->setPlainText(text);
+        break;
+    }
+    case Kind::Spin: {
+        const std::optional<qint64> v = values::parseInt(text);
+        static_cast<QSpinBox *>(b.w)->setValue(v ? int(*v) : kSpinEmpty);
+        break;
+    }
+    case Kind::Check: static_cast<QCheckBox *>(b.w)->setChecked(values::parseBool(text).value_or(false)); break;
+    case Kind::Value: static_cast<QLabel *>(b.w)->setText(text); break;
+    }
+}
+
+void DealEditForm::edited(const QString &field, const QString &text)
+{
+    if (!editor_.beginEdit()) {
+        refillEditors();
+        return;
+    }
+    editor_.typed().set(field, text);
+}
+
+void DealEditForm::refillEditors()
+{
+    refilling_ = true;
+    ClientDataset &deals = session_.deals();
+    for (const Bound &b : bound_) {
+        QString text;
+        if (deals.isActive()) {
+            const QByteArray name = b.field.toLatin1();
+            text = editor_.record().text(name.constData());
+            if (b.field == QLatin1String("DATUM") && !editor_.typed().contains(b.field)) {
+                // The date alone, with a four-digit year.
+                const std::optional<QDateTime> dt = values::parseDateTime(text);
+                text = dt ? values::formatDate(dt->date()) : text;
+            }
+        }
+        setEditorText(b, text);
+    }
+    refilling_ = false;
+    const LabelColours &c = editor_.calc().colours();
+    auto colour = [this](const char *field, const std::optional<Rgb> &rgb) {
+        QWidget *w = control(QLatin1String(field));
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, rgb ? QColor(rgb->red, rgb->green, rgb->blue) : palette().color(QPalette::WindowText));
+        w->setPalette(p);
+    };
+    colour("SKUTNAKROZ", c.costDifference);
+    colour("SKUTVYNROZ", c.revenueDifference);
+    colour("TOTAL", c.total);
+    lastChange_->setText(lastChangeLine(deals));
+    updateLeasingContract();
+    updateAddButtons();
+    updateCommissionArea();
+}
+
+void DealEditForm::updateLeasingContract()
+{
+    const Bound *b = find(QStringLiteral("CISLISSML"));
+    if (b && !b->focus->hasFocus())
+        paint(*b, restingColour(b->field));
+}
+
+void DealEditForm::updateAddButtons()
+{
+    const char *fields[] = {"ODBERATEL", "LISSPOL", "MODELVOZU", "ZPROSTREDK"};
+    for (int k = 0; k < 4; ++k) {
+        const Bound *b = find(QLatin1String(fields[k]));
+        if (addButtons_[k] && b)
+            addButtons_[k]->setEnabled(!editorText(*b).isEmpty());
+    }
+}
+
+void DealEditForm::updateCommissionArea()
+{
+    const CommissionArea a = commissionArea(commissionMode(editor_.commissions().modeBoxes()));
+    control(QStringLiteral("PROCZPROST"))->setEnabled(a.intermediaryPercentEnabled);
+    control(QStringLiteral("ZPRPROV1"))->setVisible(a.fixedAmountVisible);
+    kcLabel_->setVisible(a.fixedAmountVisible);
+    zprPercent_->setVisible(a.intermediaryLabelVisible);
+    zprPercent_->setEnabled(a.intermediaryLabelEnabled);
+    control(QStringLiteral("PROCPRODEJ"))->setEnabled(a.sellerPercentEnabled);
+    prodPercent_->setEnabled(a.sellerLabelEnabled);
+}
+
+void DealEditForm::modeBoxClicked(bool percentageBox)
+{
+    auto *pct = static_cast<QCheckBox *>(control(QStringLiteral("PROVZPRO")));
+    auto *fix = static_cast<QCheckBox *>(control(QStringLiteral("PROVZPRO1")));
+    if (!editor_.beginEdit())
+        return refillEditors();
+    ModeBoxes boxes{pct->isChecked(), fix->isChecked()};
+    boxes = percentageBox ? BoxZprClick(boxes) : BoxZpr1Click(boxes);
+    editor_.calc().attempt([&] { editor_.commissions().setModeBoxes(boxes); });
+    pct->setChecked(boxes.percentage);
+    fix->setChecked(boxes.fixedAmount);
+    updateCommissionArea();
+}
+
+void DealEditForm::focusField(const QString &field)
+{
+    const Bound *b = find(field);
+    if (!b)
+        return;
+    b->focus->setFocus(Qt::OtherFocusReason);
+    if (auto *e = qobject_cast<QLineEdit *>(b->focus))
+        e->selectAll();
+    else if (auto *c = qobject_cast<QComboBox *>(b->focus); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+}
+
+// --- handlers ------------------------------------------------------------------
+
+bool DealEditForm::eventFilter(QObject *o, QEvent *e)
+{
+    auto *w = qobject_cast<QWidget *>(o);
+    if (w && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        for (const Bound &b : bound_)
+            if (b.focus == w && b.kind != Kind::Check)
+                paint(b, e->type() == QEvent::FocusIn ? kFocused : restingColour(b.field));
+    } else if (w && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QString field = fieldOf(w);
+            if (enterStep(field)) {
+                enterIn(field);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void DealEditForm::enterIn(const QString &field)
+{
+    const std::optional<QString> next = editor_.enter(field);
+    refillEditors();
+    if (next)
+        focusField(*next);
+}
+
+void DealEditForm::kontrola(LookupId id)
+{
+    const Bound *b = find(QLatin1String(lookupKind(id).recordField));
+    if (b)
+        checkLookup(session_, id, editorText(*b), messages_);
+}
+
+void DealEditForm::btnSectiVseClick()
+{
+    editor_.sumAll();
+    refillEditors();
+}
+
+void DealEditForm::btnProvizeClick()
+{
+    editor_.runCommissions();
+    refillEditors();
+}
+
+void DealEditForm::navigate(int how)
+{
+    if (!editor_.rights().moveCommands)
+        return;
+    editor_.move(how);
+    refillEditors();
+}
+
+void DealEditForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (QScreen *sc = screen())
+        move(sc->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void DealEditForm::fillLists()
+{
+    struct List {
+        Session::Dataset ds;
+        const char *column, *field;
+        bool refresh;
+    };
+    const List lists[] = {{Session::Vozy, "MODEL", "MODELVOZU", true},
+                          {Session::Ls, "LS", "LISSPOL", true},
+                          {Session::Zpr, "ZPROSTRED", "ZPROSTREDK", true},
+                          {Session::Odber, "ODBERATEL", "ODBERATEL", true},
+                          {Session::Rady, "MODELRADA", "MODELRADA", false}};
+    refilling_ = true;
+    for (const List &l : lists) {
+        ClientDataset &set = session_.ds(l.ds);
+        if (l.refresh && set.isActive())
+            editor_.calc().attempt([&] { set.refresh(); });
+        auto *box = static_cast<QComboBox *>(control(QLatin1String(l.field)));
+        box->clear();
+        if (!set.isActive())
+            continue;
+        const int f = set.field(QLatin1String(l.column));
+        QStringList items;
+        for (int pos = 0; pos < set.recordCount(); ++pos)
+            items << set.textAt(pos, f);
+        box->addItems(items);
+    }
+    auto *branch = static_cast<QComboBox *>(control(QStringLiteral("PROVOZ")));
+    branch->clear();
+    branch->addItems(branchChoices(session_.isAdm1(), session_.branchConditions));
+    refilling_ = false;
+}
+
+void DealEditForm::FormShow()
+{
+    const EditRights r = editor_.rights();
+    // NastavPrava1
+    if (r.fullNavigator)
+        navigator_->setVisibleButtons({DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last,
+                                       DbNavigator::Post, DbNavigator::Cancel});
+    else
+        navigator_->setVisibleButtons({DbNavigator::Post});
+    for (QAction *a : moveActions_)
+        a->setEnabled(r.moveCommands);
+    fillLists();
+    // NastavEdit / NastavEdit_adm
+    for (const char *f : {"PODPORADOS", "ZPRPROVDOS", "PRODPROVDO", "LSPROVDOS", "POJPROVDOS"})
+        control(QLatin1String(f))->setEnabled(r.actualFigures);
+    control(QStringLiteral("ZAMEK"))->setEnabled(r.lockBox);
+    btnSectiVse_->setEnabled(r.sumAllButton);
+    if (setRecordCommandsEnabled)
+        setRecordCommandsEnabled(false);
+    for (QToolButton *b : addButtons_)
+        b->setEnabled(false);
+    refillEditors();   // the buttons follow their fields from here on
+    focusField(QLatin1String(r.firstFocus));
+}
+
+void DealEditForm::done(int r)
+{
+    if (isVisible() && !editor_.closeQuery()) {
+        refillEditors();
+        return;
+    }
+    QDialog::done(r);
+    FormClose();
+}
+
+void DealEditForm::FormClose()
+{
+    if (setRecordCommandsEnabled)
+        setRecordCommandsEnabled(true);
+    const QString status = editor_.afterClose();
+    if (showStatus)
+        showStatus(status);
+}
+
+} // namespace qor

@@ -1,0 +1,418 @@
+// The deal edit form offscreen, opened from the real main window on a throwaway
+// SQLite program folder: the Enter chain and its computations, the rights, the
+// branch list, the close flow with its required fields, and the write-back.
+
+#include "app/password.h"
+#include "deals/dealform.h"
+#include "gui/dbnavigator.h"
+#include "gui/dealform.h"
+#include "gui/mainwindow.h"
+#include "platform/scripted.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qor;
+using qor::test::TestDb;
+
+namespace {
+
+const QString kPassword = QStringLiteral("heslo");
+
+struct UserSpec {
+    const char *name, *login;
+    bool adm, adm1, usr;
+    QStringList branches;
+};
+
+const QList<UserSpec> kStaff = {
+    {"Eva Adminová", "EKONOM", true, false, false, {}},
+    {"Jan Novák", "NOVAK", false, false, true, {}},
+    {"Ota Oba", "OBA", true, false, true, {}},
+    {"Nikdo Nic", "NIKDO", false, false, false, {}},
+    {"Karel Vedoucí", "KUCERA", false, true, false, {"VW", "O"}},
+};
+
+// A deal with every required field filled, and amounts whose results are easy to follow.
+QVariantMap fullDeal(const QString &seller)
+{
+    return {{"PROVOZ", "S"},          {"PRODEJCE", seller},       {"DATUM", QDateTime(QDate(2026, 3, 2), QTime(0, 0))},
+            {"ODBERATEL", "Autoservis Jih"}, {"MODELVOZU", "Octavia Combi"}, {"MODELRADA", "Octavia"},
+            {"VIN", "TMBJG7NX4AA1W6XE5"}, {"CISLOKOMIS", "785995"},    {"CISFAKSKOD", "DF1"},
+            {"CISFAKSER", "SER1"},     {"CISFAKADP", "ADP1"},        {"LISSPOL", "ŠKODA LEASING"},
+            {"CISLISSML", "LS-1"},     {"CENACENIK", 480000.0},      {"SLEVA", 30000.0},
+            {"NAKCENABEZ", 400000.0},  {"DODMONT", 2000.0},          {"PRODCENACE", 450000.0},
+            {"BONUSY", 5000.0},        {"PODORA", 10000.0},          {"DODMONT1", 3000.0},
+            {"LSPROV", 4000.0},        {"POJPROV", 1000.0},          {"PRODPROV", 1500.0},
+            {"ZPRPROV", 0.0},          {"PROVZPRO", false},          {"PROVZPRO1", false},
+            {"ZAMEK", false}};
+}
+
+struct Folder {
+    std::unique_ptr<TestDb> db;
+    QString dir() const { return db->dir.path(); }
+
+    explicit Folder(const QList<QVariantMap> &deals)
+    {
+        db = TestDb::create(Dialect::SQLite, QStringLiteral("form"));
+        const QString hash = password::hash(kPassword);
+        for (const UserSpec &u : kStaff) {
+            QVariantMap row{{"JMENOAPRIJ", u.name}, {"LOGIN", u.login}, {"PASS", hash},
+                            {"ADM", u.adm},         {"ADM1", u.adm1},   {"USR", u.usr}};
+            for (const char *b : {"S", "VW", "VWU", "O"}) {
+                const bool on = u.branches.contains(QLatin1String(b));
+                row.insert(QLatin1String(b), on);
+                row.insert(QStringLiteral("query") + QLatin1String(b),
+                           on ? QStringLiteral(" provoz = '%1'").arg(QLatin1String(b)) : QString());
+            }
+            db->insert(QStringLiteral("pass"), {row});
+        }
+        db->insert(QStringLiteral("nastaveni"), {{{"S", 500.0}, {"O", 300.0}, {"VW", 400.0}, {"VWU", 450.0}}});
+        db->insert(QStringLiteral("modelrady"), {{{"MODELRADA", "Fabia"}}, {{"MODELRADA", "Octavia"}}});
+        if (!deals.isEmpty())
+            db->insert(QStringLiteral("qor"), deals);
+        QFile f(QDir(dir()).filePath(QStringLiteral("server.dat")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
+    }
+};
+
+struct Harness {
+    ScriptedMessages messages;
+    ScriptedClock clock;
+    ScriptedShell shell;
+    ScriptedCursor cursor;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<MainWindow> window;
+
+    Harness(const QString &dir, const QString &login)
+    {
+        clock.current = QDateTime(QDate(2026, 12, 13), QTime(9, 5));
+        QDir::setCurrent(dir);
+        session = std::make_unique<Session>(messages, clock);
+        window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor});
+        window->endProgram = [] {};
+        window->findChild<QLineEdit *>(QStringLiteral("EditLogin"))->setText(login);
+        window->findChild<QLineEdit *>(QStringLiteral("EditPass"))->setText(kPassword);
+        window->btnLoginClick();
+        messages.shown.clear();
+    }
+    // The form shown on the current deal (or a new one), as the main window's commands show it.
+    DealEditForm *open(bool isNew = false)
+    {
+        DealEditForm *form = window->prepareDealForm(isNew);
+        form->show();
+        return form;
+    }
+};
+
+QString focusedField(DealEditForm *form) { return form->fieldOf(form->focusWidget()); }
+
+// Types into a field's editor as the user does.
+void type(DealEditForm *form, const char *field, const QString &text)
+{
+    QWidget *w = form->control(QLatin1String(field));
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        c->setEditText(text);
+        return;
+    }
+    auto *e = qobject_cast<QLineEdit *>(w);
+    QVERIFY(e);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
+void pressEnter(DealEditForm *form, const char *field)
+{
+    QWidget *w = form->control(QLatin1String(field));
+    w->setFocus();
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+}
+
+QVariant serverValue(const Folder &f, const char *column)
+{
+    return f.db->scalar(QStringLiteral("select %1 from qor where CISFAKADP = 'ADP1'").arg(QLatin1String(column)));
+}
+
+} // namespace
+
+class TestDealForm : public QObject {
+    Q_OBJECT
+    QString startDir;
+
+private slots:
+    void initTestCase() { startDir = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(startDir); }
+
+    void enterChain_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("seller");
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<QString>("prodprov");
+        QTest::addColumn<QString>("total");
+        const QStringList common = {"ODBERATEL", "LISSPOL", "MODELVOZU", "MODELRADA", "VIN", "CISLOKOMIS", "PROVOZ",
+                                    "ZPROSTREDK", "CISFAKSKOD", "CISFAKSER", "CISFAKADP", "CISLISSML", "CENACENIK",
+                                    "SLEVA", "NAKCENABEZ", "DODMONT", "PRODCENACE", "BONUSY", "PODORA", "DODMONT1",
+                                    "LSPROV", "POJPROV"};
+        // The administrator goes on into the actual figures; the total is
+        // 470 000 revenues − 5 000 commissions not received − (403 500 costs − 1 500 commission not paid).
+        QTest::newRow("administrator")
+            << "EKONOM" << "Eva Adminová"
+            << common + QStringList{"ZPRPROVDOS", "PRODPROVDO", "PODPORADOS", "LSPROVDOS", "POJPROVDOS", "POJPROVDOS"}
+            << "1500" << "63000";
+        // A salesman stays in "Provize pojišťovna:"; his seller commission is set by the mode (none: 0).
+        QTest::newRow("salesman") << "NOVAK" << "Jan Novák" << common + QStringList{"POJPROV"} << "0" << "";
+    }
+    void enterChain()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, seller);
+        QFETCH(QStringList, path);
+        QFETCH(QString, prodprov);
+        QFETCH(QString, total);
+        Folder f({fullDeal(seller)});
+        Harness h(f.dir(), login);
+        DealEditForm *form = h.open();
+        form->control(QStringLiteral("DATUM"))->setFocus();
+        QStringList walked;
+        for (int k = 0; k < path.size(); ++k) {
+            QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+            walked << focusedField(form);
+        }
+        QCOMPARE(walked, path);
+        ClientDataset &deals = h.session->deals();
+        QCOMPARE(deals.text(QStringLiteral("NAKLAD_CEL")), QStringLiteral("403500"));
+        QCOMPARE(deals.text(QStringLiteral("ZAKLADMARZ")), QStringLiteral("68000"));
+        QCOMPARE(deals.text(QStringLiteral("PRODPROV")), prodprov);
+        QCOMPARE(deals.text(QStringLiteral("TOTAL")), total);
+        // What was computed is what the form shows.
+        QCOMPARE(qobject_cast<QLabel *>(form->control(QStringLiteral("NAKLAD_CEL")))->text(), QStringLiteral("403500"));
+        QCOMPARE(h.messages.texts(), QStringList());
+        QVERIFY(h.cursor.depth == 0);
+    }
+
+    void emptyBranchStopsEnter()
+    {
+        QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));
+        deal.remove(QStringLiteral("PROVOZ"));
+        Folder f({deal});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        pressEnter(form, "PROVOZ");
+        QCOMPARE(h.messages.texts(), QStringList{texts::missingField(QStringLiteral("Provozovna"))});
+        QCOMPARE(focusedField(form), QStringLiteral("PROVOZ"));
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("full");   // actual figures, lock box, sum button, moving commands
+        QTest::addColumn<QString>("firstFocus");
+        QTest::newRow("administrator") << "EKONOM" << true << "ZPRPROVDOS";
+        QTest::newRow("salesman") << "NOVAK" << false << "DATUM";
+        QTest::newRow("both rights count as salesman") << "OBA" << false << "DATUM";
+        QTest::newRow("neither right") << "NIKDO" << true << "ZPRPROVDOS";
+    }
+    void rights()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, full);
+        QFETCH(QString, firstFocus);
+        const QStringList sellers = {"Eva Adminová", "Jan Novák", "Ota Oba", "Nikdo Nic"};
+        QList<QVariantMap> deals;
+        for (const QString &s : sellers) {
+            deals << fullDeal(s);
+            deals << fullDeal(s);
+        }
+        Folder f(deals);
+        Harness h(f.dir(), login);
+        ClientDataset &list = h.session->deals();
+        list.first();
+        DealEditForm *form = h.open();
+        for (const char *field : {"PODPORADOS", "ZPRPROVDOS", "PRODPROVDO", "LSPROVDOS", "POJPROVDOS", "ZAMEK"})
+            QCOMPARE(form->control(QLatin1String(field))->isEnabled(), full);
+        QCOMPARE(form->sumAllButton()->isEnabled(), full);
+        QCOMPARE(focusedField(form), firstFocus);
+        DbNavigator *nav = form->navigator();
+        for (DbNavigator::Button b : {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last,
+                                      DbNavigator::Cancel})
+            QCOMPARE(!nav->button(b)->isHidden(), full);
+        QVERIFY(!nav->button(DbNavigator::Post)->isHidden());
+        QVERIFY(nav->button(DbNavigator::Insert)->isHidden());
+        // PgDn: the next deal for the full rights, nothing for a salesman.
+        const int before = list.recNo();
+        form->command("Dalsi1")->trigger();
+        QCOMPARE(list.recNo(), full ? before + 1 : before);
+    }
+
+    void requiredFields_data()
+    {
+        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<QString>("message");   // empty: the form closes
+        auto missing = [](const char *name) { return texts::missingField(QString::fromUtf8(name)); };
+        QTest::newRow("all filled") << QStringList{} << QString();
+        QTest::newRow("customer first") << QStringList{"ODBERATEL", "MODELVOZU", "PRODCENACE"} << missing("Odběratel");
+        QTest::newRow("model") << QStringList{"MODELVOZU", "VIN"} << missing("Model vozu");
+        QTest::newRow("model line") << QStringList{"MODELRADA"} << missing("Modelová řada");
+        QTest::newRow("VIN") << QStringList{"VIN", "PROVOZ"} << missing("VIN");
+        QTest::newRow("branch") << QStringList{"PROVOZ"} << missing("Provozovna");
+        QTest::newRow("supplier invoice") << QStringList{"CISFAKSKOD", "CISFAKSER"} << missing("Č. faktury dodavatele");
+        QTest::newRow("service invoice") << QStringList{"CISFAKSER"} << missing("Č. fakrury servis DM");
+        QTest::newRow("ADP invoice") << QStringList{"CISFAKADP", "CENACENIK"} << missing("Č. faktury ADP");
+        QTest::newRow("contract of a leasing deal") << QStringList{"CISLISSML", "CENACENIK"} << missing("Č. leas. smlouvy");
+        QTest::newRow("no leasing company, no contract")
+            << QStringList{"LISSPOL", "CISLISSML", "CENACENIK"} << missing("Ceníková cena vozu");
+        QTest::newRow("discount") << QStringList{"SLEVA"} << missing("Sleva");
+        QTest::newRow("purchase price") << QStringList{"NAKCENABEZ", "PRODCENACE"} << missing("Nákupní cena (bez bonusu)");
+        QTest::newRow("selling price") << QStringList{"PRODCENACE"} << missing("Prodejní cena celkem");
+        QTest::newRow("not required") << QStringList{"DATUM", "CISLOKOMIS", "ZPROSTREDK", "BONUSY"} << QString();
+    }
+    void requiredFields()
+    {
+        QFETCH(QStringList, empty);
+        QFETCH(QString, message);
+        QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));
+        deal.insert(QStringLiteral("SLEVA"), 0.0);   // 0 is filled
+        for (const QString &field : empty)
+            deal.remove(field);
+        Folder f({deal});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        form->close();
+        QCOMPARE(h.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(form->isVisible(), !message.isEmpty());
+    }
+
+    void noOnCloseKeepsComputedValues()
+    {
+        Folder f({fullDeal(QStringLiteral("Eva Adminová"))});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        QVERIFY(!h.window->findChild<QWidget *>(QStringLiteral("grpStylesItems1"))->isEnabled());
+        type(form, "BONUSY", QStringLiteral("7000"));
+        pressEnter(form, "POJPROV");   // computes with the typed bonus and saves
+        type(form, "SLEVA", QStringLiteral("999"));
+        h.messages.answers = {Answer::No};
+        form->close();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(h.messages.texts(), QStringList{texts::kSaveChanges});
+        // Written to the server on close: the computed values, not the discarded discount.
+        QCOMPARE(serverValue(f, "BONUSY").toDouble(), 7000.0);
+        QCOMPARE(serverValue(f, "VYNOS_CEL").toDouble(), 472000.0);
+        QCOMPARE(serverValue(f, "SLEVA").toDouble(), 30000.0);
+        QVERIFY(!h.session->deals().hasPendingChanges());
+        QVERIFY(h.window->findChild<QWidget *>(QStringLiteral("grpStylesItems1"))->isEnabled());
+    }
+
+    void cancelOnCloseStillChecks()
+    {
+        QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));
+        deal.remove(QStringLiteral("ODBERATEL"));
+        Folder f({deal});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        type(form, "VIN", QStringLiteral("tmb123"));
+        QCOMPARE(qobject_cast<QLineEdit *>(form->control(QStringLiteral("VIN")))->text(), QStringLiteral("TMB123"));
+        h.messages.answers = {Answer::Cancel};
+        form->close();
+        QCOMPARE(h.messages.texts(), (QStringList{texts::kSaveChanges, texts::missingField(QStringLiteral("Odběratel"))}));
+        QVERIFY(form->isVisible());
+        QVERIFY(form->editor().editing());
+    }
+
+    void emptyListClosesWithoutChecks()
+    {
+        Folder f({});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        form->close();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(h.messages.texts(), QStringList());
+    }
+
+    void saveOnCloseCutsLongTexts()
+    {
+        Folder f({});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open(true);
+        QCOMPARE(form->windowTitle(), texts::kNewDealCaption);
+        QCOMPARE(qobject_cast<QLineEdit *>(form->control(QStringLiteral("PRODEJCE")))->text(), QStringLiteral("Eva Adminová"));
+        const QString customer = QStringLiteral("Odběratel s velmi dlouhým názvem ") + QString(67, QLatin1Char('x'));
+        QCOMPARE(customer.size(), 100);
+        type(form, "ODBERATEL", customer);
+        type(form, "MODELVOZU", QStringLiteral("Fabia"));
+        qobject_cast<QComboBox *>(form->control(QStringLiteral("MODELRADA")))->setCurrentText(QStringLiteral("Fabia"));
+        type(form, "VIN", QStringLiteral("TMB1"));
+        type(form, "PROVOZ", QStringLiteral("S"));
+        for (const char *field : {"CISFAKSKOD", "CISFAKSER", "CISFAKADP", "CENACENIK", "SLEVA", "NAKCENABEZ", "PRODCENACE"})
+            type(form, field, QStringLiteral("1"));
+        h.messages.answers = {Answer::Yes};
+        form->close();
+        QCOMPARE(h.messages.texts(), QStringList{texts::kSaveChanges});
+        QVERIFY(!form->isVisible());
+        QCOMPARE(f.db->scalar(QStringLiteral("select ODBERATEL from qor")).toString(), customer.left(30));
+        QCOMPARE(f.db->scalar(QStringLiteral("select PRODEJCE from qor")).toString(), QStringLiteral("Eva Adminová"));
+    }
+
+    void branchList_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("branches");
+        QTest::newRow("administrator") << "EKONOM" << QStringList{"S", "VW", "VWU", "O"};
+        QTest::newRow("sales manager of VW and O") << "KUCERA" << QStringList{"VW", "O"};
+    }
+    void branchList()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, branches);
+        Folder f({fullDeal(QStringLiteral("Karel Vedoucí"))});
+        Harness h(f.dir(), login);
+        DealEditForm *form = h.open();
+        auto *box = qobject_cast<QComboBox *>(form->control(QStringLiteral("PROVOZ")));
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, branches);
+    }
+
+    void colours()
+    {
+        QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));
+        deal.remove(QStringLiteral("LISSPOL"));
+        Folder f({deal});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        auto base = [form](const char *field) { return form->control(QLatin1String(field))->palette().color(QPalette::Base); };
+        QCOMPARE(base("VIN"), DealEditForm::kRequired);
+        QCOMPARE(base("BONUSY"), DealEditForm::kNormal);
+        // The leasing contract is required while a leasing company is entered.
+        QCOMPARE(base("CISLISSML"), DealEditForm::kNormal);
+        type(form, "LISSPOL", QStringLiteral("ČSOB Leasing"));
+        QCOMPARE(base("CISLISSML"), DealEditForm::kRequired);
+        QVERIFY(form->addButton(LookupId::Leasing)->isEnabled());
+        type(form, "LISSPOL", QString());
+        QCOMPARE(base("CISLISSML"), DealEditForm::kNormal);
+        QVERIFY(!form->addButton(LookupId::Leasing)->isEnabled());
+        // The focused field.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->control(QStringLiteral("BONUSY"))->setFocus();
+        QCOMPARE(base("BONUSY"), DealEditForm::kFocused);
+        form->control(QStringLiteral("VIN"))->setFocus();
+        QCOMPARE(base("BONUSY"), DealEditForm::kNormal);
+    }
+};
+
+QTEST_MAIN(TestDealForm)
+#include "tst_dealform.moc"
