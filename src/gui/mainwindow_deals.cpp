@@ -48,11 +48,13 @@ protected:
         if (logicalIndex != grid_->currentIndex().row())
             return;
         p->save();
+        p->setClipping(false);   // the style sheet's section painting leaves a clip behind
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(Qt::NoPen);
         p->setBrush(Qt::black);
         const QPointF c = QRectF(rect).center();
-        p->drawPolygon(QPolygonF{{c.x() - 2.5, c.y() - 4}, {c.x() + 2.5, c.y()}, {c.x() - 2.5, c.y() + 4}});
+        const QPointF mark[] = {{c.x() - 2.5, c.y() - 4}, {c.x() + 2.5, c.y()}, {c.x() - 2.5, c.y() + 4}};
+        p->drawPolygon(mark, 3);
         p->restore();
     }
 

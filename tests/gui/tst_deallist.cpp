@@ -346,6 +346,11 @@ private slots:
         QTest::keySequence(h.grid(), key);   // the menu shortcuts take the keys before the grid
         QCOMPARE(h.current(), end);
         QCOMPARE(h.grid()->currentIndex().row(), h.deals().recNo());
+        // The row indicator marks the current deal.
+        QHeaderView *indicator = h.grid()->verticalHeader();
+        const QImage marks = indicator->grab().toImage();
+        const int y = indicator->sectionViewportPosition(h.deals().recNo()) + indicator->sectionSize(0) / 2;
+        QCOMPARE(QColor(marks.pixel(marks.width() / 2 - 1, y)), QColor(Qt::black));
         // A click in the grid moves the deal cursor too.
         const QModelIndex other = h.grid()->model()->index(h.deals().recNo() == 0 ? 1 : 0, 2);
         QTest::mouseClick(h.grid()->viewport(), Qt::LeftButton, {}, h.grid()->visualRect(other).center());
@@ -376,7 +381,9 @@ private slots:
         Harness h(f.dir());
         h.show();
         h.login(login);
-        QVERIFY(!h.w<QToolButton>("grpStylesItems1")->isEnabled());   // no edit form yet
+        h.window->setOpenDealForm({});   // without an edit form the commands are off
+        QVERIFY(!h.w<QToolButton>("grpStylesItems1")->isEnabled());
+        QVERIFY(!h.w<QAction>("Otevt1")->isEnabled());
         h.withForm();
         QVERIFY(h.w<QToolButton>("grpStylesItems1")->isEnabled());
         h.gotoDeal(adp);
@@ -403,9 +410,10 @@ private slots:
         Harness h(f.dir());
         h.show();
         h.login(QStringLiteral("novak"));
-        QTest::keySequence(h.grid(), QKeySequence(Qt::CTRL | Qt::Key_N));
-        QVERIFY(h.formOpened.isEmpty());   // without the edit form the command is off
+        h.window->setOpenDealForm({});
+        QVERIFY(!h.w<QToolButton>("grpStylesItems0")->isEnabled());
         h.withForm();
+        QVERIFY(h.w<QToolButton>("grpStylesItems0")->isEnabled());
         QTest::keySequence(h.grid(), QKeySequence(Qt::CTRL | Qt::Key_N));
         QCOMPARE(h.formOpened, QList<bool>{true});
         QCOMPARE(h.deals().state(), DatasetState::Insert);
