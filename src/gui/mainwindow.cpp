@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
@@ -101,6 +102,7 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
     setCentralWidget(stack_);
     buildLoginPanel();
     buildWorkingArea();
+    connectOfficeLists();
     buildMenus();
     setOpenDealForm([this](bool isNew) { showDealForm(isNew); });
     statusBar()->hide();
@@ -227,6 +229,9 @@ void MainWindow::buildWorkingArea()
     for (int k = 0; k < 4; ++k) {
         pane_[k] = new QLabel(this);
         pane_[k]->setObjectName(QStringLiteral("pane%1").arg(k + 1));
+        // The panes share the bar by their stretch; their texts must not widen the window.
+        pane_[k]->setMinimumWidth(1);
+        pane_[k]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         statusBar()->addWidget(pane_[k], k == 1 ? 2 : 1);
     }
 }
@@ -490,6 +495,9 @@ void MainWindow::btnLoginClick()
             deals.setFilter(session_.ownDealsFilter());
             deals.setFiltered(true);
             NastavPrava();
+            // Sized once the rights have hidden the panels the user does not get.
+            setGeometry(1, 1, 1024, 772);
+            readPlacement();
             if (r == Session::Login::Blocked) {
                 blockManager();
                 return;
@@ -503,9 +511,9 @@ void MainWindow::btnLoginClick()
         updateStatusPanes();
         pages_->setCurrentIndex(0);
         gridusr_->setFocus();
+        initFiltersAfterLogin();
     }
     setWindowTitle(session_.caption());
-        initFiltersAfterLogin();
     if (boxUpEoff1_->isChecked())
         timerUpoz_->start();
     else
@@ -514,13 +522,12 @@ void MainWindow::btnLoginClick()
 
 void MainWindow::switchToWorkingLayout()
 {
-    setMinimumSize(0, 0);
+    // An explicit minimum keeps the layout from widening the window past its design size.
+    setMinimumSize(800, 600);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     stack_->setCurrentIndex(1);
     statusBar()->show();
     attachMenu(false);
-    setGeometry(1, 1, 1024, 772);
-    readPlacement();
 }
 
 void MainWindow::NastavPrava()
@@ -589,9 +596,9 @@ void MainWindow::Button1Click()
     }
     try {
         session_.openDeals();
+        PrepocitejSoucty();
     } catch (const DatasetError &e) {
         showError(e.message());
-        PrepocitejSoucty();
     }
     updateStatusPanes();
     update();

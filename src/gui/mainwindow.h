@@ -160,6 +160,7 @@ private:
     void syncFilterWidgets();
     void showTotals();
     void initFiltersAfterLogin();
+    void connectOfficeLists();
 
 
     // --- deal list: grid, navigation, search, column sets (mainwindow_deals.cpp) ---

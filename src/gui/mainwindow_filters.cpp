@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,7 +59,11 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         auto *c = new QComboBox(parent);
         c->setObjectName(name);
         c->setMaxVisibleItems(rows);
-        c->setMinimumWidth(150);
+        c->setMinimumWidth(90);
+        // Long names must not widen the window; the drop-down shows them whole.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(8);
+        c->view()->setMinimumWidth(260);
         return c;
     };
     auto option = [](const QString &name, const QString &text, const QString &hint, QWidget *parent) {
@@ -83,12 +88,19 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         return a;
     };
     const QString combine = QStringLiteral("\n(lze kombinovat pouze s provozovnami a datumem)");
+    // The strip is dense: the small grid font keeps filters and totals within the window.
+    strip->setFont(QFont(QStringList{QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}, 8));
 
     // Administrator's panel.
     groupBox6_ = new QGroupBox(filtertexts::kCaptionAll, strip);
     groupBox6_->setObjectName(QStringLiteral("GroupBox6"));
-    auto *g6 = new QGridLayout(groupBox6_);
-    g6->setVerticalSpacing(2);
+    auto *h6 = new QHBoxLayout(groupBox6_);
+    auto *left6 = new QVBoxLayout;
+    auto *right6 = new QVBoxLayout;
+    left6->setSpacing(2);
+    right6->setSpacing(1);
+    h6->addLayout(left6);
+    h6->addLayout(right6, 1);
     QToolButton *admMenu = menuButton(QStringLiteral("filtrMenuAdm"), groupBox6_);
     QMenu *m = admMenu->menu();
     DealFilter *f = filter_.get();
@@ -110,16 +122,16 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     item(m, QStringLiteral("Jidolchpodporbezojetchvozabezuzamenchobchod1"),
          QStringLiteral("Již došlých podpor, bez ojetých vozů a bez uzamčených obchodů"), {},
          [f] { f->Jidolchpodporbezojetchvozabezuzamenchobchod1Click(); });
-    g6->addWidget(admMenu, 0, 0);
+    left6->addWidget(admMenu, 0, Qt::AlignLeft);
     boxDat_ = option(QStringLiteral("boxDat"), QStringLiteral("Filtrovat datum (provozovna, doš. pod., prodejce)"),
                      QStringLiteral("S kombinací provozovna, došlé podpory nebo prodejce zobrazí pouze záznamy odpovídající datumu"), groupBox6_);
     boxOj_ = option(QStringLiteral("box_oj"), QStringLiteral("Nezobrazovat ojeté vozidla"),
                     QStringLiteral("Nebude v seznamu zobrazovat ojeté vozidla") + combine, groupBox6_);
     boxZam_ = option(QStringLiteral("box_zam"), QStringLiteral("Nezobrazovat uzamčené obchody"),
                      QStringLiteral("Nebude v seznamu zobrazovat uzamčené obchody") + combine, groupBox6_);
-    g6->addWidget(boxDat_, 1, 0);
-    g6->addWidget(boxOj_, 2, 0);
-    g6->addWidget(boxZam_, 3, 0);
+    left6->addWidget(boxDat_);
+    left6->addWidget(boxOj_);
+    left6->addWidget(boxZam_);
     auto *graf = new QGroupBox(QStringLiteral(" Zobrazit nastavení grafů "), groupBox6_);
     auto *gl = new QHBoxLayout(graf);
     grafYes_ = new QRadioButton(QStringLiteral("Ano"), graf);
@@ -129,7 +141,8 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     grafNo_->setChecked(true);
     gl->addWidget(grafYes_);
     gl->addWidget(grafNo_);
-    g6->addWidget(graf, 4, 0);
+    left6->addWidget(graf);
+    left6->addStretch(1);
     const struct {
         QComboBox **box;
         const char *name, *label;
@@ -138,21 +151,23 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
                       {&editModel_, "Edit_Model", "Pouze modelové řady", 30},
                       {&editOdber_, "Edit_odber", "Pouze odběratele", 35},
                       {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30}};
-    int r = 0;
     for (const auto &l : adminLists) {
-        g6->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox6_), r, 1);
+        right6->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox6_));
         *l.box = list(QLatin1String(l.name), l.rows, groupBox6_);
-        g6->addWidget(*l.box, r + 1, 1);
-        r += 2;
+        right6->addWidget(*l.box);
     }
-    g6->setRowStretch(5, 1);
+    right6->addStretch(1);
     row->addWidget(groupBox6_, 1);
 
     // Salesman's panel.
     groupBox4_ = new QGroupBox(filtertexts::kCaptionAll, strip);
     groupBox4_->setObjectName(QStringLiteral("GroupBox4"));
-    auto *g4 = new QGridLayout(groupBox4_);
-    g4->setVerticalSpacing(2);
+    auto *h4 = new QHBoxLayout(groupBox4_);
+    auto *left4 = new QVBoxLayout;
+    auto *right4 = new QVBoxLayout;
+    right4->setSpacing(1);
+    h4->addLayout(left4);
+    h4->addLayout(right4, 1);
     QToolButton *usrMenu = menuButton(QStringLiteral("filtrMenuUsr"), groupBox4_);
     QMenu *mu = usrMenu->menu();
     mu->setDefaultAction(item(mu, QStringLiteral("Zobrazovatve1"), QStringLiteral("Zobrazovat vše"), {}, [f] { f->Zobrazovatve1Click(); }));
@@ -160,29 +175,28 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     item(mu, QStringLiteral("koda2"), QStringLiteral("Škoda"), {}, [f] { f->koda2Click(); });
     item(mu, QStringLiteral("VW2"), QStringLiteral("VW"), {}, [f] { f->VW2Click(); });
     item(mu, QStringLiteral("VWuitkov2"), QStringLiteral("VW užitkové"), {}, [f] { f->VWuitkov2Click(); });
-    g4->addWidget(usrMenu, 0, 0);
+    left4->addWidget(usrMenu, 0, Qt::AlignLeft);
     boxDat1_ = option(QStringLiteral("BoxDat1"), QStringLiteral("Filtrovat i datum (Provozovna - Model)"),
                       QStringLiteral("S kombinací provozovna nebo model zobrazí pouze záznamy odpovídající datumu"), groupBox4_);
-    g4->addWidget(boxDat1_, 1, 0);
+    left4->addWidget(boxDat1_);
+    left4->addStretch(1);
     const struct {
         QComboBox **box;
         const char *name, *label;
     } userLists[] = {{&editModel1_, "Edit_Model1", "Podle modelové řady"},
                      {&editOdber1_, "Edit_odber1", "Podle odběratele"},
                      {&editLs1_, "Edit_ls1", "Pouze leasingové společnosti"}};
-    r = 0;
     for (const auto &l : userLists) {
-        g4->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox4_), r, 1);
+        right4->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox4_));
         *l.box = list(QLatin1String(l.name), 30, groupBox4_);
-        g4->addWidget(*l.box, r + 1, 1);
-        r += 2;
+        right4->addWidget(*l.box);
     }
-    g4->setRowStretch(6, 1);
+    right4->addStretch(1);
     row->addWidget(groupBox4_, 1);
 
     // Totals, with the graph panel able to cover them.
     totalsStack_ = new QStackedWidget(strip);
-    totalsStack_->setMinimumWidth(400);
+    totalsStack_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     totalsBox_ = new QGroupBox(QStringLiteral(" Celkové součty "), totalsStack_);
     totalsBox_->setObjectName(QStringLiteral("totals"));
     auto *tg = new QGridLayout(totalsBox_);
@@ -208,7 +222,7 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         auto *caption = new QLabel(QString::fromUtf8(c.caption), totalsBox_);
         auto *value = new QLabel(totalsBox_);
         value->setObjectName(QStringLiteral("lbl_") + QLatin1String(c.field));
-        value->setMinimumWidth(110);
+        value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("-999 999 999,99 Kč")));
         value->setAlignment(qstrcmp(c.field, "CISLO9") == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         if (qstrcmp(c.field, "CISLO9") == 0) {
             naCesteLabel_ = caption;
@@ -271,6 +285,10 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         if (on)
             totalsStack_->setCurrentIndex(0);
     });
+}
+
+void MainWindow::connectOfficeLists()
+{
     connect(editDrz_, &QComboBox::activated, this, [this] {
         officeFilter_->holder = editDrz_->currentText();
         officeFilter_->edit_drzSelect();

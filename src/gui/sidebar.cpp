@@ -70,7 +70,7 @@ void SideGroup::setOpen(bool open)
 SideBar::SideBar(const QString &objectName, QWidget *parent) : QWidget(parent)
 {
     setObjectName(objectName);
-    setFixedWidth(190);
+    setFixedWidth(160);
     groups_ = new QVBoxLayout(this);
     groups_->setContentsMargins(2, 2, 2, 2);
     groups_->setSpacing(2);

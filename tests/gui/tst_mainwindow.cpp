@@ -6,6 +6,7 @@
 #include "platform/scripted.h"
 #include "testdb.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -376,6 +377,39 @@ private slots:
         h.w<QCheckBox>("box_up_eoff1")->setChecked(false);
         h.login(QStringLiteral("ekonom"), kPassword);
         QVERIFY(!h.window->reminderTimer()->isActive());
+    }
+
+    void filterMenuAndTotalsPanel()
+    {
+        Folder f(staff(), hash);
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
+        Harness h(f.dir());
+        h.window->show();
+        h.login(QStringLiteral("ekonom"), kPassword);
+        // The totals are there from the login on, as currency.
+        QVERIFY(h.w<QLabel>("lbl_CISLO1")->text().endsWith(QStringLiteral("Kč")));
+        QCOMPARE(h.w<QLabel>("lblNaCeste")->text(), QStringLiteral("Podpory na cestě: "));
+        int asked = 0;
+        h.window->showDateDialog = [&] {
+            ++asked;
+            h.window->dealFilter().state.from = QStringLiteral("1.1.2026");
+            h.window->dealFilter().state.to = QStringLiteral("1.6.2026");
+        };
+        h.w<QCheckBox>("boxDat")->click();
+        h.w<QAction>("koda1")->trigger();
+        QCOMPARE(asked, 1);
+        QCOMPARE(h.w<QGroupBox>("GroupBox6")->title(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda"));
+        // Škoda deals dated 1.1. (excluded) and 1.5.
+        QCOMPARE(h.session->deals().recordCount(), 1);
+        QCOMPARE(h.w<QLabel>("pane4")->text(), QStringLiteral("Počet záznamů QOR: 1"));
+        auto *customers = h.w<QComboBox>("Edit_odber");
+        QCOMPARE(customers->currentIndex(), 0);
+        h.w<QCheckBox>("box_zam")->click();
+        h.w<QCheckBox>("box_oj")->click();
+        QVERIFY(!h.w<QCheckBox>("box_zam")->isChecked());
+        h.w<QAction>("Ojet1")->trigger();
+        QVERIFY(!h.w<QCheckBox>("box_oj")->isChecked());
+        QCOMPARE(h.w<QGroupBox>("GroupBox6")->title(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté"));
     }
 
     void shortcutGroupFoldsTheOthers()
