@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -410,6 +412,43 @@ private slots:
         h.w<QAction>("Ojet1")->trigger();
         QVERIFY(!h.w<QCheckBox>("box_oj")->isChecked());
         QCOMPARE(h.w<QGroupBox>("GroupBox6")->title(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté"));
+    }
+
+    void settingsSectionsAndPlacement()
+    {
+        Folder f(staff(), hash);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const int dpi = qRound(screen->logicalDotsPerInchY());
+        const QSize size = screen->size();
+        // A section with a negative FormVersion reads as absent; the placement for this
+        // screen size wins over the plain one, and only at the same pixels per inch.
+        f.write(QStringLiteral("qor.ini"),
+                QStringLiteral("[QOR]\nFormVersion=-1\nEditNastav_ex_Text=SELECT * from qor2026\nEditLogin_Text=ekonom\n"
+                               "[Okno]\nPixelsPerInch=%1\nNormPos=0,0,500,400\nNormPos(%2x%3)=10,20,910,720\n")
+                    .arg(dpi).arg(size.width()).arg(size.height()));
+        {
+            Harness h(f.dir());
+            QCOMPARE(h.session->statement, QStringLiteral("select * from qor"));
+            QCOMPARE(h.w<QLineEdit>("EditLogin")->text(), QString());
+            h.window->show();
+            h.login(QStringLiteral("ekonom"), kPassword);
+            QCOMPARE(h.window->geometry(), QRect(10, 20, 900, 700));
+        }
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[Okno]\nPixelsPerInch=%1\nNormPos=10,20,910,720\n").arg(dpi + 1));
+        Harness other(f.dir());
+        other.window->show();
+        other.login(QStringLiteral("ekonom"), kPassword);
+        QCOMPARE(other.window->geometry(), QRect(1, 1, 1024, 772));
+    }
+
+    void spustSouborGoesThroughTheShell()
+    {
+        Folder f(staff(), hash);
+        Harness h(f.dir());
+        h.window->SpustSoubor(QStringLiteral("Help/qor.html"));
+        h.window->SpustSoubor(QStringLiteral("/upd/setup"), QStringLiteral("/i \"a b\""), QStringLiteral("/upd"));
+        QCOMPARE(h.shell.opened, QStringList{"Help/qor.html"});
+        QCOMPARE(h.shell.started.value(0), (QStringList{"/upd/setup", "/i", "a b"}));
     }
 
     void shortcutGroupFoldsTheOthers()
