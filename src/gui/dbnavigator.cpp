@@ -30,10 +30,12 @@ DbNavigator::DbNavigator(ClientDataset &ds, Messages &messages, QWidget *parent)
         t->setFocusPolicy(Qt::NoFocus);
         t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         t->setMinimumWidth(24);
+        t->setMaximumWidth(40);
         connect(t, &QToolButton::clicked, this, [this, b] { click(Button(b)); });
         lay->addWidget(t);
         buttons_[b] = t;
     }
+    lay->addStretch(0);
 }
 
 void DbNavigator::setVisibleButtons(std::initializer_list<Button> shown)

@@ -657,8 +657,10 @@ void DealEditForm::setEditorText(const Bound &b, const QString &text)
     }
     case Kind::Combo: {
         auto *c = static_cast<QComboBox *>(b.w);
-        if (c->currentText() != text)
+        if (c->currentText() != text) {
             c->setEditText(text);
+            c->lineEdit()->setCursorPosition(0);   // the start of a long name
+        }
         break;
     }
     case Kind::Pick: {
