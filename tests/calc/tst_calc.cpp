@@ -160,13 +160,13 @@ private slots:
             << QVariantMap{{"PROVVYN", 3000.0}, {"PROVVYNSK", 2000.0}, {"SKUTVYNROZ", 1000.0}, {"VYNOS_CEL", 3000.0},
                            {"SKUTVYN", 2000.0}, {"TOTAL", 2000.0}}
             << none << allGreen;
-        // Nothing received against an expected charge of 500: actual revenues are
-        // 500 above the expected ones, so VYNOS_CEL + 500.
+        // Nothing received yet counts as below the expected amount, also against a
+        // negative one: SKUTVYN = VYNOS_CEL - 500 = -1 000.
         QTest::newRow("negative expected revenue commissions")
             << QVariantMap{{"LSPROV", -500.0}} << QVariantMap{} << all << true
             << QVariantMap{{"PROVVYN", -500.0}, {"PROVVYNSK", 0.0}, {"SKUTVYNROZ", 500.0}, {"VYNOS_CEL", -500.0},
-                           {"SKUTVYN", 0.0}, {"TOTAL", 0.0}}
-            << none << QStringList{"green", "red", "green"};
+                           {"SKUTVYN", -1000.0}, {"TOTAL", -1000.0}}
+            << none << QStringList{"green", "red", "red"};
         QTest::newRow("TOTAL -0,01 is red")
             << QVariantMap{{"NAKCENABEZ", 0.01}} << QVariantMap{} << all << true
             << QVariantMap{{"SKUTNAK", 0.01}, {"TOTAL", -0.01}} << none << QStringList{"green", "green", "red"};

@@ -215,15 +215,14 @@ void DealCalc::absoluteDifference(const char *actual, const char *expected, cons
 void DealCalc::SectiRozdilSkutNakldau() { absoluteDifference("PROVNAKSK", "PROVNAK", "SKUTNAKROZ"); }
 void DealCalc::SectiRozdilSkutVynosu() { absoluteDifference("PROVVYNSK", "PROVVYN", "SKUTVYNROZ"); }
 
-// Actual = expected total moved by the size of the difference, down when the
-// actual commissions are below the expected ones, up otherwise. (An actual 0
-// against a negative expected amount is a difference upwards like any other.)
+// Actual = expected total moved by the size of the difference: down when the
+// actual commissions are below the expected ones or nothing has come yet, up otherwise.
 Rgb DealCalc::actualFigure(const char *actual, const char *expected, const char *base, const char *difference,
                            const char *result)
 {
     const long double act = n(actual);
     const long double exp = n(expected);
-    if (act < exp)
+    if (act < exp || act == 0)
         step({}, result, [&] { return n(base) - n(difference); });
     else
         step({}, result, [&] { return n(base) + n(difference); });
