@@ -8,6 +8,7 @@
 #include "gui/dealform.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
+#include "appharness.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -79,30 +80,15 @@ struct Folder {
         db->insert(QStringLiteral("modelrady"), {{{"MODELRADA", "Fabia"}}, {{"MODELRADA", "Octavia"}}});
         if (!deals.isEmpty())
             db->insert(QStringLiteral("qor"), deals);
-        QFile f(QDir(dir()).filePath(QStringLiteral("server.dat")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
+        qor::test::writeSqliteServerDat(dir());
     }
 };
 
-struct Harness {
-    ScriptedMessages messages;
-    ScriptedClock clock;
-    ScriptedShell shell;
-    ScriptedCursor cursor;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<MainWindow> window;
+struct Harness : qor::test::AppHarness {
 
-    Harness(const QString &dir, const QString &login)
+    Harness(const QString &dir, const QString &name) : AppHarness(dir)
     {
-        clock.current = QDateTime(QDate(2026, 12, 13), QTime(9, 5));
-        QDir::setCurrent(dir);
-        session = std::make_unique<Session>(messages, clock);
-        window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor});
-        window->endProgram = [] {};
-        window->findChild<QLineEdit *>(QStringLiteral("EditLogin"))->setText(login);
-        window->findChild<QLineEdit *>(QStringLiteral("EditPass"))->setText(kPassword);
-        window->btnLoginClick();
+        login(name, kPassword);
         messages.shown.clear();
     }
     // The form shown on the current deal (or a new one), as the main window's commands show it.

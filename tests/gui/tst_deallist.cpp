@@ -5,6 +5,7 @@
 #include "data/datasetmodel.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
+#include "appharness.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -70,39 +71,17 @@ struct Folder {
                                 {"MODELVOZU", d.model}, {"ZAMEK", d.locked},
                                 {"NAKCENABEZ", d.adp == QLatin1String("A0") ? QVariant(1234567.5) : QVariant()}};
         db->insert(QStringLiteral("qor2026"), rows);
-        write(QStringLiteral("server.dat"), QStringLiteral("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n"));
+        qor::test::writeSqliteServerDat(dir());
         write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
     }
-    void write(const QString &name, const QString &text) const
-    {
-        QFile f(QDir(dir()).filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-    }
-    QString read(const QString &name) const
-    {
-        QFile f(QDir(dir()).filePath(name));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    void write(const QString &name, const QString &text) const { qor::test::writeFile(dir(), name, text); }
+    QString read(const QString &name) const { return qor::test::readFile(dir(), name); }
 };
 
-struct Harness {
-    ScriptedMessages messages;
-    ScriptedClock clock;
-    ScriptedShell shell;
-    ScriptedCursor cursor;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<MainWindow> window;
+struct Harness : qor::test::AppHarness {
     QList<bool> formOpened;   // isNew of every showing of the edit form
 
-    explicit Harness(const QString &dir)
-    {
-        QDir::setCurrent(dir);
-        session = std::make_unique<Session>(messages, clock);
-        window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor});
-        window->endProgram = [] {};
-    }
-    template <typename T> T *w(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
+    explicit Harness(const QString &dir) : AppHarness(dir, QDateTime(QDate(2026, 1, 1), QTime(8, 0))) {}
     QTableView *grid() { return w<QTableView>("gridusr"); }
     ClientDataset &deals() { return session->deals(); }
     QString current() { return deals().text(QStringLiteral("CISFAKADP")); }
@@ -121,9 +100,7 @@ struct Harness {
     }
     void login(const QString &name)
     {
-        w<QLineEdit>("EditLogin")->setText(name);
-        w<QLineEdit>("EditPass")->setText(kPassword);
-        window->btnLoginClick();
+        AppHarness::login(name, kPassword);
         QVERIFY(window->loggedIn());
     }
     void withForm()

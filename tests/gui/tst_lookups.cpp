@@ -7,6 +7,7 @@
 #include "gui/dealform.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
+#include "appharness.h"
 #include "testdb.h"
 
 #include <QComboBox>
@@ -37,9 +38,7 @@ struct Folder {
         for (const QString &c : companies)
             db->insert(QStringLiteral("lsspol"), {{{"LS", c}}});
         db->insert(QStringLiteral("qor"), {{{"PROVOZ", "S"}, {"PRODEJCE", "Eva Adminová"}, {"CISFAKADP", "1"}}});
-        QFile f(QDir(dir()).filePath(QStringLiteral("server.dat")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
+        qor::test::writeSqliteServerDat(dir());
     }
     QStringList serverList(const char *table, const char *column) const
     {
@@ -53,24 +52,12 @@ struct Folder {
     }
 };
 
-struct Harness {
-    ScriptedMessages messages;
-    ScriptedClock clock;
-    ScriptedShell shell;
-    ScriptedCursor cursor;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<MainWindow> window;
+struct Harness : qor::test::AppHarness {
 
-    explicit Harness(const QString &dir)
+    explicit Harness(const QString &dir) : AppHarness(dir, QDateTime(QDate(2026, 1, 1), QTime(8, 0)))
     {
-        QDir::setCurrent(dir);
-        session = std::make_unique<Session>(messages, clock);
-        window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor});
-        window->endProgram = [] {};
         window->show();
-        window->findChild<QLineEdit *>(QStringLiteral("EditLogin"))->setText(QStringLiteral("EKONOM"));
-        window->findChild<QLineEdit *>(QStringLiteral("EditPass"))->setText(kPassword);
-        window->btnLoginClick();
+        login(QStringLiteral("EKONOM"), kPassword);
         messages.shown.clear();
     }
     QStringList items(const char *list)

@@ -4,6 +4,7 @@
 #include "gui/mainwindow.h"
 #include "gui/sidebar.h"
 #include "platform/scripted.h"
+#include "appharness.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -23,6 +24,9 @@
 
 using namespace qor;
 using qor::test::TestDb;
+using qor::test::readFile;
+using qor::test::writeFile;
+using qor::test::writeSqliteServerDat;
 
 namespace {
 
@@ -59,46 +63,16 @@ struct Folder {
         }
         db->insert(QStringLiteral("qor2026"), deals);
         db->insert(QStringLiteral("qor"), deals.mid(0, 3));
-        writeServerDat(QStringLiteral("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n"));
+        writeSqliteServerDat(dir());
     }
     void writeServerDat(const QString &text) const { write(QStringLiteral("server.dat"), text); }
-    void write(const QString &name, const QString &text) const
-    {
-        QFile f(QDir(dir()).filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-    }
-    QString read(const QString &name) const
-    {
-        QFile f(QDir(dir()).filePath(name));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    void write(const QString &name, const QString &text) const { writeFile(dir(), name, text); }
+    QString read(const QString &name) const { return readFile(dir(), name); }
 };
 
-struct Harness {
-    ScriptedMessages messages;
-    ScriptedClock clock;
-    ScriptedShell shell;
-    ScriptedCursor cursor;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<MainWindow> window;
-    bool ended = false;
-
-    explicit Harness(const QString &dir)
-    {
-        clock.current = QDateTime(QDate(2026, 12, 13), QTime(9, 5));
-        QDir::setCurrent(dir);
-        session = std::make_unique<Session>(messages, clock);
-        window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor});
-        window->endProgram = [this] { ended = true; };
-    }
-    template <typename T> T *w(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
-    void login(const QString &name, const QString &pass)
-    {
-        w<QLineEdit>("EditLogin")->setText(name);
-        w<QLineEdit>("EditPass")->setText(pass);
-        window->btnLoginClick();
-    }
+struct Harness : qor::test::AppHarness {
+    using AppHarness::AppHarness;
+    using AppHarness::login;
     bool shown(const char *name) { return !w<QWidget>(name)->isHidden(); }
 };
 
