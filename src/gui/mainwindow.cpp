@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "data/datasetmodel.h"
+#include "enterkey.h"
 #include "sidebar.h"
 #include "yeardialog.h"
 
@@ -41,23 +42,6 @@ const QString kShortcuts = QStringLiteral(
     "Storno (neukládat) - Esc\nUložit a sečíst - ALT+S\nUložit a sečíst(admin) - ALT+V\nZavřít editační okno - ALT+X\n"
     "______________\n\nKonec programu - ALT+X");
 
-// Enter moves on: name -> password -> OK.
-class EnterFilter : public QObject {
-public:
-    std::function<void()> onEnter;
-    using QObject::QObject;
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent *>(e)->key();
-            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && onEnter) {
-                onEnter();
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-};
 
 QComboBox *pickList(const QString &name, QWidget *parent)
 {
@@ -141,12 +125,9 @@ void MainWindow::buildLoginPanel()
     grid->addWidget(btnLogin_, 1, 2, 2, 1);
     stack_->addWidget(pLog_);
 
-    auto *nameEnter = new EnterFilter(editLogin_);
-    nameEnter->onEnter = [this] { editPass_->setFocus(); };
-    editLogin_->installEventFilter(nameEnter);
-    auto *passEnter = new EnterFilter(editPass_);
-    passEnter->onEnter = [this] { btnLogin_->click(); };
-    editPass_->installEventFilter(passEnter);
+    // Enter moves on: name -> password -> OK.
+    EnterKey::on(editLogin_, [this] { editPass_->setFocus(); });
+    EnterKey::on(editPass_, [this] { btnLogin_->click(); });
     connect(btnLogin_, &QPushButton::clicked, this, &MainWindow::btnLoginClick);
 }
 

@@ -1,6 +1,7 @@
 // The deal list of the main window: the grid's colours and cursor, the commands
 // that open, add, delete and search deals, moving through the list, column sets.
 
+#include "enterkey.h"
 #include "mainwindow.h"
 
 #include "data/datasetmodel.h"
@@ -62,23 +63,6 @@ private:
     QTableView *grid_;
 };
 
-// Enter on the grid opens the current deal; other keys keep their meaning.
-class GridKeys : public QObject {
-public:
-    std::function<void()> onEnter;
-    using QObject::QObject;
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent *>(e)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                onEnter();
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-};
 
 } // namespace
 
@@ -128,9 +112,8 @@ void MainWindow::setupDealGrid()
     connect(&deals, &ClientDataset::dataReset, this, &MainWindow::showCurrentDealInGrid);
 
     connect(gridusr_, &QAbstractItemView::doubleClicked, this, &MainWindow::gridusrDblClick);
-    auto *keys = new GridKeys(gridusr_);
-    keys->onEnter = [this] { gridusrDblClick(); };
-    gridusr_->installEventFilter(keys);
+    // Enter on the grid opens the current deal; other keys keep their meaning.
+    EnterKey::on(gridusr_, [this] { gridusrDblClick(); });
 }
 
 void MainWindow::showCurrentDealInGrid()

@@ -35,6 +35,7 @@ inline const QString kAllRecipients = QStringLiteral("Zobrazit všechny příjem
 inline const QString kAllHolders = QStringLiteral("Zobrazit všechny držitele");
 inline const QString kTrialChoice = QStringLiteral("Testovací data (pouze pro testovací a zkušební účely)");
 inline const QString kTitle = QStringLiteral("Qorvena");
+inline const QString kLocked = QStringLiteral("Obchod je uzamčen");   // ZAMEK1 of a locked deal
 } // namespace texts
 
 // A text placed between quotes in a filter expression.

@@ -220,6 +220,8 @@ private:
     void load(Connection &conn, const QString &sql, const QVariantList &params);
     void loadSqlite(Connection &conn, const QString &sql, const QVariantList &params);
     void loadGeneric(Connection &conn, const QString &sql, const QVariantList &params);
+    std::vector<int> mapResult(const QStringList &names);   // result column -> field, -1 key, -2 none
+    void beginRow();
     void resetStorage();
     void requireActive() const;
     void requireBrowse(const char *what);

@@ -37,6 +37,25 @@ sqlite3 *sqliteHandle(Connection &conn)
 }
 } // namespace
 
+std::vector<int> ClientDataset::mapResult(const QStringList &names)
+{
+    const std::vector<int> map = mapColumns(def_, names);
+    loaded_.assign(def_.fields.size(), false);
+    for (int f : map)
+        if (f >= 0)
+            loaded_[size_t(f)] = true;
+    return map;
+}
+
+void ClientDataset::beginRow()
+{
+    keys_.push_back(kNoKey);
+    // Fields the statement did not return stay empty.
+    for (size_t f = 0; f < cols_.size(); ++f)
+        if (!loaded_[f])
+            cols_[f].appendNull();
+}
+
 void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVariantList &params)
 {
     sqlite3 *db = sqliteHandle(conn);
@@ -59,18 +78,11 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
     QStringList names;
     for (int c = 0; c < n; ++c)
         names << QString::fromUtf8(sqlite3_column_name(st, c));
-    const std::vector<int> map = mapColumns(def_, names);
-    loaded_.assign(def_.fields.size(), false);
-    for (int f : map)
-        if (f >= 0)
-            loaded_[size_t(f)] = true;
+    const std::vector<int> map = mapResult(names);
 
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        keys_.push_back(kNoKey);
-        for (size_t f = 0; f < cols_.size(); ++f)
-            if (!loaded_[f])
-                cols_[f].appendNull();
+        beginRow();
         for (int c = 0; c < n; ++c) {
             const int f = map[size_t(c)];
             if (f == -2)
@@ -122,17 +134,10 @@ void ClientDataset::loadGeneric(Connection &conn, const QString &sql, const QVar
     QStringList names;
     for (int c = 0; c < rec.count(); ++c)
         names << rec.fieldName(c);
-    const std::vector<int> map = mapColumns(def_, names);
-    loaded_.assign(def_.fields.size(), false);
-    for (int f : map)
-        if (f >= 0)
-            loaded_[size_t(f)] = true;
+    const std::vector<int> map = mapResult(names);
     const int n = int(map.size());
     while (q.next()) {
-        keys_.push_back(kNoKey);
-        for (size_t f = 0; f < cols_.size(); ++f)
-            if (!loaded_[f])
-                cols_[f].appendNull();
+        beginRow();
         for (int c = 0; c < n; ++c) {
             const int f = map[size_t(c)];
             if (f == -2)

@@ -3,6 +3,7 @@
 // the deal dataset out. Each handler builds the whole filter from the panel
 // state, as the choices never combine with the filter already set.
 
+#include "app/session.h"
 #include "data/dataset.h"
 #include "platform/messages.h"
 
@@ -12,11 +13,11 @@
 namespace qor {
 
 namespace filtertexts {
-inline const QString kLocked = QStringLiteral("Obchod je uzamčen");
-inline const QString kAllSellers = QStringLiteral("Zobrazit všechny prodejce");
-inline const QString kAllModels = QStringLiteral("Všechny modely");
-inline const QString kAllCustomers = QStringLiteral("Všechny odběratele");
-inline const QString kAllCompanies = QStringLiteral("Všechny Leas. spol.");
+using texts::kLocked;
+using texts::kAllCompanies;
+using texts::kAllCustomers;
+using texts::kAllModels;
+using texts::kAllSellers;
 inline const QString kCaptionAll = QStringLiteral(" Filtry -  Aktivní filtr: Zobrazovat vše");
 } // namespace filtertexts
 

@@ -139,7 +139,7 @@ bool DealEditor::beginEdit()
 
 void DealEditor::writeLockText()
 {
-    record().setText("ZAMEK1", record().flag("ZAMEK") ? texts::kDealLocked : QString());
+    record().setText("ZAMEK1", record().flag("ZAMEK") ? texts::kLocked : QString());
 }
 
 void DealEditor::lockText()

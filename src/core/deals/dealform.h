@@ -15,7 +15,6 @@
 namespace qor {
 
 namespace texts {
-inline const QString kDealLocked = QStringLiteral("Obchod je uzamčen");
 inline const QString kSaveChanges = QStringLiteral("Záznam byl změněn, chcete uložit změny?");
 inline const QString kNewDealCaption = QStringLiteral("Přidání nového záznamu");
 inline const QString kEditDealCaption = QStringLiteral("Editace záznamů");
