@@ -944,14 +944,6 @@ void ClientDataset::notifyReset()
         emit dataReset();
 }
 
-void ClientDataset::notifyRow(int pos)
-{
-    if (disabled_ > 0)
-        changedWhileDisabled_ = true;
-    else
-        emit rowChanged(pos);
-}
-
 // --- pending changes and passes ----------------------------------------------
 
 int ClientDataset::changeCount() const

@@ -173,7 +173,6 @@ public:
 signals:
     // For bound views; not emitted while the controls are disabled.
     void dataReset();
-    void rowChanged(int pos);
     void currentChanged(int pos);
 
 private:
@@ -241,7 +240,6 @@ private:
     void removeFromView(uint32_t row);
     void setPos(int pos, bool scroll = true);
     void notifyReset();
-    void notifyRow(int pos);
     void scrolled();
     void markChanged(uint32_t row, uint8_t newStatus);
     template <typename F> void withRetry(const std::function<ErrorAction(const DatasetError &)> &handler, F &&op);

@@ -13,10 +13,6 @@ DatasetModel::DatasetModel(ClientDataset *ds, QObject *parent) : QAbstractTableM
         beginResetModel();
         endResetModel();
     });
-    connect(ds, &ClientDataset::rowChanged, this, [this](int pos) {
-        if (pos >= 0 && pos < rowCount())
-            emit dataChanged(index(pos, 0), index(pos, columnCount() - 1));
-    });
 }
 
 void DatasetModel::setColumns(std::vector<ColumnSpec> columns)

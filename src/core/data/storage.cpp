@@ -263,25 +263,4 @@ void Column::shrink()
     dict.shrink();
 }
 
-namespace {
-template <typename T>
-void keepRows(std::vector<T> &v, const std::vector<uint32_t> &keep)
-{
-    std::vector<T> out;
-    out.reserve(keep.size());
-    for (uint32_t r : keep)
-        out.push_back(v[r]);
-    v.swap(out);
-}
-} // namespace
-
-void Column::compact(const std::vector<uint32_t> &keep)
-{
-    if (!f.empty()) keepRows(f, keep);
-    if (!dt.empty()) keepRows(dt, keep);
-    if (!i.empty()) keepRows(i, keep);
-    if (!b.empty()) keepRows(b, keep);
-    if (!t.empty()) keepRows(t, keep);
-}
-
 } // namespace qor

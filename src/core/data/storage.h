@@ -83,8 +83,6 @@ struct Column {
     size_t memoryBytes() const;
     void clear();
     void shrink();
-    // Keeps only the listed rows, in that order.
-    void compact(const std::vector<uint32_t> &keep);
 };
 
 } // namespace qor
