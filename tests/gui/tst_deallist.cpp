@@ -103,6 +103,16 @@ struct Harness : qor::test::AppHarness {
         AppHarness::login(name, kPassword);
         QVERIFY(window->loggedIn());
     }
+    // Shown, logged in and, when one is given, with a deal filter set.
+    void start(const QString &name, const QString &filter = {})
+    {
+        show();
+        login(name);
+        if (!filter.isEmpty()) {
+            deals().setFilter(filter);
+            deals().setFiltered(true);
+        }
+    }
     void withForm()
     {
         window->setOpenDealForm([this](bool isNew) { formOpened << isNew; });
@@ -183,12 +193,7 @@ private slots:
         QFETCH(int, notFound);
         Folder f;
         Harness h(f.dir());
-        h.show();
-        h.login(QStringLiteral("ekonom"));
-        if (!filter.isEmpty()) {
-            h.deals().setFilter(filter);
-            h.deals().setFiltered(true);
-        }
+        h.start(QStringLiteral("ekonom"), filter);
         h.gotoDeal(QStringLiteral("A6"));
         h.window->grpStylesItems4Click();
         QCOMPARE(h.current(), QStringLiteral("A0"));   // opening goes to the first deal
@@ -222,8 +227,7 @@ private slots:
     {
         Folder f;
         Harness h(f.dir());
-        h.show();
-        h.login(QStringLiteral("ekonom"));
+        h.start(QStringLiteral("ekonom"));
         QTest::keyClick(h.grid(), Qt::Key_F3);
         auto *dialog = qobject_cast<QDialog *>(h.window->searchDialog());
         QVERIFY(dialog);
@@ -255,8 +259,7 @@ private slots:
         QFETCH(bool, red);
         Folder f;
         Harness h(f.dir());
-        h.show();
-        h.login(QStringLiteral("ekonom"));
+        h.start(QStringLiteral("ekonom"));
         h.gotoDeal(adp);
         QAbstractItemModel *m = h.grid()->model();
         const int row = h.deals().recNo();
@@ -312,12 +315,7 @@ private slots:
         QFETCH(QString, end);
         Folder f;
         Harness h(f.dir());
-        h.show();
-        h.login(QStringLiteral("ekonom"));
-        if (!filter.isEmpty()) {
-            h.deals().setFilter(filter);
-            h.deals().setFiltered(true);
-        }
+        h.start(QStringLiteral("ekonom"), filter);
         h.gotoDeal(start);
         h.grid()->setFocus();
         QTest::keySequence(h.grid(), key);   // the menu shortcuts take the keys before the grid
@@ -385,8 +383,7 @@ private slots:
     {
         Folder f;
         Harness h(f.dir());
-        h.show();
-        h.login(QStringLiteral("novak"));
+        h.start(QStringLiteral("novak"));
         h.window->setOpenDealForm({});
         QVERIFY(!h.w<QToolButton>("grpStylesItems0")->isEnabled());
         h.withForm();
