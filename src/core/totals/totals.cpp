@@ -22,7 +22,9 @@ void Totals::columnSum(const char *dealField, const char *totalField, bool whole
             ClientDataset::Bookmark mark;
             ~Restore()
             {
-                ds.gotoBookmark(mark);
+                // The pass reads the rows in place, so the cursor only moves back if something else moved it.
+                if (ds.bookmark() != mark)
+                    ds.gotoBookmark(mark);
                 ds.enableControls();
             }
         } restore{deals_, deals_.bookmark()};
