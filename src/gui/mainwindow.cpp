@@ -43,15 +43,6 @@ const QString kShortcuts = QStringLiteral(
     "______________\n\nKonec programu - ALT+X");
 
 
-QComboBox *pickList(const QString &name, QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setMaxVisibleItems(35);
-    c->setMinimumWidth(150);
-    return c;
-}
-
 struct GridColumn {
     const char *field;
     const char *title;
@@ -299,8 +290,11 @@ void MainWindow::buildOfficePage(QWidget *page)
     auto *list = new QWidget(officePages_);
     auto *lv = new QVBoxLayout(list);
     auto *top = new QHBoxLayout;
-    editDrz_ = pickList(QStringLiteral("edit_drz"), list);
-    editPrij_ = pickList(QStringLiteral("edit_prij"), list);
+    editDrz_ = filterList(QStringLiteral("edit_drz"), 35, list);
+    editPrij_ = filterList(QStringLiteral("edit_prij"), 35, list);
+    // This page has room: the all-entries show whole.
+    editDrz_->setMinimumContentsLength(25);
+    editPrij_->setMinimumContentsLength(25);
     top->addWidget(editDrz_);
     top->addWidget(editPrij_);
     top->addStretch(1);

@@ -161,6 +161,8 @@ private:
     void showTotals();
     void initFiltersAfterLogin();
     void connectOfficeLists();
+    // A pick list of the filter panels: long names do not widen the window.
+    static QComboBox *filterList(const QString &name, int rows, QWidget *parent);
 
 
     // --- deal list: grid, navigation, search, column sets (mainwindow_deals.cpp) ---

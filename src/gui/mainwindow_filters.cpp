@@ -22,6 +22,19 @@ namespace qor {
 
 using Adm = FilterPanels::Adm;
 
+QComboBox *MainWindow::filterList(const QString &name, int rows, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setMaxVisibleItems(rows);
+    c->setMinimumWidth(90);
+    // Long names must not widen the window; the drop-down shows them whole.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
+    c->view()->setMinimumWidth(260);
+    return c;
+}
+
 void MainWindow::setupDealParts()
 {
     filter_ = std::make_unique<DealFilter>(session_.deals(), platform_.messages);
@@ -55,17 +68,6 @@ void MainWindow::setupDealParts()
 
 void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
 {
-    auto list = [](const QString &name, int rows, QWidget *parent) {
-        auto *c = new QComboBox(parent);
-        c->setObjectName(name);
-        c->setMaxVisibleItems(rows);
-        c->setMinimumWidth(90);
-        // Long names must not widen the window; the drop-down shows them whole.
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(8);
-        c->view()->setMinimumWidth(260);
-        return c;
-    };
     auto option = [](const QString &name, const QString &text, const QString &hint, QWidget *parent) {
         auto *b = new QCheckBox(text, parent);
         b->setObjectName(name);
@@ -153,7 +155,7 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
                       {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30}};
     for (const auto &l : adminLists) {
         right6->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox6_));
-        *l.box = list(QLatin1String(l.name), l.rows, groupBox6_);
+        *l.box = filterList(QLatin1String(l.name), l.rows, groupBox6_);
         right6->addWidget(*l.box);
     }
     right6->addStretch(1);
@@ -188,7 +190,7 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
                      {&editLs1_, "Edit_ls1", "Pouze leasingové společnosti"}};
     for (const auto &l : userLists) {
         right4->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox4_));
-        *l.box = list(QLatin1String(l.name), 30, groupBox4_);
+        *l.box = filterList(QLatin1String(l.name), 30, groupBox4_);
         right4->addWidget(*l.box);
     }
     right4->addStretch(1);
