@@ -4,6 +4,8 @@
 #include "data/dataset.h"
 #include "testdb.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace qor;
@@ -155,6 +157,84 @@ private slots:
         const ApplyResult again = b.applyUpdates(0);
         QVERIFY(again.stopped);
         QCOMPARE(b.changeCount(), 1);
+    }
+
+    // Date-times another program wrote in its own form: the row is still found.
+    void foreignDateTimes_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("changedTo");   // what another program writes after we read; empty: nothing
+        const std::pair<const char *, int> dialects[] = {{"sqlite", int(Dialect::SQLite)},
+                                                         {"postgresql", int(Dialect::PostgreSQL)}};
+        const char *const texts[] = {"2026-02-03T10:11:12", "2026-02-03", "2026-02-03 10:11:12.123456",
+                                     "2026-02-03T10:11:12.9996", "2026-02-03 10:11:12.5"};
+        for (const auto &[name, dialect] : dialects)
+            for (const char *text : texts)
+                for (bool remove : {false, true})
+                    QTest::addRow("%s %s %s", name, text, remove ? "delete" : "update")
+                        << dialect << QString::fromLatin1(text) << remove << QString();
+        // A change of a millisecond or a second by someone else is still a conflict.
+        for (const auto &[name, dialect] : dialects) {
+            QTest::addRow("%s changed by 2 ms", name) << dialect << QStringLiteral("2026-02-03 10:11:12.123456") << false
+                                                      << QStringLiteral("2026-02-03T10:11:12.125");
+            QTest::addRow("%s changed by 1 s", name) << dialect << QStringLiteral("2026-02-03") << true
+                                                     << QStringLiteral("2026-02-03 00:00:01");
+        }
+    }
+    void foreignDateTimes()
+    {
+        QFETCH(int, dialect);
+        QFETCH(QString, written);
+        QFETCH(bool, remove);
+        QFETCH(QString, changedTo);
+        auto db = makeDb(dialect, "fd");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        db->insert(kTable, {deal("F1", 1000)});
+        auto writeDate = [&](const QString &text) {
+            QSqlQuery q(db->conn->db());
+            q.prepare(QStringLiteral("update qor2026 set DATUM2 = ?"));
+            q.addBindValue(text);
+            return q.exec();
+        };
+        QVERIFY(writeDate(written));
+        const QString before = db->scalar(QStringLiteral("select cast(DATUM2 as text) from qor2026")).toString();
+
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        QVERIFY(seek(ds, QStringLiteral("F1")));
+        if (remove) {
+            ds.deleteRecord();
+        } else {
+            ds.edit();
+            ds.setValue(QStringLiteral("PRODCENACE"), 2000.0);
+            ds.post();
+        }
+        int asked = 0;
+        ds.onReconcileError = [&](const ReconcileInfo &) {
+            ++asked;
+            return ReconcileAction::KeepPending;
+        };
+        if (!changedTo.isEmpty()) {
+            QVERIFY(writeDate(changedTo));
+            const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
+            QCOMPARE(r.refused, 1);
+            QCOMPARE(asked, 1);
+            QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026 where PRODCENACE = 1000")).toInt(), 1);
+            return;
+        }
+        const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QCOMPARE(asked, 0);
+        if (remove) {
+            QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 0);
+        } else {
+            QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026")).toDouble(), 2000.0);
+            // The date nobody changed keeps its form and precision.
+            QCOMPARE(db->scalar(QStringLiteral("select cast(DATUM2 as text) from qor2026")).toString(), before);
+        }
     }
 
     void serverGoesAway()

@@ -194,5 +194,22 @@ QString nullSafeEquals(Dialect d, const QString &column)
 
 int nullSafeParamCount(Dialect d) { return d == Dialect::MSSQL ? 2 : 1; }
 
+QString sameDateTime(Dialect d, const QString &column)
+{
+    switch (d) {
+    case Dialect::SQLite:
+        // The text as we read it: 'T' or blank, a bare date, the fraction cut to milliseconds.
+        return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', %1) || '.' || substr(CASE WHEN substr(%1, 20, 1) = '.' "
+                              "THEN substr(%1, 21, 3) ELSE '' END || '000', 1, 3) IS ?")
+            .arg(column);
+    case Dialect::PostgreSQL:
+        // Microseconds rounded to the milliseconds we read.
+        return QStringLiteral("date_trunc('milliseconds', %1 + interval '500 microseconds') IS NOT DISTINCT FROM ?")
+            .arg(column);
+    case Dialect::MSSQL: break;
+    }
+    return nullSafeEquals(d, column);
+}
+
 } // namespace sql
 } // namespace qor

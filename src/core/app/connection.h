@@ -64,6 +64,10 @@ namespace sql {
 // (paramsPerTerm tells how many values to bind).
 QString nullSafeEquals(Dialect d, const QString &column);
 int nullSafeParamCount(Dialect d);
+// The same for a date-time column, compared at the milliseconds we hold, so a
+// value another program wrote in its own form still matches what we read. The
+// value is bound as sqlbind::forCompare gives it; as many placeholders as above.
+QString sameDateTime(Dialect d, const QString &column);
 } // namespace sql
 
 } // namespace qor

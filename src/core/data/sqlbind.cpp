@@ -55,6 +55,16 @@ QVariant forServer(Dialect d, const QVariant &v, FieldType type)
     }
 }
 
+QVariant forCompare(Dialect d, const QVariant &v, FieldType type)
+{
+    if (type == FieldType::DateTime && d != Dialect::MSSQL && v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+               + dt.time().toString(QStringLiteral("HH:mm:ss.zzz"));
+    }
+    return forServer(d, v, type);
+}
+
 void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) {

@@ -16,6 +16,9 @@ namespace qor::sqlbind {
 QString dateText(const QDateTime &dt);
 // A value for QSqlQuery::addBindValue; `type` gives the type of an empty value.
 QVariant forServer(Dialect d, const QVariant &v, FieldType type = FieldType::Text);
+// A value to compare a column with when finding a row; date-times always carry
+// their milliseconds (see sql::sameDateTime).
+QVariant forCompare(Dialect d, const QVariant &v, FieldType type);
 void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v);
 
 } // namespace qor::sqlbind

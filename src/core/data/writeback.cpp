@@ -47,8 +47,10 @@ bool ClientDataset::applyOne(uint32_t row, QString *error, bool *connectionLost)
             const ColumnDef &d = fieldDef(f);
             if (!loaded_[size_t(f)] || d.isLongText())
                 continue;
-            w += QStringLiteral(" AND ") + sql::nullSafeEquals(dialect, d.nameStr());
-            const QVariant v = sqlbind::forServer(dialect, orig[size_t(f)], d.type);
+            const bool dateTime = d.type == FieldType::DateTime;
+            w += QStringLiteral(" AND ")
+                 + (dateTime ? sql::sameDateTime(dialect, d.nameStr()) : sql::nullSafeEquals(dialect, d.nameStr()));
+            const QVariant v = sqlbind::forCompare(dialect, orig[size_t(f)], d.type);
             for (int k = 0; k < sql::nullSafeParamCount(dialect); ++k)
                 binds << v;
         }
