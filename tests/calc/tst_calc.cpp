@@ -36,7 +36,12 @@ QString colourName(const std::optional<Rgb> &c)
 {
     if (!c)
         return {};
-    return *c == kRed ? QStringLiteral("red") : *c == kGreen ? QStringLiteral("green") : QStringLiteral("other");
+    // By the numbers the labels must show, not by the constants the steps use.
+    if (*c == Rgb{255, 0, 0})
+        return QStringLiteral("red");
+    if (*c == Rgb{0, 128, 0})
+        return QStringLiteral("green");
+    return QStringLiteral("rgb(%1, %2, %3)").arg(c->red).arg(c->green).arg(c->blue);
 }
 
 // Compares amounts by their 15-digit text, so 0.1 + 0.2 noise would show.
@@ -267,18 +272,19 @@ private slots:
         QTest::addColumn<int>("runs");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QVariantMap>("expected");
+        QTest::addColumn<QStringList>("messages");
 
         // Revenues minus purchase price and mounting: 150 500 - 100 000 = 50 500.
         const QVariantMap percentage{{"PROVOZ", "S"}, {"PROVZPRO", true}, {"PROCZPROST", 10}, {"ZPRPROV", 0.0},
                                      {"PRODCENACE", 150500.0}, {"NAKCENABEZ", 100000.0}};
         // Base 50 500 - 500 = 50 000, so 5 000; the costs then hold it: 50 500 - 5 500.
         QTest::newRow("percentage") << percentage << QVariantMap{} << QVariantMap{} << 1 << true
-                                    << QVariantMap{{"PRODPROV", 500.0}, {"ZPRPROV", 5000.0}, {"ROZDIL1", 45000.0}};
+                                    << QVariantMap{{"PRODPROV", 500.0}, {"ZPRPROV", 5000.0}, {"ROZDIL1", 45000.0}} << QStringList{};
         // The base now holds the first run's 5 000: 10 % of 45 000.
         QTest::newRow("percentage run twice") << percentage << QVariantMap{} << QVariantMap{} << 2 << true
-                                              << QVariantMap{{"ZPRPROV", 4500.0}, {"ROZDIL1", 45500.0}};
+                                              << QVariantMap{{"ZPRPROV", 4500.0}, {"ROZDIL1", 45500.0}} << QStringList{};
         QTest::newRow("percentage as typed") << percentage << QVariantMap{} << QVariantMap{{"PROCZPROST", "12"}} << 1
-                                             << true << QVariantMap{{"PROCZPROST", 12}, {"ZPRPROV", 6000.0}};
+                                             << true << QVariantMap{{"PROCZPROST", 12}, {"ZPRPROV", 6000.0}} << QStringList{};
 
         // ZAKLADMARZ = 130 000 - 100 000 = 30 000; 20 % of it.
         QTest::newRow("no intermediary")
@@ -286,32 +292,44 @@ private slots:
                            {"ZPRPROV", 3000.0}, {"ZPRPROV1", 7000.0}}
             << QVariantMap{} << QVariantMap{} << 1 << true
             << QVariantMap{{"ZAKLADMARZ", 30000.0}, {"PRODPROV", 6000.0}, {"ZPRPROV", 0.0}, {"ZPRPROV1", 0.0},
-                           {"NAKLAD_CEL", 106000.0}};
+                           {"NAKLAD_CEL", 106000.0}} << QStringList{};
+
+        // Received support with the expected one empty: the first pass has no revenue sum
+        // (ROZDIL1 = 0 - 100 000) while the margin takes the received support,
+        // ZAKLADMARZ = 132 000 - 100 000 + 1 000 + 500 + 8 000 = 41 500; the seller gets 10 % of the margin.
+        QTest::newRow("no intermediary, support received, expected empty")
+            << QVariantMap{{"PROVOZ", "S"}, {"PROCPRODEJ", 10}, {"PRODCENACE", 130000.0}, {"BONUSY", 2000.0},
+                           {"NAKCENABEZ", 100000.0}, {"LSPROV", 1000.0}, {"POJPROV", 500.0}, {"PODPORADOS", 8000.0}}
+            << QVariantMap{} << QVariantMap{} << 1 << true
+            << QVariantMap{{"PODORA", 0.0}, {"ZAKLADMARZ", 41500.0}, {"PRODPROV", 4150.0}, {"ZPRPROV", 0.0},
+                           {"NAKLAD_CEL", 104150.0}, {"VYNOS_CEL", 141500.0}, {"ROZDIL1", 37350.0}}
+            << QStringList{DealCalc::kSupportMissing};
 
         QTest::newRow("fixed amount empty")
             << QVariantMap{{"PROVOZ", "VW"}, {"PROVZPRO1", true}} << QVariantMap{} << QVariantMap{} << 1 << true
-            << QVariantMap{{"ZPRPROV1", 0.0}, {"ZPRPROV", 0.0}, {"PRODPROV", 400.0}};
+            << QVariantMap{{"ZPRPROV1", 0.0}, {"ZPRPROV", 0.0}, {"PRODPROV", 400.0}} << QStringList{};
         QTest::newRow("VWU takes the VWU amount")
             << QVariantMap{{"PROVOZ", "VWU"}, {"PROVZPRO1", true}, {"ZPRPROV1", 2000.0}} << QVariantMap{} << QVariantMap{}
-            << 1 << true << QVariantMap{{"ZPRPROV", 2000.0}, {"PRODPROV", 450.0}, {"NAKLAD_CEL", 2450.0}};
+            << 1 << true << QVariantMap{{"ZPRPROV", 2000.0}, {"PRODPROV", 450.0}, {"NAKLAD_CEL", 2450.0}} << QStringList{};
         QTest::newRow("settings amount as it stands")
             << QVariantMap{{"PROVOZ", "O"}, {"PROVZPRO1", true}} << QVariantMap{{"O", 350.5}} << QVariantMap{} << 1
-            << true << QVariantMap{{"PRODPROV", 350.5}};
+            << true << QVariantMap{{"PRODPROV", 350.5}} << QStringList{};
         QTest::newRow("empty settings amount becomes 0")
             << QVariantMap{{"PROVOZ", "S"}, {"PROVZPRO1", true}} << QVariantMap{{"S", kEmpty}} << QVariantMap{} << 1
-            << true << QVariantMap{{"PRODPROV", 0.0}};
+            << true << QVariantMap{{"PRODPROV", 0.0}} << QStringList{};
         QTest::newRow("unknown branch keeps the seller amount")
             << QVariantMap{{"PROVOZ", "X"}, {"PROVZPRO1", true}, {"ZPRPROV1", 1000.0}, {"PRODPROV", 777.0}}
-            << QVariantMap{} << QVariantMap{} << 1 << true << QVariantMap{{"PRODPROV", 777.0}, {"ZPRPROV", 1000.0}};
+            << QVariantMap{} << QVariantMap{} << 1 << true << QVariantMap{{"PRODPROV", 777.0}, {"ZPRPROV", 1000.0}} << QStringList{};
         QTest::newRow("negative percentages reset to 0")
             << QVariantMap{{"PROVOZ", "S"}, {"PROVZPRO", true}, {"PROCZPROST", -5}, {"PROCPRODEJ", -3},
                            {"PRODCENACE", 150500.0}}
             << QVariantMap{} << QVariantMap{} << 1 << true
-            << QVariantMap{{"PROCZPROST", 0}, {"PROCPRODEJ", 0}, {"ZPRPROV", 0.0}, {"PRODPROV", 500.0}};
+            << QVariantMap{{"PROCZPROST", 0}, {"PROCPRODEJ", 0}, {"ZPRPROV", 0.0}, {"PRODPROV", 500.0}} << QStringList{};
         // Fails in VypoctiProvize; ProvizeProcenta and SectiPredpoklad have saved.
         QTest::newRow("percentage that is not a number")
             << percentage << QVariantMap{} << QVariantMap{{"PROCZPROST", "abc"}} << 1 << false
-            << QVariantMap{{"PROCZPROST", 10}, {"PRODPROV", 500.0}, {"ROZDIL1", 50000.0}};
+            << QVariantMap{{"PROCZPROST", 10}, {"PRODPROV", 500.0}, {"ROZDIL1", 50000.0}}
+            << QStringList{QStringLiteral("'abc' není platná hodnota pole PROCZPROST.")};
     }
 
     void commissionRun()
@@ -322,6 +340,7 @@ private slots:
         QFETCH(int, runs);
         QFETCH(bool, ok);
         QFETCH(QVariantMap, expected);
+        QFETCH(QStringList, messages);
 
         settings->first();
         settings->edit();
@@ -342,9 +361,7 @@ private slots:
         }
         QCOMPARE(cursor.busyCalls, runs);
         QCOMPARE(cursor.depth, 0);
-        QCOMPARE(msgs.shown.size(), ok ? 0 : 1);
-        if (!ok)
-            QCOMPARE(msgs.shown.first().text, QStringLiteral("'abc' není platná hodnota pole PROCZPROST."));
+        QCOMPARE(msgs.texts(), messages);
         QCOMPARE(deals->state(), ok ? DatasetState::Browse : DatasetState::Edit);
         checkFields(*deals, expected);
     }

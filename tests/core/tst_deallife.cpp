@@ -10,6 +10,7 @@
 #include "totals/totals.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTest>
@@ -43,7 +44,7 @@ struct World {
     int totalsRuns = 0;
     QString nextFrom, nextTo;   // what the date dialog leaves in its fields; empty: "Storno"
 
-    explicit World(const QString &login, Dialect dialect = Dialect::SQLite)
+    explicit World(const QString &login, Dialect dialect = Dialect::SQLite, const QList<QVariantMap> &more = {})
     {
         db = TestDb::create(dialect, QStringLiteral("life"));
         const QString pass = QStringLiteral("x");
@@ -61,6 +62,8 @@ struct World {
             deal("SHARED", "VWU", 6, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "První"}}),
             deal("SHARED", "VWU", 7, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "Druhý"}}),
         });
+        if (!more.isEmpty())
+            db->insert(QStringLiteral("qor2026"), more);
         QFile dat(QDir(db->dir.path()).filePath(QStringLiteral("server.dat")));
         dat.open(QIODevice::WriteOnly);
         QString host = db->config.host;
@@ -148,6 +151,12 @@ private slots:
             {"Vše with box_oj and dates", [](FilterPanels &s) { s.boxOj = true; s.boxDat = true; },
              [](DealFilter &f) { f.Zobrazitve1Click(); }, "DATUM > '1.3.2026' and DATUM < '1.4.2026' and PROVOZ <> 'O'", 1, nullptr},
             {"Vše alone drops the filter", nullptr, [](DealFilter &f) { f.Zobrazitve1Click(); }, "", 0, nullptr},
+            {"Vše resets all four lists",
+             [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.model = QStringLiteral("Fabia");
+                                   s.customer = QStringLiteral("První"); s.company = QStringLiteral("ŠKODA LEASING"); },
+             [](DealFilter &f) { f.Zobrazitve1Click(); }, "", 0,
+             [](const FilterPanels &s) { return s.seller == filtertexts::kAllSellers && s.model == filtertexts::kAllModels
+                                                && s.customer == filtertexts::kAllCustomers && s.company == filtertexts::kAllCompanies; }},
             {"support received ignores the branch", [](FilterPanels &s) { s.adm = Adm::Skoda; },
              [](DealFilter &f) { f.Jidolchpodpor1Click(); }, "PODPORADOS <> '0'", 0,
              [](const FilterPanels &s) { return s.adm == Adm::Skoda && s.captionAdm == QStringLiteral(" Filtry -  Již došlé podpory"); }},
@@ -204,6 +213,87 @@ private slots:
             if (c.after)
                 QVERIFY2(c.after(w.filter->state), c.name);
         }
+    }
+
+    // A salesman's client holds the whole year: his panel's filter is all that
+    // keeps other sellers' deals from him, whatever he chooses.
+    void salesmanSeesOnlyHisDeals()
+    {
+        const QString his = QStringLiteral("Jan Novák");
+        // Another seller's deals that pass every other term of his choices, and one more of his.
+        auto same = [](const char *seller) {
+            return QVariantMap{{"PRODEJCE", QString::fromUtf8(seller)}, {"MODELRADA", "Fabia"}, {"ODBERATEL", "První"},
+                               {"LISSPOL", "ŠKODA LEASING"}};
+        };
+        World w(QStringLiteral("jan"), Dialect::SQLite,
+                {deal("E1", "S", 8, same("Eva Adminová")), deal("E2", "VW", 9, same("Eva Adminová")),
+                 deal("E3", "VWU", 10, same("Eva Adminová")), deal("E4", "O", 11, same("Eva Adminová")),
+                 deal("J1", "VW", 12, same("Jan Novák"))});
+        auto foreignListed = [&] {
+            if (w.deals().recordCount() == 0)
+                return QStringLiteral("nothing listed");
+            QStringList others;
+            const int seller = w.deals().field(QStringLiteral("PRODEJCE"));
+            for (int p = 0; p < w.deals().recordCount(); ++p)
+                if (w.deals().textAt(p, seller) != his)
+                    others << w.listed().at(p) + QLatin1Char(' ') + w.deals().textAt(p, seller);
+            return others.join(QStringLiteral(", "));
+        };
+
+        struct Choice {
+            const char *name;
+            std::function<void(FilterPanels &)> setup;
+            std::function<void(DealFilter &)> action;
+        };
+        const Choice choices[] = {
+            {"Škoda", nullptr, [](DealFilter &f) { f.koda2Click(); }},
+            {"VW", nullptr, [](DealFilter &f) { f.VW2Click(); }},
+            {"VW užitkové", nullptr, [](DealFilter &f) { f.VWuitkov2Click(); }},
+            {"Škoda by its radio button", [](FilterPanels &s) { s.usr = Usr::VW; }, [](DealFilter &f) { f.selectUsr(Usr::Skoda); }},
+            {"Vše", nullptr, [](DealFilter &f) { f.Zobrazovatve1Click(); }},
+            {"Vše by its radio button", [](FilterPanels &s) { s.usr = Usr::VWU; }, [](DealFilter &f) { f.selectUsr(Usr::All); }},
+            {"a model line", [](FilterPanels &s) { s.model1 = QStringLiteral("Fabia"); }, [](DealFilter &f) { f.Edit_Model1Select(); }},
+            {"all model lines", [](FilterPanels &s) { s.usr = Usr::Skoda; }, [](DealFilter &f) { f.Edit_Model1Select(); }},
+            {"a customer", [](FilterPanels &s) { s.customer1 = QStringLiteral("První"); }, [](DealFilter &f) { f.Edit_odber1Select(); }},
+            {"all customers", [](FilterPanels &s) { s.usr = Usr::VW; }, [](DealFilter &f) { f.Edit_odber1Select(); }},
+            {"a leasing company", [](FilterPanels &s) { s.company1 = QStringLiteral("ŠKODA LEASING"); }, [](DealFilter &f) { f.Edit_ls1Select(); }},
+            {"all leasing companies", [](FilterPanels &s) { s.usr = Usr::VWU; }, [](DealFilter &f) { f.Edit_ls1Select(); }},
+        };
+        for (const bool dates : {false, true}) {
+            for (const Choice &c : choices) {
+                w.filter->state = FilterPanels();
+                w.filter->state.seller = his;
+                w.filter->state.boxDat1 = dates;
+                w.nextFrom = QStringLiteral("1.3.2026");
+                w.nextTo = QStringLiteral("1.4.2026");
+                if (c.setup)
+                    c.setup(w.filter->state);
+                w.deals().setFiltered(false);   // a choice that sets nothing shows everybody's deals
+                c.action(*w.filter);
+                const QString foreign = foreignListed();
+                QVERIFY2(foreign.isEmpty(), qPrintable(QStringLiteral("%1%2: %3").arg(QString::fromUtf8(c.name),
+                                                                                      dates ? QStringLiteral(", with dates") : QString(), foreign)));
+            }
+        }
+
+        // After a deletion the panel selects "Vše" anew.
+        w.filter->state = FilterPanels();
+        w.filter->state.seller = his;
+        w.filter->koda2Click();
+        QVERIFY(w.seek(QStringLiteral("A1")));
+        w.deals().deleteRecord();
+        QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = 'A1'")).toInt(), 0);
+        QVERIFY2(foreignListed().isEmpty(), qPrintable(QStringLiteral("after a deletion: ") + foreignListed()));
+
+        // A new deal opens the list to all his deals, and only his.
+        w.filter->VW2Click();
+        w.filter->Zobrazovatve1Click();   // "Vše" already selected: inserting does not run its handler again
+        w.deals().setFiltered(false);
+        w.deals().insert();
+        w.deals().setText(QStringLiteral("PRODEJCE"), his);   // as the new-deal command does
+        QVERIFY2(foreignListed().isEmpty(), qPrintable(QStringLiteral("with a new deal: ") + foreignListed()));
+        w.deals().cancel();
+        QVERIFY2(foreignListed().isEmpty(), qPrintable(QStringLiteral("after a new deal: ") + foreignListed()));
     }
 
     void dateRanges()
@@ -283,6 +373,129 @@ private slots:
         // The totals record is never written to the server.
         QCOMPARE(w.session->ds(Session::Total).applyUpdates(ClientDataset::kNoLimit).applied, 0);
         QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from total")).toInt(), 0);
+    }
+
+    // Every total adds up its own column of the listed deals, and the combined
+    // totals combine the right sums: every summed column gets values of its own.
+    void everyTotalSumsItsOwnColumn()
+    {
+        struct Sum {
+            void (Totals::*run)();
+            const char *dealField, *totalField;
+            bool whole;   // rounded to a whole number, halves away from zero
+        };
+        const Sum sums[] = {
+            {&Totals::PodporaDoslaTotal, "PODPORADOS", "PODDOSTOT", false},
+            {&Totals::PodporaTotalPredpoklad, "PODORA", "CISLO1", false},
+            {&Totals::NakladyTotal, "SKUTNAK", "SKUTNAKTOT", false},
+            {&Totals::NakladyTotalPredpoklad, "NAKLAD_CEL", "CISLO2", false},
+            {&Totals::VynosyTotal, "SKUTVYN", "SKUTVYNTOT", false},
+            {&Totals::VynosyTotalPredpoklad, "VYNOS_CEL", "CISLO3", false},
+            {&Totals::CenikCenaTotR, "CENACENIK", "CENACENIK", false},
+            {&Totals::SlevaTotR, "SLEVA", "SLEVA", false},
+            {&Totals::CelkemTotal, "TOTAL", "CELKEMTOT", false},
+            {&Totals::CelkemTotalPredpoklad, "ROZDIL5", "CISLO4", false},
+            {&Totals::NakupniCenaTot, "NAKCENABEZ", "NAKCENABEZ", false},
+            {&Totals::BonusyTot, "BONUSY", "BONUSY", false},
+            {&Totals::VynosDodMontTot, "DODMONTROZ", "DODMONTROZ", false},
+            {&Totals::ProdejniCenaTot, "PRODCENACE", "PRODCENACE", false},
+            {&Totals::Rozdil2Tot, "ROZDIL2", "ROZDIL2", false},
+            {&Totals::PodporaTot, "PODORA", "PODORA", false},
+            {&Totals::Rozdil3Tot, "ROZDIL3", "ROZDIL3", false},
+            {&Totals::LSProvizeTot, "LSPROV", "LSPROV", false},
+            {&Totals::PojProvizeTot, "POJPROV", "POJPROV", false},
+            {&Totals::Rozdil4Tot, "ROZDIL4", "ROZDIL4", false},
+            {&Totals::ZprProvizeTot, "ZPRPROV", "ZPRPROV", false},
+            {&Totals::ProdProvizeTot, "PRODPROV", "PRODPROV", false},
+            {&Totals::Rozdil5Tot, "ROZDIL5", "ROZDIL5", true},
+            {&Totals::Rozdil6Tot, "ROZDIL6", "ROZDIL6", true},
+            {&Totals::LsPrTotR, "LSPROVDOS", "LSPRTOTR", false},
+            {&Totals::PojPrTotR, "POJPROVDOS", "POJPRTOTR", false},
+            {&Totals::ZprPrTotR, "ZPRPROVDOS", "ZPRPRTOTR", false},
+            {&Totals::ProdPrToR, "PRODPROVDO", "PRODPRTOR", false},
+            {&Totals::DMNak, "DODMONT", "DODMONT", false},
+            {&Totals::DMVyn, "DODMONT1", "DODMONT1", false},
+        };
+        QStringList columns;
+        for (const Sum &s : sums)
+            if (!columns.contains(QLatin1String(s.dealField)))
+                columns << QLatin1String(s.dealField);
+        // Deals 0 to 2 are listed, deal 3 is filtered out; deal 2 leaves every other column empty.
+        auto amount = [](int column, int deal) -> QVariant {
+            const double k = column + 1;
+            switch (deal) {
+            case 0: return k * 1000 + 0.25;
+            case 1: return -k * 10 - 0.5;
+            case 2: return column % 2 ? QVariant() : QVariant(k * 7 + 0.75);
+            default: return k * 1000000;
+            }
+        };
+        auto db = TestDb::create(Dialect::SQLite, QStringLiteral("sums"));
+        QList<QVariantMap> rows;
+        for (int d = 0; d < 4; ++d) {
+            QVariantMap row{{"CISFAKADP", QStringLiteral("T%1").arg(d)}, {"PROVOZ", d == 3 ? "O" : "S"}};
+            for (int c = 0; c < columns.size(); ++c)
+                if (const QVariant v = amount(c, d); v.isValid())
+                    row.insert(columns[c], v);
+            rows << row;
+        }
+        db->insert(QStringLiteral("qor2026"), rows);
+        auto listedSum = [&](const char *dealField) {
+            double sum = 0;
+            for (int d = 0; d < 3; ++d)
+                sum += amount(int(columns.indexOf(QLatin1String(dealField))), d).toDouble();
+            return sum;
+        };
+
+        ClientDataset deals(catalogue::dealTable(2026));
+        deals.open(*db->conn, QStringLiteral("select * from qor2026"));
+        deals.setFilter(QStringLiteral("PROVOZ <> 'O'"));
+        deals.setFiltered(true);
+        ClientDataset total(*catalogue::auxTable(QStringLiteral("total")));
+        total.open(*db->conn);
+        Totals totals(deals, total);
+
+        auto check = [&](const Sum &s) {
+            const double want = s.whole ? std::round(listedSum(s.dealField)) : listedSum(s.dealField);
+            return totals.value(s.totalField) == want
+                       ? QString()
+                       : QStringLiteral("%1 in %2: %3, expected %4").arg(QLatin1String(s.dealField), QLatin1String(s.totalField))
+                             .arg(totals.value(s.totalField), 0, 'f', 2).arg(want, 0, 'f', 2);
+        };
+        for (const Sum &s : sums) {
+            (totals.*s.run)();
+            QVERIFY2(check(s).isEmpty(), qPrintable(check(s)));
+        }
+        for (const Sum &s : sums)   // no sum wrote into another's field
+            QVERIFY2(check(s).isEmpty(), qPrintable(check(s)));
+
+        totals.TotProVyn();
+        QCOMPARE(totals.value("TOTPROVYN"), listedSum("LSPROVDOS") + listedSum("POJPROVDOS"));
+        totals.TotProNak();
+        QCOMPARE(totals.value("TOTPROVNAK"), listedSum("ZPRPROVDOS") + listedSum("PRODPROVDO"));
+        const double onTheWay = listedSum("PODORA") - listedSum("PODPORADOS");
+        QVERIFY(onTheWay != 0);
+        totals.PodporaNaCeste();
+        QCOMPARE(totals.value("CISLO9"), std::fabs(onTheWay));
+        QCOMPARE(totals.naCesteCaption(), onTheWay >= 0 ? QStringLiteral("Podpory na cestě: ") : QStringLiteral("Vyděláno navíc: "));
+        totals.PodporaNaCesteRoz();
+        QCOMPARE(totals.value("CISLO8"), listedSum("TOTAL") - std::fabs(onTheWay));
+
+        // The totals refresh fills the panel from the same sums.
+        ClientDataset fresh(*catalogue::auxTable(QStringLiteral("total")));
+        fresh.open(*db->conn);
+        Totals panel(deals, fresh);
+        panel.PrepocitejSoucty();
+        const std::pair<const char *, double> shown[] = {
+            {"CISLO1", listedSum("PODORA")},       {"CISLO2", listedSum("NAKLAD_CEL")},
+            {"CISLO3", listedSum("VYNOS_CEL")},    {"CISLO4", listedSum("ROZDIL5")},
+            {"PODDOSTOT", listedSum("PODPORADOS")}, {"SKUTNAKTOT", listedSum("SKUTNAK")},
+            {"SKUTVYNTOT", listedSum("SKUTVYN")},  {"CELKEMTOT", listedSum("TOTAL")},
+            {"CISLO9", std::fabs(onTheWay)},       {"CISLO8", listedSum("TOTAL") - std::fabs(onTheWay)},
+        };
+        for (const auto &[field, want] : shown)
+            QVERIFY2(panel.value(field) == want, qPrintable(QStringLiteral("%1: %2, expected %3").arg(QLatin1String(field))
+                                                                .arg(panel.value(field), 0, 'f', 2).arg(want, 0, 'f', 2)));
     }
 
     void supportFlag_data()
@@ -367,6 +580,19 @@ private slots:
         QCOMPARE(allowed, std::optional<bool>(false));
         QVERIFY(w.seek(QStringLiteral("A3")));
         QCOMPARE(allowed, std::optional<bool>(true));
+    }
+
+    void administratorDeletesALockedDeal()
+    {
+        World w(QStringLiteral("eva"));
+        std::optional<bool> allowed;
+        w.life->deleteAllowed = [&](bool a) { allowed = a; };
+        QVERIFY(w.seek(QStringLiteral("A4")));
+        QVERIFY(w.deals().asBool(QStringLiteral("ZAMEK")));
+        QCOMPARE(allowed, std::optional<bool>(true));
+        w.deals().deleteRecord();
+        QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = 'A4'")).toInt(), 0);
+        QCOMPARE(w.db->scalar(QStringLiteral("select ZAMEK1 from del where CISFAKADP = 'A4'")).toString(), kLockedText);
     }
 
     void failedDeleteRestoresTheBranchFilter()

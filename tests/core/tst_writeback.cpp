@@ -275,6 +275,85 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026 where CISFAKADP = 'W1'")).toDouble(), 1500.0);
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 3);
     }
+    // A field the user empties must reach the server empty, or the old value
+    // comes back at the next refresh.
+    void clearedFieldsReachTheServer_data() { addDialects(); }
+    void clearedFieldsReachTheServer()
+    {
+        QFETCH(int, dialect);
+        auto db = makeDb(dialect, "clr");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        QVariantMap filled = deal(QStringLiteral("E1"), 150000.5);
+        filled.insert(QStringLiteral("ODBERATEL"), QStringLiteral("Autoservis Jih"));
+        filled.insert(QStringLiteral("PROCPRODEJ"), 20);
+        filled.insert(QStringLiteral("DATUM1"), QDateTime(QDate(2026, 5, 6), QTime(0, 0)));
+        db->insert(kTable, {filled});
+        // Field, and whether the column may hold an empty text instead of NULL.
+        const std::pair<const char *, bool> cleared[] = {
+            {"PRODCENACE", false}, {"SLEVA", false}, {"PROCPRODEJ", false}, {"DATUM1", false},
+            {"ODBERATEL", true},   {"POZNAMKY1", true},
+        };
+
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        QVERIFY(seek(ds, QStringLiteral("E1")));
+        ds.edit();
+        for (const auto &[field, textColumn] : cleared) {
+            QVERIFY2(!ds.isNull(QLatin1String(field)), field);
+            ds.setText(QLatin1String(field), QString());   // as an emptied editor hands it over
+        }
+        ds.post();
+        const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QCOMPARE(r.applied, 1);
+
+        auto other = db->connect(QStringLiteral("reader"));
+        for (const auto &[field, textColumn] : cleared) {
+            QSqlQuery q(other->db());
+            QVERIFY(q.exec(QStringLiteral("select %1 from qor2026 where CISFAKADP = 'E1'").arg(QLatin1String(field))));
+            QVERIFY(q.next());
+            const QVariant v = q.value(0);
+            QVERIFY2(v.isNull() || (textColumn && v.toString().isEmpty()),
+                     qPrintable(QStringLiteral("%1 on the server: %2").arg(QLatin1String(field), v.toString())));
+        }
+        // Nor does the old value come back at the next refresh.
+        ds.refresh();
+        QVERIFY(seek(ds, QStringLiteral("E1")));
+        for (const auto &[field, textColumn] : cleared)
+            QVERIFY2(ds.text(QLatin1String(field)).isEmpty(), field);
+    }
+
+    void newDealSurvivesARefresh_data() { addDialects(); }
+    void newDealSurvivesARefresh()
+    {
+        QFETCH(int, dialect);
+        auto db = makeDb(dialect, "ins");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        db->insert(kTable, {deal(QStringLiteral("R1"), 1000)});
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        ds.insert();
+        ds.setValue(QStringLiteral("CISFAKADP"), QStringLiteral("N1"));
+        ds.setText(QStringLiteral("PRODCENACE"), QStringLiteral("250000,5"));
+        ds.post();
+        // Another user adds a deal meanwhile; the refresh brings it in beside ours.
+        db->insert(kTable, {deal(QStringLiteral("R2"), 2000)});
+
+        ds.refresh();
+        QCOMPARE(ds.changeCount(), 1);
+        QVERIFY(seek(ds, QStringLiteral("R2")));
+        QVERIFY(seek(ds, QStringLiteral("N1")));
+        QCOMPARE(ds.asFloat(QStringLiteral("PRODCENACE")), 250000.5);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = 'N1'")).toInt(), 0);
+
+        const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QCOMPARE(r.applied, 1);
+        QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026 where CISFAKADP = 'N1'")).toDouble(), 250000.5);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWriteBack)

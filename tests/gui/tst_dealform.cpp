@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -372,31 +373,126 @@ private slots:
         QCOMPARE(items, branches);
     }
 
+    // The colours by the numbers the form must show, never by the form's own constants.
     void colours()
     {
+        const QColor yellow(255, 255, 0), normal(240, 230, 180), focused(230, 210, 140), background(234, 219, 149);
         QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));
         deal.remove(QStringLiteral("LISSPOL"));
         Folder f({deal});
         Harness h(f.dir(), QStringLiteral("EKONOM"));
         DealEditForm *form = h.open();
         auto base = [form](const char *field) { return form->control(QLatin1String(field))->palette().color(QPalette::Base); };
-        QCOMPARE(base("VIN"), DealEditForm::kRequired);
-        QCOMPARE(base("BONUSY"), DealEditForm::kNormal);
+        QCOMPARE(form->palette().color(QPalette::Window), background);
+        for (const char *field : {"DATUM", "ODBERATEL", "MODELVOZU", "MODELRADA", "VIN", "PROVOZ", "CISFAKSKOD", "CISFAKSER",
+                                  "CISFAKADP", "CENACENIK", "SLEVA", "NAKCENABEZ", "DODMONT", "PRODCENACE", "DODMONT1"})
+            QVERIFY2(base(field) == yellow, field);
+        for (const char *field : {"LISSPOL", "CISLOKOMIS", "ZPROSTREDK", "BONUSY", "PODORA", "LSPROV", "POJPROV",
+                                  "PODPORADOS", "PRODPROVDO", "POZNAMKY1"})
+            QVERIFY2(base(field) == normal, field);
+        for (const char *field : {"NAKLAD_CEL", "VYNOS_CEL", "ROZDIL5", "SKUTNAK", "TOTAL"})
+            QVERIFY2(form->control(QLatin1String(field))->palette().color(QPalette::Window) == normal, field);
         // The leasing contract is required while a leasing company is entered.
-        QCOMPARE(base("CISLISSML"), DealEditForm::kNormal);
+        QCOMPARE(base("CISLISSML"), normal);
         type(form, "LISSPOL", QStringLiteral("ČSOB Leasing"));
-        QCOMPARE(base("CISLISSML"), DealEditForm::kRequired);
+        QCOMPARE(base("CISLISSML"), yellow);
         QVERIFY(form->addButton(LookupId::Leasing)->isEnabled());
         type(form, "LISSPOL", QString());
-        QCOMPARE(base("CISLISSML"), DealEditForm::kNormal);
+        QCOMPARE(base("CISLISSML"), normal);
         QVERIFY(!form->addButton(LookupId::Leasing)->isEnabled());
-        // The focused field.
+        // The focused field, and back to its own colour when the focus leaves.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
         form->control(QStringLiteral("BONUSY"))->setFocus();
-        QCOMPARE(base("BONUSY"), DealEditForm::kFocused);
+        QCOMPARE(base("BONUSY"), focused);
         form->control(QStringLiteral("VIN"))->setFocus();
-        QCOMPARE(base("BONUSY"), DealEditForm::kNormal);
+        QCOMPARE(base("BONUSY"), normal);
+        QCOMPARE(base("VIN"), focused);
+        form->control(QStringLiteral("BONUSY"))->setFocus();
+        QCOMPARE(base("VIN"), yellow);
+    }
+
+    // Differences and the total in red (255, 0, 0) or green (0, 128, 0), as the steps decide.
+    void differenceColours()
+    {
+        QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));
+        deal.insert(QStringLiteral("ZPRPROVDOS"), 5000.0);   // paid above the 1 500 expected
+        deal.insert(QStringLiteral("LSPROVDOS"), 6000.0);    // received above the 5 000 expected
+        Folder f({deal});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        pressEnter(form, "POJPROVDOS");
+        auto text = [form](const char *field) { return form->control(QLatin1String(field))->palette().color(QPalette::WindowText); };
+        QCOMPARE(text("SKUTNAKROZ"), QColor(255, 0, 0));
+        QCOMPARE(text("SKUTVYNROZ"), QColor(255, 0, 0));
+        QVERIFY(h.session->deals().asFloat(QStringLiteral("TOTAL")) > 0);
+        QCOMPARE(text("TOTAL"), QColor(0, 128, 0));
+    }
+
+    void ctrlSSaves()
+    {
+        Folder f({fullDeal(QStringLiteral("Eva Adminová"))});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        type(form, "BONUSY", QStringLiteral("7000"));
+        ClientDataset &deals = h.session->deals();
+        QCOMPARE(deals.state(), DatasetState::Edit);
+        QTest::keySequence(form->focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(deals.state(), DatasetState::Browse);
+        QCOMPARE(deals.text(QStringLiteral("BONUSY")), QStringLiteral("7000"));
+        QVERIFY(form->isVisible());
+        QCOMPARE(serverValue(f, "BONUSY").toDouble(), 5000.0);   // saved into the list; the server at close
+        form->close();
+        QCOMPARE(h.messages.texts(), QStringList());   // nothing left to ask about
+        QCOMPARE(serverValue(f, "BONUSY").toDouble(), 7000.0);
+    }
+
+    void yesOnCloseWithAFailedSaveKeepsTheForm()
+    {
+        Folder f({fullDeal(QStringLiteral("Eva Adminová"))});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        type(form, "SLEVA", QStringLiteral("abc"));
+        h.messages.answers = {Answer::Yes};
+        form->close();
+        QVERIFY(form->isVisible());
+        QCOMPARE(h.messages.texts(), (QStringList{texts::kSaveChanges, QStringLiteral("'abc' není platná hodnota pole SLEVA.")}));
+        QCOMPARE(qobject_cast<QLineEdit *>(form->control(QStringLiteral("SLEVA")))->text(), QStringLiteral("abc"));
+        QCOMPARE(serverValue(f, "SLEVA").toDouble(), 30000.0);
+    }
+
+    // "Vypočet rozdílu podpor" saves the current deal and every later one, so each gets its flag anew.
+    void supportFlagsFromTheCurrentDeal()
+    {
+        QList<QVariantMap> deals;
+        for (int k = 0; k < 5; ++k) {
+            QVariantMap d = fullDeal(QStringLiteral("Eva Adminová"));
+            d.insert(QStringLiteral("CISFAKADP"), QStringLiteral("ADP%1").arg(k));
+            // 9 999,4 received against 10 000 expected is a shortfall, but the stored flag says none.
+            d.insert(QStringLiteral("PODORA"), 10000.0);
+            d.insert(QStringLiteral("PODPORADOS"), 9999.4);
+            d.insert(QStringLiteral("CISLO9"), 0.0);
+            deals << d;
+        }
+        Folder f(deals);
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        ClientDataset &list = h.session->deals();
+        list.setRecNo(2);
+        QCOMPARE(list.text(QStringLiteral("CISFAKADP")), QStringLiteral("ADP2"));
+        DealEditForm *form = h.open();
+        form->command("Podpory1")->trigger();
+        QVERIFY(form->supportMenuBar()->isVisible());
+        form->command("Vypocetrozdilupodpor1")->trigger();
+        QVERIFY(form->control(QStringLiteral("CISLO9"))->isVisible());
+        const int adp = list.field(QStringLiteral("CISFAKADP")), flag = list.field(QStringLiteral("CISLO9"));
+        for (int p = 0; p < list.recordCount(); ++p)
+            QVERIFY2(list.textAt(p, flag) == (p < 2 ? QLatin1String("0") : QLatin1String("1")), qPrintable(list.textAt(p, adp)));
+        form->close();
+        QCOMPARE(h.messages.texts(), QStringList());
+        for (int k = 0; k < 5; ++k)
+            QCOMPARE(f.db->scalar(QStringLiteral("select CISLO9 from qor where CISFAKADP = 'ADP%1'").arg(k)).toInt(), k < 2 ? 0 : 1);
     }
 };
 

@@ -396,37 +396,47 @@ private slots:
 
     void deleting_data()
     {
-        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QString>("login");   // empty: before a login
+        QTest::addColumn<QString>("adp");
         QTest::addColumn<QString>("how");
         QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("Ctrl+Del, OK") << true << "Ctrl+Del" << Answer::Ok << true;
-        QTest::newRow("side bar, OK") << true << "side bar" << Answer::Ok << true;
-        QTest::newRow("Ctrl+Del, Cancel") << true << "Ctrl+Del" << Answer::Cancel << false;
-        QTest::newRow("Ctrl+Del before a login") << false << "Ctrl+Del" << Answer::Ok << false;
+        QTest::newRow("Ctrl+Del, OK") << "ekonom" << "A2" << "Ctrl+Del" << Answer::Ok << true << true;
+        QTest::newRow("side bar, OK") << "ekonom" << "A2" << "side bar" << Answer::Ok << true << true;
+        QTest::newRow("Ctrl+Del, Cancel") << "ekonom" << "A2" << "Ctrl+Del" << Answer::Cancel << true << false;
+        QTest::newRow("Ctrl+Del before a login") << "" << "A2" << "Ctrl+Del" << Answer::Ok << false << false;
+        QTest::newRow("administrator, locked deal, Ctrl+Del") << "ekonom" << "A3" << "Ctrl+Del" << Answer::Ok << true << true;
+        QTest::newRow("administrator, locked deal, side bar") << "ekonom" << "A3" << "side bar" << Answer::Ok << true << true;
+        QTest::newRow("salesman, open deal, Ctrl+Del") << "novak" << "A2" << "Ctrl+Del" << Answer::Ok << true << true;
+        QTest::newRow("salesman, locked deal, Ctrl+Del") << "novak" << "A3" << "Ctrl+Del" << Answer::Ok << false << false;
+        QTest::newRow("salesman, locked deal, side bar") << "novak" << "A3" << "side bar" << Answer::Ok << false << false;
     }
     void deleting()
     {
-        QFETCH(bool, loggedIn);
+        QFETCH(QString, login);
+        QFETCH(QString, adp);
         QFETCH(QString, how);
         QFETCH(Answer, answer);
+        QFETCH(bool, asked);
         QFETCH(bool, deleted);
         Folder f;
         Harness h(f.dir());
         h.show();
-        if (loggedIn)
-            h.login(QStringLiteral("ekonom"));
+        if (!login.isEmpty())
+            h.login(login);
         else
             h.gotoDeal(QStringLiteral("A0"));
-        h.gotoDeal(QStringLiteral("A2"));
+        h.gotoDeal(adp);
         h.messages.answers = {answer};
         if (how == QLatin1String("side bar"))
             QTest::mouseClick(h.w<QToolButton>("grpStylesItems2"), Qt::LeftButton);
         else
             QTest::keySequence(h.window.get(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
-        QCOMPARE(h.messages.texts(), loggedIn ? QStringList{QStringLiteral("Vymazat záznam?")} : QStringList{});
-        QCOMPARE(h.column("CISFAKADP").contains(QStringLiteral("A2")), !deleted);
+        QCOMPARE(h.messages.texts(), asked ? QStringList{QStringLiteral("Vymazat záznam?")} : QStringList{});
+        QCOMPARE(h.column("CISFAKADP").contains(adp), !deleted);
         QCOMPARE(h.deals().recordCount(), deleted ? 7 : 8);
+        QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = '%1'").arg(adp)).toInt(), deleted ? 0 : 1);
         // Disabled together, as the lifecycle does for a salesman on a locked deal.
         h.window->setDeleteCommandEnabled(false);
         QVERIFY(!h.w<QToolButton>("grpStylesItems2")->isEnabled());
