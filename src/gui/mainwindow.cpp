@@ -221,7 +221,9 @@ void MainWindow::buildDealPage(QWidget *page)
     gridusr_->setWordWrap(false);
     gridusr_->horizontalHeader()->setSectionsMovable(true);
     gridusr_->setStyleSheet(QStringLiteral("QTableView { font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; background: rgb(255,251,240); } "
-                                           "QHeaderView::section { background: rgb(166,206,255); font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; }"));
+                                           "QHeaderView::section { background: rgb(166,206,255); font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; "
+                                           // With borders of its own the section is painted flat, not as a shaded button of a lighter blue.
+                                           "border: none; border-right: 1px solid rgb(128,128,128); border-bottom: 1px solid rgb(128,128,128); padding: 0 2px; }"));
     ClientDataset &deals = session_.deals();
     dealModel_ = new DatasetModel(&deals, this);
     std::vector<DatasetModel::ColumnSpec> cols;

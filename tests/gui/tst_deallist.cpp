@@ -279,6 +279,24 @@ private slots:
         }
     }
 
+    // The title row and the indicator column are light blue (166, 206, 255).
+    void titleColours()
+    {
+        Folder f;
+        Harness h(f.dir());
+        h.start(QStringLiteral("ekonom"));
+        h.gotoDeal(QStringLiteral("A0"));
+        const QColor lightBlue(166, 206, 255);
+        QHeaderView *titles = h.grid()->horizontalHeader();
+        const QImage top = titles->grab().toImage();
+        const int x = titles->sectionViewportPosition(titles->logicalIndex(0)) + 3;
+        QCOMPARE(QColor(top.pixel(x, top.height() / 2)), lightBlue);
+        QHeaderView *indicator = h.grid()->verticalHeader();
+        const QImage side = indicator->grab().toImage();
+        const int y = indicator->sectionViewportPosition(1) + indicator->sectionSize(1) / 2;   // a row without the mark
+        QCOMPARE(QColor(side.pixel(side.width() / 2, y)), lightBlue);
+    }
+
     void cellTexts()
     {
         Folder f;
