@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qor {
 
 const QColor DealEditForm::kRequired(255, 255, 0);
@@ -77,6 +79,35 @@ public:
             if (picked)
                 picked(edit->text());
         }
+    }
+};
+
+// A percentage spinner whose lowest value stands for "empty": + and - count
+// from 0 there, and stepping never lands on the empty value.
+class PercentSpin : public QSpinBox {
+public:
+    explicit PercentSpin(QWidget *parent) : QSpinBox(parent)
+    {
+        setRange(kSpinEmpty, 999);
+        setSpecialValueText(QStringLiteral(" "));
+    }
+
+    void stepBy(int steps) override
+    {
+        const int from = value() == kSpinEmpty ? 0 : value();
+        setValue(std::clamp(from + steps, kSpinEmpty + 1, maximum()));
+        selectAll();
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        if (value() == kSpinEmpty)
+            return isReadOnly() ? StepNone : (StepUpEnabled | StepDownEnabled);
+        StepEnabled on = QSpinBox::stepEnabled();
+        if (value() <= kSpinEmpty + 1)
+            on &= ~StepDownEnabled;
+        return on;
     }
 };
 
@@ -404,9 +435,7 @@ void DealEditForm::build()
     connect(fixedBox, &QCheckBox::clicked, this, [this] { modeBoxClicked(false); });
 
     auto spinner = [this](const char *field, int x, int y) {
-        auto *s = new QSpinBox(body_);
-        s->setRange(kSpinEmpty, 999);
-        s->setSpecialValueText(QStringLiteral(" "));
+        auto *s = new PercentSpin(body_);
         s->setAlignment(Qt::AlignRight);
         s->setGeometry(x, y, 52, kEditH + 1);
         s->setToolTip(QStringLiteral("Klináním na znaménka + a - nastavte procenta provizí"));

@@ -494,6 +494,40 @@ private slots:
         for (int k = 0; k < 5; ++k)
             QCOMPARE(f.db->scalar(QStringLiteral("select CISLO9 from qor where CISFAKADP = 'ADP%1'").arg(k)).toInt(), k < 2 ? 0 : 1);
     }
+
+    void percentSpinnerSteps_data()
+    {
+        QTest::addColumn<QVariant>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty, + counts from 0") << QVariant() << int(Qt::Key_Up) << 1 << "1";
+        QTest::newRow("empty, + twice") << QVariant() << int(Qt::Key_Up) << 2 << "2";
+        QTest::newRow("set, -") << QVariant(5) << int(Qt::Key_Down) << 1 << "4";
+        QTest::newRow("lowest, - does not empty it") << QVariant(-999) << int(Qt::Key_Down) << 1 << "-999";
+    }
+    void percentSpinnerSteps()
+    {
+        QFETCH(QVariant, start);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(QString, stored);
+        QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));   // no intermediary: the seller's percentage
+        if (start.isValid())
+            deal.insert(QStringLiteral("PROCPRODEJ"), start);
+        Folder f({deal});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        QWidget *spin = form->control(QStringLiteral("PROCPRODEJ"));
+        QVERIFY(spin->isEnabled());
+        spin->setFocus();
+        for (int k = 0; k < presses; ++k)
+            QTest::keyClick(spin, Qt::Key(key));
+        h.messages.answers = {Answer::Yes};
+        form->close();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(serverValue(f, "PROCPRODEJ").toString(), stored);
+    }
 };
 
 QTEST_MAIN(TestDealForm)
