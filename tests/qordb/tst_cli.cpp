@@ -4,6 +4,7 @@
 #include "app/inifile.h"
 #include "app/password.h"
 #include "data/catalogue.h"
+#include "deals/dealform.h"
 #include "schema.h"
 
 #include <QDate>
@@ -140,7 +141,7 @@ void TestCli::demoFillsPlausibleData()
     QVERIFY(password::verify(printed, db.value("SELECT PASS FROM pass WHERE LOGIN = 'novak'").toString()));
     QVERIFY(db.count("SELECT COUNT(*) FROM pass WHERE ADM = 1") >= 2);
     QCOMPARE(db.count("SELECT COUNT(*) FROM pass WHERE USR = 1"), 3);
-    QCOMPARE(db.count("SELECT COUNT(*) FROM pass WHERE ADM1 = 1 AND S = 0 AND VW = 1 AND VWU = 1 AND O = 0"
+    QCOMPARE(db.count("SELECT COUNT(*) FROM pass WHERE ADM1 = 1 AND ADM = 1 AND USR = 0 AND S = 0 AND VW = 1 AND VWU = 1 AND O = 0"
                       " AND queryVW = ' provoz = ''VW''' AND queryVWU = ' provoz = ''VWU''' AND queryS = '' AND queryO = ''"), 1);
     QCOMPARE(db.count("SELECT COUNT(*) FROM pass WHERE ADM1 = 1 AND queryS || queryVW || queryVWU || queryO = ''"), 1);
 
@@ -174,6 +175,13 @@ void TestCli::demoFillsPlausibleData()
         QCOMPARE(n("LISSPOL IS NULL OR LISSPOL IN (SELECT LS FROM lsspol)"), 300);
         QCOMPARE(n("length(VIN) = 17"), 300);
         QCOMPARE(db.count(QStringLiteral("SELECT COUNT(CISFAKADP) - COUNT(DISTINCT CISFAKADP) FROM ") + t), 0);
+        // Every field the edit form requires is filled, so any deal can be opened and closed again.
+        for (const RequiredField &req : requiredFields()) {
+            const QString col = QLatin1String(req.field);
+            const QString empty = QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col);
+            QVERIFY2(n(col == QLatin1String("CISLISSML") ? QStringLiteral("LISSPOL <> '' AND ") + empty : empty) == 0,
+                     qPrintable(t + QLatin1Char('.') + col));
+        }
         // Lock and its text mirror agree; the support flag marks support received in part.
         QVERIFY(n("ZAMEK = 1 AND ZAMEK1 = 'Obchod je uzamčen'") > 0);
         QCOMPARE(n("ZAMEK = 0 AND ZAMEK1 IS NULL") + n("ZAMEK = 1 AND ZAMEK1 = 'Obchod je uzamčen'"), 300);

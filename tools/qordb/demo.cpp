@@ -136,10 +136,13 @@ struct DemoAccount {
     bool adm, adm1, usr, s, vw, vwu, o;
     double tel;
 };
+// The staff of the dealership, then two faulty profiles kept for trying what
+// the program does with them; their logins say what is wrong.
 const DemoAccount kAccounts[] = {
     {"ekonom", "Ing. Jana Dvořáková", "administrator", true, false, false, false, false, false, false, 321711201},
-    {"kucera", "Martin Kučera", "sales manager (VW, VWU)", false, true, false, false, true, true, false, 603441122},
-    {"horak", "Pavel Horák", "sales manager (no branch)", false, true, false, false, false, false, false, 604553311},
+    {"kucera", "Martin Kučera", "sales manager (VW, VWU)", true, true, false, false, true, true, false, 603441122},
+    {"vp-bez-adm", "Tomáš Kraus", "faulty: sales manager without ADM (S, O)", false, true, false, true, false, false, true, 604553312},
+    {"vp-bez-provozu", "Pavel Horák", "faulty: sales manager without branches", false, true, false, false, false, false, false, 604553311},
     {"novak", "Jan Novák", "salesman", false, false, true, false, false, false, false, 602118877},
     {"svoboda", "Petr Svoboda", "salesman", false, false, true, false, false, false, false, 608225566},
     {"cerna", "Lucie Černá", "salesman", false, false, true, false, false, false, false, 731889900},
@@ -201,7 +204,7 @@ QString readablePassword()
 #define QOR_DEAL_COLUMNS(X) \
     X(PROVOZ) X(ODBERATEL) X(MODELVOZU) X(MODELRADA) X(PROVZPRO) X(PROVZPRO1) X(VIN) X(CENACENIK) \
     X(CISLOKOMIS) X(SLEVA) X(DODMONT) X(DODMONT1) X(DODMONTROZ) X(ZPROSTREDK) X(PRODEJCE) \
-    X(CISFAKADP) X(CISFAKSKOD) X(CISLISSML) X(LISSPOL) X(LSPROV) X(LSPROVDOS) X(NAKCENABEZ) \
+    X(CISFAKADP) X(CISFAKSKOD) X(CISFAKSER) X(CISLISSML) X(LISSPOL) X(LSPROV) X(LSPROVDOS) X(NAKCENABEZ) \
     X(BONUSY) X(PRODCENACE) X(PROCPRODEJ) X(PROCZPROST) X(POJPROV) X(POJPROVDOS) X(ZPRPROV) \
     X(ZPRPROV1) X(ZPRPROVDOS) X(PRODPROV) X(PRODPROVDO) X(ZAKLADMARZ) X(ZAKLADMAR1) X(PODORA) \
     X(ROZDIL1) X(ROZDIL2) X(ROZDIL3) X(ROZDIL4) X(ROZDIL5) X(ROZDIL6) X(PODPORADOS) X(DATUM) \
@@ -239,7 +242,7 @@ class DealMaker {
 public:
     DealMaker(Rng &rng, const Settings &st, QDate today) : r_(rng), st_(st), today_(today) {}
 
-    // One deal of the given date; invoice is its ADP invoice number.
+    // One deal of the given date; invoice is its sales invoice number.
     QVariantList make(QDate date, const QString &invoice)
     {
         QVariantList v(kDealColCount);
@@ -257,9 +260,11 @@ public:
         v[VIN] = vin(r_, m.vinPrefix);
         v[CISLOKOMIS] = QStringLiteral("%1").arg(r_.between(100000, 999999));
         v[PRODEJCE] = seller;
-        if (!invoice.isEmpty())
-            v[CISFAKADP] = invoice;
-        v[CISFAKSKOD] = QStringLiteral("DF%1").arg(r_.between(1000000, 9999999));
+        // Invoices: ours from the dealer system, the importer's for the car, and the
+        // workshop's for preparing the car (and any extra mounting).
+        v[CISFAKADP] = invoice;
+        v[CISFAKSKOD] = QStringLiteral("81%1").arg(r_.between(10000000, 99999999));
+        v[CISFAKSER] = QStringLiteral("%1%2").arg(date.year() % 100, 2, 10, QLatin1Char('0')).arg(r_.between(500000, 599999));
         v[DATUM] = date;
 
         const double list = r_.hundreds(m.price * 0.95, m.price * 1.15);
@@ -282,7 +287,7 @@ public:
         v[PODORA] = support;
         if (leasing) {
             v[LISSPOL] = QString::fromUtf8(r_.pick(kLeasing));
-            v[CISLISSML] = QStringLiteral("LS%1").arg(r_.between(100000, 999999));
+            v[CISLISSML] = QStringLiteral("%1/%2").arg(r_.between(1000000, 9999999)).arg(date.year() % 100, 2, 10, QLatin1Char('0'));
         }
         v[ZAMEK] = false;
         v[POMOC1] = seller;
@@ -520,10 +525,10 @@ bool writeDeals(Writer &w, Rng &rng, const Settings &st, QDate today, int year, 
 
     RowWriter rows(w.db(), w.dialect(), table, dealColumnNames());
     DealMaker maker(rng, st, today);
-    const QString prefix = year == 0 ? QStringLiteral("ZK%1").arg(y) : QStringLiteral("FA%1").arg(y);
     for (int i = 0; i < count; ++i) {
+        // The year and the running number of the sales invoices, e.g. 2026000123.
         const int seq = existing + i + 1;
-        const QString invoice = rng.chance(0.01) ? QString() : QStringLiteral("%1%2").arg(prefix).arg(seq, 6, 10, QLatin1Char('0'));
+        const QString invoice = QStringLiteral("%1%2").arg(y).arg(seq, 6, 10, QLatin1Char('0'));
         if (!rows.insert(maker.make(first.addDays(days[size_t(i)]), invoice)))
             return w.fail(rows.error());
     }

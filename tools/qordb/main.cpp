@@ -339,8 +339,8 @@ int demo(const Args &a)
     say(QStringLiteral("Users (login, role, password):\n"));
     for (const qordb::DemoUser &u : res.users)
         say(QStringLiteral("  %1 %2 %3\n")
-                .arg(u.login, -10)
-                .arg(u.role, -26)
+                .arg(u.login, -15)
+                .arg(u.role, -41)
                 .arg(u.created ? u.password : QStringLiteral("(existed already, unchanged)")));
     say(QStringLiteral("Done in %1 s.\n").arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
     return 0;
