@@ -3,6 +3,10 @@
 #include "app/connection.h"
 #include "app/inifile.h"
 #include "app/password.h"
+#include "app/session.h"
+
+#include <QFile>
+#include <QStringEncoder>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,21 +48,112 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("driver");
         QTest::addColumn<QString>("plugin");
-        QTest::newRow("absent driver is SQL Server") << "[MSSQL]\nQOR_hostname_Text=SRV\n" << int(Dialect::MSSQL) << "libqsqlodbc.so";
-        QTest::newRow("postgresql any case") << "[MSSQL]\nQOR_Driver_Text= postgresql \n" << int(Dialect::PostgreSQL) << "libqsqlpsql.so";
-        QTest::newRow("sqlite") << "[MSSQL]\nQOR_Driver_Text=SQLite\n" << int(Dialect::SQLite) << "libqsqlite.so";
-        QTest::newRow("no section") << "[Other]\nQOR_Driver_Text=SQLite\n" << int(Dialect::MSSQL) << "libqsqlodbc.so";
+        QTest::addColumn<QString>("unknown");
+        QTest::newRow("absent driver is SQL Server") << "[MSSQL]\nQOR_hostname_Text=SRV\n" << int(Dialect::MSSQL) << "libqsqlodbc.so" << "";
+        QTest::newRow("postgresql any case") << "[MSSQL]\nQOR_Driver_Text= postgresql \n" << int(Dialect::PostgreSQL) << "libqsqlpsql.so" << "";
+        QTest::newRow("sqlite") << "[MSSQL]\nQOR_Driver_Text=SQLite\n" << int(Dialect::SQLite) << "libqsqlite.so" << "";
+        QTest::newRow("sql server any case") << "[MSSQL]\nqor_driver_text=mssql\n" << int(Dialect::MSSQL) << "libqsqlodbc.so" << "";
+        QTest::newRow("sqlite upper case") << "[MSSQL]\nQOR_Driver_Text=SQLITE\n" << int(Dialect::SQLite) << "libqsqlite.so" << "";
+        QTest::newRow("empty value is SQL Server") << "[MSSQL]\nQOR_Driver_Text=\n" << int(Dialect::MSSQL) << "libqsqlodbc.so" << "";
+        QTest::newRow("no section") << "[Other]\nQOR_Driver_Text=SQLite\n" << int(Dialect::MSSQL) << "libqsqlodbc.so" << "";
+        QTest::newRow("unknown name") << "[MSSQL]\nQOR_Driver_Text= Oracle \n" << int(Dialect::MSSQL) << "libqsqlodbc.so" << "Oracle";
+        QTest::newRow("Qt's own name") << "[MSSQL]\nQOR_Driver_Text=QSQLITE\n" << int(Dialect::MSSQL) << "libqsqlodbc.so" << "QSQLITE";
     }
     void serverSettings()
     {
         QFETCH(QString, text);
         QFETCH(int, driver);
         QFETCH(QString, plugin);
+        QFETCH(QString, unknown);
         IniFile ini;
         ini.parse(text);
         const ServerConfig c = ServerConfig::fromIni(ini);
         QCOMPARE(int(c.driver), driver);
         QCOMPARE(c.pluginFileName(), plugin);
+        QCOMPARE(c.unknownDriver, unknown);
+    }
+
+    // Notepad saves "Unicode" as UTF-16 LE with a mark, and "UTF-8" with a mark.
+    void encodingsWithByteOrderMark_data()
+    {
+        QTest::addColumn<QByteArray>("mark");
+        QTest::addColumn<int>("encoding");   // QStringConverter::Encoding
+        QTest::newRow("UTF-8 without mark") << QByteArray() << int(QStringConverter::Utf8);
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") << int(QStringConverter::Utf8);
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") << int(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") << int(QStringConverter::Utf16BE);
+    }
+    void encodingsWithByteOrderMark()
+    {
+        QFETCH(QByteArray, mark);
+        QFETCH(int, encoding);
+        const QString text = QStringLiteral("[MSSQL]\r\nQOR_hostname_Text=SERVER01\r\nQOR_DataBase_Text=Účetnictví\r\n"
+                                            "edit_update_path_Text=\\\\srv\\aktualizace\r\n[QOR]\r\nEditLogin_Text=kučera\r\n");
+        QStringEncoder encode{QStringConverter::Encoding(encoding)};
+        const QByteArray bytes = mark + QByteArray(encode(text));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("server.dat"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        // The first section is found by its name: the mark is not part of it.
+        const ServerConfig c = ServerConfig::fromIni(IniFile(path));
+        QCOMPARE(c.host, QStringLiteral("SERVER01"));
+        QCOMPARE(c.database, QStringLiteral("Účetnictví"));
+        QCOMPARE(c.updatePath, QStringLiteral("\\\\srv\\aktualizace"));
+
+        // Written back in the encoding it was read in, with its mark.
+        IniFile ini(path);
+        ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditLogin_Text"), QStringLiteral("šéf"));
+        QVERIFY(ini.save(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        QVERIFY(saved.startsWith(mark));
+        QStringDecoder decode{QStringConverter::Encoding(encoding)};
+        const QString back = decode(QByteArrayView(saved).sliced(mark.size()));
+        QVERIFY2(back.contains(QStringLiteral("EditLogin_Text=šéf")), qPrintable(back));
+        QCOMPARE(IniFile(path).value(QStringLiteral("MSSQL"), QStringLiteral("QOR_DataBase_Text")), QStringLiteral("Účetnictví"));
+    }
+
+    void placementOnScreens_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QList<QRect>>("screens");   // available areas
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<QRect>("placed");
+        const QRect one(0, 0, 1920, 1040), left(-1280, 0, 1280, 984);
+        QTest::newRow("on the screen, as saved") << "10,20,910,720" << QList<QRect>{one} << true << QRect(10, 20, 900, 700);
+        QTest::newRow("larger than the screen but reachable") << "10,20,2510,1720" << QList<QRect>{one} << true << QRect(10, 20, 2500, 1700);
+        QTest::newRow("second monitor still there") << "-1200,100,-176,872" << QList<QRect>{one, left} << true << QRect(-1200, 100, 1024, 772);
+        QTest::newRow("second monitor gone (left)") << "-1200,100,-176,872" << QList<QRect>{one} << true << QRect(0, 100, 1024, 772);
+        QTest::newRow("second monitor gone (right)") << "2100,50,3124,822" << QList<QRect>{one} << true << QRect(896, 50, 1024, 772);
+        QTest::newRow("only a sliver on the screen") << "1900,50,2924,822" << QList<QRect>{one} << true << QRect(896, 50, 1024, 772);
+        QTest::newRow("title bar above the screen") << "100,-400,1124,372" << QList<QRect>{one} << true << QRect(100, 0, 1024, 772);
+        QTest::newRow("below the screen") << "100,1030,1124,1802" << QList<QRect>{one} << true << QRect(100, 268, 1024, 772);
+        QTest::newRow("far off and larger than the screen") << "5000,5000,8000,7000" << QList<QRect>{one} << true << QRect(0, 0, 1920, 1040);
+        QTest::newRow("nearest of two screens") << "-5000,100,-3976,872" << QList<QRect>{one, left} << true << QRect(-1280, 100, 1024, 772);
+        QTest::newRow("extremes of int") << "-2147483648,-2147483648,2147483647,2147483647" << QList<QRect>{one} << false << QRect();
+        QTest::newRow("right edge wraps") << "2147483000,0,-2147483000,700" << QList<QRect>{one} << false << QRect();
+        QTest::newRow("beyond int") << "0,0,99999999999,700" << QList<QRect>{one} << false << QRect();
+        QTest::newRow("far off, sane size") << "2147480000,2147480000,2147481024,2147480772" << QList<QRect>{one} << true << QRect(896, 268, 1024, 772);
+        QTest::newRow("empty window") << "100,100,100,500" << QList<QRect>{one} << false << QRect();
+        QTest::newRow("not numbers") << "a,b,c,d" << QList<QRect>{one} << false << QRect();
+        QTest::newRow("three numbers") << "1,2,3" << QList<QRect>{one} << false << QRect();
+        QTest::newRow("nothing saved") << "" << QList<QRect>{one} << false << QRect();
+    }
+    void placementOnScreens()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(bool, used);
+        QFETCH(QRect, placed);
+        QRect got;
+        QCOMPARE(qor::placementOnScreens(saved, screens, &got), used);
+        if (used)
+            QCOMPARE(got, placed);
     }
 
     void missingSqliteFileIsAnError()

@@ -33,12 +33,21 @@ QString ServerConfig::driverText(Dialect d)
     return QStringLiteral("MSSQL");
 }
 
+QString ServerConfig::knownDriverNames()
+{
+    return driverText(Dialect::MSSQL) + QStringLiteral(", ") + driverText(Dialect::PostgreSQL) + QStringLiteral(", ")
+           + driverText(Dialect::SQLite);
+}
+
 ServerConfig ServerConfig::fromIni(const IniFile &ini)
 {
     ServerConfig c;
     const QString section = QLatin1String(kSection);
-    if (!parseDriver(ini.value(section, QStringLiteral("QOR_Driver_Text")), &c.driver))
+    const QString driver = ini.value(section, QStringLiteral("QOR_Driver_Text"));
+    if (!parseDriver(driver, &c.driver)) {
         c.driver = Dialect::MSSQL;
+        c.unknownDriver = driver;
+    }
     c.host = ini.value(section, QStringLiteral("QOR_hostname_Text"));
     c.database = ini.value(section, QStringLiteral("QOR_DataBase_Text"));
     c.updatePath = ini.value(section, QStringLiteral("edit_update_path_Text"));

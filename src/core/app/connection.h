@@ -16,6 +16,8 @@ struct ServerConfig {
     QString host;          // QOR_hostname
     QString database;      // QOR_DataBase; for SQLite a file path relative to the program folder
     QString updatePath;    // edit_update_path
+    // The driver name read when it is none of the known ones (driver is then left at MSSQL).
+    QString unknownDriver;
 
     static constexpr const char *kSection = "MSSQL";
     static ServerConfig fromIni(const IniFile &serverDat);
@@ -24,8 +26,10 @@ struct ServerConfig {
     // Qt's driver name and the plugin file the driver needs.
     QString qtDriverName() const;
     QString pluginFileName() const;
+    // Known names in any letter case; an empty text is SQL Server.
     static bool parseDriver(const QString &text, Dialect *out);
     static QString driverText(Dialect d);
+    static QString knownDriverNames();   // "MSSQL, PostgreSQL, SQLite"
 };
 
 class Connection {

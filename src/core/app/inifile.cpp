@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace qor {
 
@@ -13,16 +15,37 @@ bool IniFile::load(const QString &path)
         return true;
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    parse(QString::fromUtf8(bytes));
+    parseBytes(f.readAll());
     return true;
+}
+
+void IniFile::parseBytes(const QByteArray &bytes)
+{
+    qsizetype skip = 0;
+    QStringConverter::Encoding enc = QStringConverter::Utf8;
+    encoding_ = Encoding::Utf8;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding_ = Encoding::Utf8Bom;
+        skip = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        encoding_ = Encoding::Utf16Le;
+        enc = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        encoding_ = Encoding::Utf16Be;
+        enc = QStringConverter::Utf16BE;
+        skip = 2;
+    }
+    QStringDecoder decode(enc, QStringConverter::Flag::Stateless);
+    const Encoding keep = encoding_;
+    parse(decode(QByteArrayView(bytes).sliced(skip)));
+    encoding_ = keep;
 }
 
 void IniFile::parse(const QString &text)
 {
     sections_.clear();
+    encoding_ = Encoding::Utf8;
     Section *current = nullptr;
     const auto lines = text.split(QLatin1Char('\n'));
     for (QString line : lines) {
@@ -67,12 +90,27 @@ QString IniFile::toText() const
     return out;
 }
 
+QByteArray IniFile::toBytes() const
+{
+    switch (encoding_) {
+    case Encoding::Utf8: break;
+    case Encoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + toText().toUtf8();
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        const bool le = encoding_ == Encoding::Utf16Le;
+        QStringEncoder encode(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF", 2) + QByteArray(encode(toText()));
+    }
+    }
+    return toText().toUtf8();
+}
+
 bool IniFile::save(const QString &path) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(toText().toUtf8());
+    f.write(toBytes());
     return f.commit();
 }
 

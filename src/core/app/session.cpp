@@ -2,10 +2,15 @@
 
 #include "app/password.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace qor {
 
@@ -41,6 +46,58 @@ RightsLayout rightsLayout(bool adm, bool adm1, bool usr, const QString &fullName
     return r;
 }
 
+bool placementOnScreens(const QString &normPos, const QList<QRect> &screens, QRect *out)
+{
+    const QStringList parts = normPos.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    qint64 v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);   // refuses what does not fit an int
+        if (!ok)
+            return false;
+    }
+    // 64-bit from here: a saved right edge far from the left one must not wrap.
+    qint64 l = v[0], t = v[1], w = v[2] - v[0], h = v[3] - v[1];
+    constexpr qint64 kMaxSide = 1 << 16;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        return false;
+    if (screens.isEmpty()) {
+        if (l < -kMaxSide || l > kMaxSide || t < -kMaxSide || t > kMaxSide)
+            return false;
+        *out = QRect(int(l), int(t), int(w), int(h));
+        return true;
+    }
+    constexpr qint64 kStrip = 30, kGrip = 100;   // title strip that must stay reachable
+    auto overlap = [](qint64 a0, qint64 a1, qint64 b0, qint64 b1) { return std::max<qint64>(0, std::min(a1, b1) - std::max(a0, b0)); };
+    const QRect *best = nullptr;
+    double bestArea = -1, bestDistance = 0;
+    for (const QRect &a : screens) {
+        const qint64 al = a.left(), at = a.top(), ar = al + a.width(), ab = at + a.height();
+        if (t >= at && t + std::min(h, kStrip) <= ab && overlap(l, l + w, al, ar) >= std::min(w, kGrip)) {
+            *out = QRect(int(l), int(t), int(w), int(h));
+            return true;
+        }
+        const double area = double(overlap(l, l + w, al, ar)) * double(overlap(t, t + h, at, ab));
+        const double dx = (double(l) + double(w) / 2) - (double(al) + double(a.width()) / 2);
+        const double dy = (double(t) + double(h) / 2) - (double(at) + double(a.height()) / 2);
+        const double distance = dx * dx + dy * dy;
+        if (area > bestArea || (area == bestArea && distance < bestDistance)) {
+            best = &a;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    const QRect &a = *best;
+    w = std::min<qint64>(w, a.width());
+    h = std::min<qint64>(h, a.height());
+    l = std::clamp<qint64>(l, a.left(), qint64(a.left()) + a.width() - w);
+    t = std::clamp<qint64>(t, a.top(), qint64(a.top()) + a.height() - h);
+    *out = QRect(int(l), int(t), int(w), int(h));
+    return true;
+}
+
 Session::Session(Messages &messages, Clock &clock) : messages_(messages), clock_(clock)
 {
     for (const TableDef &t : catalogue::auxTables())
@@ -57,6 +114,8 @@ QString Session::checkRequiredFiles(const QString &programDir, const QStringList
     ServerConfig cfg;
     if (QFileInfo::exists(serverDat))
         cfg = ServerConfig::fromIni(IniFile(serverDat));
+    if (!cfg.unknownDriver.isEmpty())
+        return texts::kUnknownDriver.arg(cfg.unknownDriver, ServerConfig::knownDriverNames());
     const QStringList dirs = pluginDirs.isEmpty() ? QCoreApplication::libraryPaths() : pluginDirs;
     bool plugin = false;
     for (const QString &d : dirs)
@@ -81,6 +140,10 @@ Session::Start Session::start(const QString &programDir)
     hostName = cfg.host;
     databaseName = cfg.database;
     updatePath = cfg.updatePath;
+    if (!cfg.unknownDriver.isEmpty()) {
+        messages_.show(texts::kUnknownDriver.arg(cfg.unknownDriver, ServerConfig::knownDriverNames()), MsgKind::Error);
+        return Start::End;
+    }
     if (hostName.isEmpty()) {
         messages_.show(texts::kNoHost);
         return Start::End;
@@ -96,12 +159,18 @@ Session::Start Session::start(const QString &programDir)
     qorIni_.load(QDir(programDir).filePath(QStringLiteral("qor.ini")));
     statement = iniValue(QStringLiteral("QOR"), QStringLiteral("EditNastav_ex_Text"), QStringLiteral("select * from qor"));
     loginName = iniValue(QStringLiteral("QOR"), QStringLiteral("EditLogin_Text"));
-    if (!openAll())
-        return Start::Ok;   // the server's text was shown; the rest of the start is skipped
+    // The server's text was shown and the rest of the start is skipped, except when only
+    // the year's deal table is missing: then the users and the year switch still need
+    // their indexes.
+    if (!openAll() && !ds(Setup).isActive())
+        return Start::Ok;
+    // A database made for the first version of the program has room for a typed password only.
+    passWidth_ = serverColumnWidth(QStringLiteral("pass"), QStringLiteral("PASS"));
     createIndexes();
     if (iniBool(QStringLiteral("Index"), QStringLiteral("Rdatum_Checked"))) {
         deals().setIndexName(QStringLiteral("dat"));
-        deals().first();
+        if (deals().isActive())
+            deals().first();
     }
     if (iniBool(QStringLiteral("IndexOff"), QStringLiteral("dat_Checked"))) {
         ds(Office).setIndexName(QStringLiteral("dat"));
@@ -290,21 +359,33 @@ void Session::openDeals()
     deals().open(conn_, QStringLiteral("select * from ") + table);
 }
 
+namespace {
+const char *const kBranchColumns[] = {"queryS", "queryVW", "queryVWU", "queryO"};
+const char *const kBranchCodes[] = {"S", "VW", "VWU", "O"};
+
+// The one condition a branch's column may hold: "provoz = '<code>'", with any
+// blanks around the words and in any letter case. Anything else is ignored.
+bool isBranchCondition(const QString &text, int branch)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*provoz\\s*=\\s*'([^']*)'\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() && m.captured(1).compare(QLatin1String(kBranchCodes[branch]), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 void Session::restrictToBranches()
 {
-    static const char *const columns[] = {"queryS", "queryVW", "queryVWU", "queryO"};
-    static const char *const codes[] = {"S", "VW", "VWU", "O"};
     QStringList terms;
     QVariantList params;
     for (int k = 0; k < 4; ++k) {
-        const QString text = userText(columns[k]);
+        const QString text = userText(kBranchColumns[k]);
         // Only the known condition of each branch is honoured; it becomes a bound value.
-        const QString known = QStringLiteral("provoz = '%1'").arg(QLatin1String(codes[k]));
-        const bool accepted = text.simplified().compare(known, Qt::CaseInsensitive) == 0;
+        const bool accepted = isBranchCondition(text, k);
         branchConditions[size_t(k)] = accepted ? text : QString();
         if (accepted) {
             terms << QStringLiteral("provoz = ?");
-            params << QString::fromLatin1(codes[k]);
+            params << QString::fromLatin1(kBranchCodes[k]);
         }
     }
     const QString table = tableOfStatement(statement);
@@ -314,13 +395,31 @@ void Session::restrictToBranches()
     deals().open(conn_, QStringLiteral("select * from ") + table + QStringLiteral(" where ") + where, params);
 }
 
+int Session::serverColumnWidth(const QString &table, const QString &column) const
+{
+    const QSqlDatabase db = conn_.db();
+    if (conn_.dialect() == Dialect::SQLite) {
+        // SQLite keeps the declared type as written, e.g. "VARCHAR(15)".
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+            return 0;
+        static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+        while (q.next())
+            if (q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
+                return width.match(q.value(2).toString()).captured(1).toInt();
+        return 0;
+    }
+    const QSqlRecord rec = db.record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return std::max(0, rec.field(i).length());
+    return 0;
+}
+
 bool Session::hasBranches() const
 {
-    static const char *const columns[] = {"queryS", "queryVW", "queryVWU", "queryO"};
-    static const char *const codes[] = {"S", "VW", "VWU", "O"};
     for (int k = 0; k < 4; ++k)
-        if (userText(columns[k]).simplified().compare(QStringLiteral("provoz = '%1'").arg(QLatin1String(codes[k])),
-                                                      Qt::CaseInsensitive) == 0)
+        if (isBranchCondition(userText(kBranchColumns[k]), k))
             return true;
     return false;
 }
@@ -384,17 +483,28 @@ Session::Login Session::login(const QString &typedName, const QString &typedPass
     }
     userKey_ = p.key().toLongLong();
     if (!password::isHash(stored)) {
-        // An old plain-text password: keep it only as a hash from now on.
+        // An old plain-text password: keep it only as a hash from now on, where the column
+        // has room for one.
         const QString hash = password::hash(typedPassword);
-        if (!hash.isEmpty()) {
+        if (passWidth_ > 0 && hash.size() > passWidth_) {
+            // A database made for the first version: the password stays as it is until the
+            // database is converted; an administrator is told how, once a run.
+            if (isAdm() && !narrowPasswordShown_) {
+                narrowPasswordShown_ = true;
+                messages_.show(texts::kNarrowPassword.arg(passWidth_), MsgKind::Warning);
+            }
+        } else if (!hash.isEmpty()) {
             try {
                 p.edit();
                 p.setValue(QStringLiteral("PASS"), hash);
                 p.post();
                 p.applyUpdates(0);
             } catch (const DatasetError &) {
-                p.cancel();   // the next login tries again
+                p.cancel();
             }
+            // The next login tries again; nothing is left pending meanwhile.
+            if (p.hasPendingChanges())
+                p.cancelUpdates();
         }
     }
     if (isAdm1() && !hasBranches())

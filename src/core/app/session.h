@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 
+#include <QList>
+#include <QRect>
 #include <QStringList>
 #include <array>
 #include <memory>
@@ -21,6 +23,11 @@ namespace texts {
 inline const QString kMissingFile = QStringLiteral("Soubor \"%1\", nebyl nalezen. Program bude ukončen");
 inline const QString kNoHost = QStringLiteral("V souboru \"Server.dat\" není nastaven název SQL serveru.");
 inline const QString kNoDatabase = QStringLiteral("V souboru \"Server.dat\" není nastaven název SQL databáze.");
+inline const QString kUnknownDriver = QStringLiteral(
+    "V souboru \"Server.dat\" je uveden neznámý ovladač databáze \"%1\". Známé ovladače: %2. Program bude ukončen");
+inline const QString kNarrowPassword = QStringLiteral(
+    "Sloupec PASS tabulky pass má v této databázi jen %1 znaků, a tak do něj nelze uložit zabezpečená hesla. "
+    "Hesla zůstávají uložena tak, jak byla zadána. Databázi převeďte příkazem \"qordb upgrade\".");
 inline const QString kNoData = QStringLiteral("Data na serveru nebyla nalezena nebo nemáte přístup do SQL databáze.");
 inline const QString kCloseQuestion = QStringLiteral("Chcete ukončit program QOR?");
 inline const QString kUnknownName = QStringLiteral("Neznámé uživatelské jméno.");
@@ -50,6 +57,12 @@ struct RightsLayout {
     QString sellerList;                                  // text for EditUser; empty: unchanged
 };
 RightsLayout rightsLayout(bool adm, bool adm1, bool usr, const QString &fullName);
+
+// A saved normal placement "left,top,right,bottom" on the available screens.
+// False when it is not four whole numbers of a window of sane size. A window
+// whose title strip is out of reach (the monitor it was on is gone) is moved
+// onto the nearest screen and fitted into it; a reachable one stays as saved.
+bool placementOnScreens(const QString &normPos, const QList<QRect> &screens, QRect *out);
 
 class Session {
 public:
@@ -128,6 +141,8 @@ public:
     void restrictToBranches();
     // Whether the user's profile names at least one branch (a sales manager needs one).
     bool hasBranches() const;
+    // Width of the server's PASS column, read at start; 0 when it has no limit we know of.
+    int passwordWidth() const { return passWidth_; }
 
 private:
     Messages &messages_;
@@ -137,6 +152,9 @@ private:
     Connection conn_;
     std::vector<std::unique_ptr<ClientDataset>> datasets_;
     qint64 userKey_ = -1;
+    int passWidth_ = 0;
+    bool narrowPasswordShown_ = false;
+    int serverColumnWidth(const QString &table, const QString &column) const;
 
     int userPos() const;
 };
