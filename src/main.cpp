@@ -38,13 +38,17 @@ int main(int argc, char **argv)
     if (!missing.isEmpty()) {
         splash.close();
         messages.show(missing, MsgKind::Information);
-        return 0;
+        return 1;
     }
     Session session(messages, clock);
     MainWindow window(session, {messages, clock, shell, cursor}, &splash);
     messages.parent = &window;
     if (window.endedAtStart())
-        return 0;
+        return 1;
     window.show();
+    // The first showing ends a start without connection; the loop must not run then
+    // (the splash's wait for the window may already have swallowed the posted quit).
+    if (window.endRequested())
+        return 1;
     return app.exec();
 }

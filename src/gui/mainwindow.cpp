@@ -271,10 +271,11 @@ void MainWindow::buildDealPage(QWidget *page)
         r->setToolTip(QString::fromUtf8(s.hint));
         const QString index = QLatin1String(s.index);
         connect(r, &QRadioButton::toggled, this, [this, index](bool on) {
-            if (on && session_.deals().isActive()) {
-                session_.deals().setIndexName(index);
+            if (!on)
+                return;
+            session_.deals().setIndexName(index);   // also while the year's table is missing
+            if (session_.deals().isActive())
                 session_.deals().first();
-            }
         });
         dealSort_.push_back(r);
         sl->addWidget(r);
@@ -513,7 +514,8 @@ void MainWindow::NastavPrava()
     ClientDataset &deals = session_.deals();
     if (r.filter == RightsLayout::Filter::None) {
         deals.setFiltered(false);
-        deals.first();
+        if (deals.isActive())   // the year's table may be missing; the rights apply all the same
+            deals.first();
     } else {
         deals.setFilter(session_.ownDealsFilter());
         deals.setFiltered(true);
@@ -692,12 +694,13 @@ void MainWindow::readPlacement()
     QString norm = session_.iniValue(s, sized);
     if (norm.isEmpty())
         norm = session_.iniValue(s, QStringLiteral("NormPos"));
-    const QStringList r = norm.split(QLatin1Char(','));
-    if (r.size() == 4) {
-        const int l = r[0].toInt(), t = r[1].toInt(), rr = r[2].toInt(), b = r[3].toInt();
-        if (rr > l && b > t)
-            setGeometry(l, t, rr - l, b - t);
-    }
+    // Saved on a monitor that is gone, or nonsense: keep the window where it can be seen.
+    QList<QRect> screens;
+    for (QScreen *sc : QGuiApplication::screens())
+        screens << sc->availableGeometry();
+    QRect placed;
+    if (placementOnScreens(norm, screens, &placed))
+        setGeometry(placed);
     if (session_.iniValue(s, QStringLiteral("ShowCmd")).toInt() == 3)
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -52,6 +52,8 @@ public:
 
     // True when the start showed a message after which the program ends at once.
     bool endedAtStart() const { return endedAtStart_; }
+    // True once the program was told to end without the close question.
+    bool endRequested() const { return ending_; }
     // Called when the program must end without the close question (default: quit the application).
     std::function<void()> endProgram;
     // Shows the year dialog; returns the chosen index or -1 for "Storno".

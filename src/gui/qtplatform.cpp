@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace qor {
 
 namespace {
@@ -21,16 +23,28 @@ QMessageBox::Icon icon(MsgKind k)
     }
     return QMessageBox::Information;
 }
+
+bool unattended(const QString &text)
+{
+    static const bool on = qEnvironmentVariableIsSet("QOR_UNATTENDED");
+    if (on)
+        std::fprintf(stderr, "QOR: %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    return on;
+}
 } // namespace
 
 void QtMessages::show(const QString &text, MsgKind kind)
 {
+    if (unattended(text))
+        return;
     QMessageBox box(icon(kind), QStringLiteral("QOR"), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
 Answer QtMessages::ask(const QString &text, Buttons buttons, MsgKind kind)
 {
+    if (unattended(text))
+        return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
     QMessageBox::StandardButtons b;
     switch (buttons) {
     case Buttons::Ok: b = QMessageBox::Ok; break;

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace qor {
 
+// With QOR_UNATTENDED set (scripts and tests that run the program itself) no box is
+// shown: each text goes to standard error as a line "QOR: text" and a question is
+// answered with its first button.
 class QtMessages : public Messages {
 public:
     QWidget *parent = nullptr;

@@ -5,6 +5,7 @@
 #include "gui/sidebar.h"
 #include "platform/scripted.h"
 #include "appharness.h"
+#include "schema.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -17,10 +18,14 @@
 #include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QSqlError>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace qor;
 using qor::test::TestDb;
@@ -41,9 +46,20 @@ struct Folder {
     std::unique_ptr<TestDb> db;
     QString dir() const { return db->dir.path(); }
 
-    explicit Folder(const QList<UserSpec> &users, const QString &hash)
+    // passWidth: the PASS column as narrow as a database made for the first version.
+    explicit Folder(const QList<UserSpec> &users, const QString &hash, Dialect d = Dialect::SQLite, int passWidth = 0)
     {
-        db = TestDb::create(Dialect::SQLite, QStringLiteral("mw"));
+        db = TestDb::create(d, QStringLiteral("mw"));
+        if (passWidth > 0) {
+            TableDef pass = *catalogue::auxTable(QStringLiteral("pass"));
+            static ColumnDef narrow{"PASS", FieldType::Text, 0, "", 0};
+            narrow.size = passWidth;
+            std::replace_if(pass.columns.begin(), pass.columns.end(),
+                            [](const ColumnDef *c) { return c->nameStr() == QLatin1String("PASS"); }, &narrow);
+            QSqlQuery q(db->conn->db());
+            if (!q.exec(QStringLiteral("DROP TABLE pass")) || !q.exec(qordb::createTableSql(d, pass)))
+                qFatal("narrow pass: %s", qPrintable(q.lastError().text()));
+        }
         for (const UserSpec &u : users) {
             QVariantMap row{{"JMENOAPRIJ", u.name}, {"LOGIN", u.login}, {"PASS", hash},
                             {"ADM", u.adm}, {"ADM1", u.adm1}, {"USR", u.usr}};
@@ -63,7 +79,11 @@ struct Folder {
         }
         db->insert(QStringLiteral("qor2026"), deals);
         db->insert(QStringLiteral("qor"), deals.mid(0, 3));
-        writeSqliteServerDat(dir());
+        if (d == Dialect::SQLite)
+            writeSqliteServerDat(dir());
+        else
+            writeServerDat(QStringLiteral("[MSSQL]\nQOR_hostname_Text=%1\nQOR_DataBase_Text=%2\nQOR_Driver_Text=PostgreSQL\n")
+                               .arg(db->config.host, db->config.database));
     }
     void writeServerDat(const QString &text) const { write(QStringLiteral("server.dat"), text); }
     void write(const QString &name, const QString &text) const { writeFile(dir(), name, text); }
@@ -77,6 +97,37 @@ struct Harness : qor::test::AppHarness {
 };
 
 const QString kPassword = QStringLiteral("heslo");
+
+// The program itself run unattended in a folder: whether it ended by itself, its
+// exit code and the texts it showed.
+struct ProgramRun {
+    bool ended = false;
+    int exitCode = 0;
+    QStringList shown;
+    QString err;
+};
+ProgramRun runProgram(const QString &dir)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QOR_UNATTENDED"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QOR_EXE), {});
+    ProgramRun run;
+    run.ended = p.waitForFinished(60000);
+    if (!run.ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    for (const QString &line : run.err.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("QOR: ")))
+            run.shown << line.mid(5);
+    return run;
+}
 
 } // namespace
 
@@ -130,6 +181,11 @@ private slots:
                  QStringLiteral("Soubor \"libqsqlite.so\", nebyl nalezen. Program bude ukončen"));
         touch(plugins.filePath(QStringLiteral("sqldrivers/libqsqlite.so")));
         QCOMPARE(Session::checkRequiredFiles(prog.path(), {plugins.path()}), QString());
+        // An unknown driver is refused by name, not as a missing SQL Server plugin.
+        QVERIFY(dat.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dat.write("[MSSQL]\nQOR_Driver_Text=Oracle\n");
+        dat.close();
+        QVERIFY(Session::checkRequiredFiles(prog.path(), {plugins.path()}).contains(QStringLiteral("\"Oracle\"")));
     }
 
     void serverDatRules_data()
@@ -140,6 +196,12 @@ private slots:
             << "[mssql]\n qor_hostname_text =  localhost  \nQOR_DATABASE_TEXT=   qor.db \nQOR_Driver_Text = SQLite\n" << QString();
         QTest::newRow("no section") << "[Other]\nQOR_hostname_Text=x\n" << texts::kNoHost;
         QTest::newRow("no database") << "[MSSQL]\nQOR_hostname_Text=x\nQOR_Driver_Text=SQLite\n" << texts::kNoDatabase;
+        QTest::newRow("unknown driver")
+            << "[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite3\n"
+            << QStringLiteral("V souboru \"Server.dat\" je uveden neznámý ovladač databáze \"SQLite3\". "
+                              "Známé ovladače: MSSQL, PostgreSQL, SQLite. Program bude ukončen");
+        QTest::newRow("driver in other letter case")
+            << "[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=sqlite\n" << QString();
     }
     void serverDatRules()
     {
@@ -447,6 +509,208 @@ private slots:
         h.window->PageControlOChange(0);
         QVERIFY(!h.w<QWidget>("grpStyles")->isHidden());
         QVERIFY(!h.w<QWidget>("RzGroupBar1")->isHidden());
+    }
+
+    // The program itself, in folders where the start cannot connect: the driver's text
+    // and "Data na serveru nebyla nalezena ..." are shown, then it ends with a failure
+    // code instead of leaving the login panel open.
+    void failedStartEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("serverDat");
+        QTest::addColumn<QString>("firstMessage");   // a part of the first text; the second is the "no data" one
+        QTest::addColumn<bool>("needsServer");
+        const QString sqlite = QStringLiteral("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=%1\nQOR_Driver_Text=SQLite\n");
+        QTest::newRow("database file missing") << sqlite.arg(QStringLiteral("chybi.db")) << "chybi.db" << false;
+        QTest::newRow("folder as database") << sqlite.arg(QStringLiteral("slozka")) << "" << false;
+        QTest::newRow("server not running")
+            << "[MSSQL]\nQOR_hostname_Text=127.0.0.1:1\nQOR_DataBase_Text=qor\nQOR_Driver_Text=PostgreSQL\n" << "" << false;
+        QTest::newRow("SQLite file named for the PostgreSQL driver")
+            << "[MSSQL]\nQOR_hostname_Text=127.0.0.1:1\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=postgresql\n" << "" << false;
+        QTest::newRow("database missing on the server")
+            << "[MSSQL]\nQOR_hostname_Text=%HOST%\nQOR_DataBase_Text=qor_nikde\nQOR_Driver_Text=PostgreSQL\n" << "qor_nikde" << true;
+    }
+    void failedStartEndsTheProgram()
+    {
+        QFETCH(QString, serverDat);
+        QFETCH(QString, firstMessage);
+        QFETCH(bool, needsServer);
+        if (needsServer && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        QString host = qEnvironmentVariable("QOR_TEST_PGHOST");
+        if (!qEnvironmentVariableIsEmpty("QOR_TEST_PGPORT"))
+            host += QLatin1Char(':') + qEnvironmentVariable("QOR_TEST_PGPORT");
+        QTemporaryDir prog;
+        QDir(prog.path()).mkpath(QStringLiteral("slozka"));
+        writeFile(prog.path(), QStringLiteral("qor.db"), QString());
+        writeFile(prog.path(), QStringLiteral("server.dat"), serverDat.replace(QLatin1String("%HOST%"), host));
+        const ProgramRun run = runProgram(prog.path());
+        QVERIFY2(run.ended, qPrintable(QStringLiteral("still running after: ") + run.shown.join(QLatin1String(" | "))));
+        QVERIFY2(run.exitCode != 0, qPrintable(run.err));
+        const QStringList &shown = run.shown;
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(!shown[0].isEmpty() && shown[0].contains(firstMessage), qPrintable(shown[0]));
+        QCOMPARE(shown[1], texts::kNoData);
+    }
+
+    // An unknown driver name ends the start with the one message that lists the known ones.
+    void unknownDriverEndsTheProgram()
+    {
+        QTemporaryDir prog;
+        writeFile(prog.path(), QStringLiteral("server.dat"),
+                  QStringLiteral("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=Oracle\n"));
+        const ProgramRun run = runProgram(prog.path());
+        QVERIFY(run.ended);
+        QVERIFY2(run.exitCode != 0, qPrintable(run.err));
+        QCOMPARE(run.shown, QStringList{texts::kUnknownDriver.arg(QStringLiteral("Oracle"), QStringLiteral("MSSQL, PostgreSQL, SQLite"))});
+    }
+
+    // A placement saved on a monitor that is gone is brought onto the screen; values
+    // that do not make a window are not used at all.
+    void placementOffEveryScreen_data()
+    {
+        QTest::addColumn<QString>("normPos");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("on a monitor to the right") << "3000,100,4024,872" << true;
+        QTest::newRow("on a monitor above") << "10,-2000,1034,-1228" << true;
+        QTest::newRow("extremes of int") << "-2147483648,0,2147483647,700" << false;
+        QTest::newRow("right edge left of the left one") << "2000000000,0,-2000000000,700" << false;
+    }
+    void placementOffEveryScreen()
+    {
+        QFETCH(QString, normPos);
+        QFETCH(bool, used);
+        Folder f(staff(), hash);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[Okno]\nPixelsPerInch=%1\nNormPos=%2\n")
+                                               .arg(qRound(screen->logicalDotsPerInchY())).arg(normPos));
+        Harness h(f.dir());
+        h.window->show();
+        h.login(QStringLiteral("ekonom"), kPassword);
+        const QRect g = h.window->geometry();
+        if (used)
+            QVERIFY2(screen->availableGeometry().contains(g), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
+        else
+            QCOMPARE(g, QRect(1, 1, 1024, 772));
+    }
+
+    // qor.ini names a year whose table the database lacks: the administrator still gets
+    // the administrator's layout and the saved placement.
+    void adminLoginWithoutTheYearsTable()
+    {
+        Folder f(staff(), hash);
+        QSqlQuery(f.db->conn->db()).exec(QStringLiteral("DROP TABLE qor2010"));
+        const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2010\n"
+                                                          "[Okno]\nPixelsPerInch=%1\nNormPos=0,0,800,600\n").arg(dpi));
+        Harness h(f.dir());
+        QCOMPARE(h.messages.shown.size(), 1);   // the server's text
+        QVERIFY(h.messages.texts().first().contains(QStringLiteral("qor2010")));
+        QVERIFY(!h.session->deals().isActive());
+        h.window->show();
+        h.login(QStringLiteral("ekonom"), kPassword);
+        QVERIFY(h.window->loggedIn());
+        QCOMPARE(h.messages.texts().size(), 1);   // nothing about a closed deal list
+        QString got;
+        for (const char *n : {"grpAdmin", "grpUsr", "GroupBox6", "GroupBox4", "grpProgItems0", "grpProgItems1"})
+            got += h.shown(n) ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(got, QStringLiteral("101011"));
+        QCOMPARE(h.window->geometry(), QRect(0, 0, 800, 600));
+        QCOMPARE(h.window->windowTitle(), QStringLiteral("Qorvena - Aktivní rok: 2010 - Přihlášený uživatel: Eva Adminová"));
+        // Another year opens as usual, in the login order of the users' index.
+        h.window->chooseYear = [](const QStringList &c) { return int(c.indexOf(QStringLiteral("2026"))); };
+        h.window->Button1Click();
+        QCOMPARE(h.session->deals().recordCount(), 8);
+        QCOMPARE(h.session->ds(Session::Pass).indexName(), QStringLiteral("log"));
+    }
+
+    // A sales manager's condition texts: the four known ones whatever the blanks and
+    // letter case, nothing else.
+    void managerConditionTexts_data()
+    {
+        QTest::addColumn<QString>("queryVW");
+        QTest::addColumn<QString>("queryO");
+        QTest::addColumn<QString>("branches");   // of the deals listed; empty: blocked
+        QTest::newRow("as the program writes them") << " provoz = 'VW'" << "" << "VW";
+        QTest::newRow("without blanks") << "provoz='VW'" << "" << "VW";
+        QTest::newRow("other letter case, tabs") << "PROVOZ\t=\t'vw'  " << "Provoz= 'o'" << "O VW";
+        QTest::newRow("another branch's condition") << "provoz='S'" << "" << "";
+        QTest::newRow("a further clause") << "provoz='VW' or 1=1" << "" << "";
+        QTest::newRow("a quote inside") << "provoz='VW'' or ''1''=''1'" << "" << "";
+        QTest::newRow("another column") << "prodejce='VW'" << "" << "";
+        QTest::newRow("like instead of =") << "provoz like 'VW'" << "" << "";
+    }
+    void managerConditionTexts()
+    {
+        QFETCH(QString, queryVW);
+        QFETCH(QString, queryO);
+        QFETCH(QString, branches);
+        Folder f({{"Karel Vedoucí", "KUCERA", false, true, false, {}}}, hash);
+        QSqlQuery q(f.db->conn->db());
+        q.prepare(QStringLiteral("UPDATE pass SET queryVW = ?, queryO = ?"));
+        q.addBindValue(queryVW);
+        q.addBindValue(queryO);
+        QVERIFY(q.exec());
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
+        Harness h(f.dir());
+        h.window->show();
+        h.login(QStringLiteral("kucera"), kPassword);
+        QCOMPARE(h.window->blocked(), branches.isEmpty());
+        if (branches.isEmpty()) {
+            QCOMPARE(h.messages.texts().last(), texts::kBlockedManager);
+            return;
+        }
+        ClientDataset &deals = h.session->deals();
+        deals.setFiltered(false);
+        QStringList seen;
+        for (deals.first(); !deals.eof(); deals.next())
+            if (!seen.contains(deals.text(QStringLiteral("PROVOZ"))))
+                seen << deals.text(QStringLiteral("PROVOZ"));
+        seen.sort();
+        QCOMPARE(seen.join(QLatin1Char(' ')), branches);
+    }
+
+    // A plain password at login. Where the PASS column has room for 15 characters only (a
+    // database made for the first version) it stays as typed, nothing is refused or left
+    // pending, and the administrator learns how to convert the database; with room it is
+    // replaced by its hash.
+    void plainPasswordAtLogin_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<int>("passWidth");   // 0: as qordb makes it
+        QTest::newRow("SQLite, 15 characters") << int(Dialect::SQLite) << 15;
+        QTest::newRow("PostgreSQL, 15 characters") << int(Dialect::PostgreSQL) << 15;
+        QTest::newRow("PostgreSQL, room for a hash") << int(Dialect::PostgreSQL) << 0;
+    }
+    void plainPasswordAtLogin()
+    {
+        QFETCH(int, dialect);
+        QFETCH(int, passWidth);
+        const Dialect d = Dialect(dialect);
+        if (d == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        Folder f({{"Stará Heslová", "STARA", true, false, false, {}}, {"Jan Novák", "NOVAK", false, false, true, {}}},
+                 QStringLiteral("tajne"), d, passWidth);
+        const auto storedFits = [&](const char *login) {
+            const QString stored =
+                f.db->scalar(QStringLiteral("select PASS from pass where LOGIN = '%1'").arg(QString::fromLatin1(login).toUpper())).toString();
+            return passWidth > 0 ? stored == QLatin1String("tajne") : password::isHash(stored);
+        };
+        const QStringList warned = passWidth > 0 ? QStringList{texts::kNarrowPassword.arg(passWidth)} : QStringList{};
+        for (const char *login : {"novak", "stara"}) {
+            {
+                Harness h(f.dir());
+                h.login(QLatin1String(login), QStringLiteral("tajne"));
+                QVERIFY(h.window->loggedIn());
+                QVERIFY(!h.session->ds(Session::Pass).hasPendingChanges());
+                // Only an administrator can have the database converted.
+                QCOMPARE(h.messages.texts(), qstrcmp(login, "stara") == 0 ? warned : QStringList{});
+            }
+            QVERIFY2(storedFits(login), login);
+            Harness again(f.dir());
+            again.login(QLatin1String(login), QStringLiteral("tajne"));
+            QVERIFY(again.window->loggedIn());
+        }
+        QVERIFY(texts::kNarrowPassword.contains(QStringLiteral("\"qordb upgrade\"")));
     }
 };
 
