@@ -78,6 +78,9 @@ private slots:
     void demoFillsPlausibleData();
     void errors_data();
     void errors();
+    void initForceWaitsForAWriter();
+    void failedInitLeavesNothing_data();
+    void failedInitLeavesNothing();
 
 private:
     QTemporaryDir tmp_;
@@ -230,6 +233,18 @@ void TestCli::errors_data()
     QTest::newRow("no server.dat") << QStringList{"demo", fresh} << QByteArray() << "server.dat not found";
     QTest::newRow("bad years") << QStringList{"demo", noDb, "--years", "2030-2020"} << QByteArray() << "--years";
     QTest::newRow("bad count") << QStringList{"demo", noDb, "--deals-per-year", "many"} << QByteArray() << "--deals-per-year";
+    QTest::newRow("count too large") << QStringList{"demo", noDb, "--deals-per-year", "1000001"} << QByteArray()
+                                     << "--deals-per-year needs a whole number from 0 to 1000000";
+    QTest::newRow("count beyond int") << QStringList{"demo", noDb, "--deals-per-year", "99999999999"} << QByteArray()
+                                      << "--deals-per-year needs a whole number from 0 to 1000000";
+    const QString oddDriver = tmp_.filePath(QStringLiteral("odddriver"));
+    QDir().mkpath(oddDriver);
+    QFile odd(oddDriver + QStringLiteral("/server.dat"));
+    if (odd.open(QIODevice::WriteOnly))
+        odd.write("[MSSQL]\nQOR_Driver_Text=Oracle\nQOR_DataBase_Text=qor.db\n");
+    odd.close();
+    QTest::newRow("unknown driver in server.dat") << QStringList{"demo", oddDriver} << QByteArray()
+                                                  << "unknown driver \"Oracle\" (known: MSSQL, PostgreSQL, SQLite)";
     QTest::newRow("database missing") << QStringList{"demo", noDb} << QByteArray() << "cannot connect";
 }
 
@@ -242,6 +257,76 @@ void TestCli::errors()
     QVERIFY(r.exitCode > 0);
     QVERIFY2(oneLine(r.err) && r.err.contains(message), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(tmp_.filePath(QStringLiteral("fresh/qor.db"))));
+}
+
+// A replacement asked for while another program writes to the database waits for the
+// database's lock and then refuses: the file and the writer's data stay.
+void TestCli::initForceWaitsForAWriter()
+{
+    const QString prog = tmp_.filePath(QStringLiteral("busy"));
+    QVERIFY(runQordb({"init", prog, "--password-stdin"}, "heslo\n").exitCode == 0);
+    const QString path = prog + QStringLiteral("/qor.db");
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(path);
+        QVERIFY(writer.open());
+        QSqlQuery q(writer);
+        QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO odber (ODBERATEL) VALUES ('Zapsáno za běhu')")));
+
+        const Run r = runQordb({"init", prog, "--password-stdin", "--force", "--admin", "boss"}, "x\n");
+        QVERIFY(r.exitCode > 0);
+        QVERIFY2(oneLine(r.err) && r.err.contains(QLatin1String("in use")), qPrintable(r.err));
+        QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    {
+        Db db(path);
+        QCOMPARE(db.value("SELECT LOGIN FROM pass").toString(), QStringLiteral("admin"));
+        QCOMPARE(db.count("SELECT COUNT(*) FROM odber WHERE ODBERATEL = 'Zapsáno za běhu'"), 1);
+    }
+    // Once the writer is gone the replacement goes ahead.
+    const Run r = runQordb({"init", prog, "--password-stdin", "--force", "--admin", "boss"}, "x\n");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    Db db(path);
+    QCOMPARE(db.value("SELECT LOGIN FROM pass").toString(), QStringLiteral("boss"));
+    QCOMPARE(db.count("SELECT COUNT(*) FROM odber"), 0);
+}
+
+// A run that fails part way leaves the disk as it found it.
+void TestCli::failedInitLeavesNothing_data()
+{
+    QTest::addColumn<QString>("folder");          // relative to the temporary folder
+    QTest::addColumn<bool>("serverDatIsAFolder"); // an existing folder with server.dat that cannot be written
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no password, new folders") << "new/prog" << false << QStringList{} << QByteArray() << "no password";
+    QTest::newRow("empty password, new folders") << "new2/prog" << false << QStringList{} << QByteArray("\n") << "empty password";
+    QTest::newRow("server.dat cannot be written") << "existing" << true << QStringList{} << QByteArray("heslo\n") << "server.dat";
+    // The folder is made, then the database named cannot be opened.
+    QTest::newRow("database is a folder, new folders")
+        << "new3/prog" << false << QStringList{"--force", "--database", tmp_.path()} << QByteArray("heslo\n") << "cannot open";
+}
+
+void TestCli::failedInitLeavesNothing()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, serverDatIsAFolder);
+    QFETCH(QStringList, extra);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, message);
+    const QString prog = tmp_.filePath(folder);
+    if (serverDatIsAFolder)
+        QVERIFY(QDir().mkpath(prog + QStringLiteral("/server.dat")));
+    const QStringList before = QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Run r = runQordb(QStringList{"init", prog, "--password-stdin"} + extra, input);
+    QVERIFY(r.exitCode > 0);
+    QVERIFY2(oneLine(r.err) && r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    if (serverDatIsAFolder)
+        QCOMPARE(QDir(prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"server.dat"});
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -14,9 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -31,6 +34,10 @@ const char kUsage[] =
     "usage: qordb init DIR [--driver sqlite|postgresql|mssql] [--host HOST] [--database NAME]\n"
     "                      [--admin LOGIN] [--admin-name \"FULL NAME\"] [--password-stdin] [--force]\n"
     "       qordb demo DIR [--deals-per-year N] [--years FROM-TO]\n";
+
+// Ten times the benchmark's year: more would not be a dealership's year, and the
+// generator keeps every date of a year in memory at once.
+constexpr int kMaxDealsPerYear = 1000000;
 
 void say(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
 
@@ -192,8 +199,6 @@ int init(const Args &a)
         return fail(QStringLiteral("the full name must have 1 to 50 characters"), 2);
 
     const QString dir = QDir(a.dir).absolutePath();
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("cannot create the folder %1").arg(dir));
     if (cfg.driver == Dialect::SQLite) {
         cfg.host = QStringLiteral("localhost");
         cfg.database = a.values.value(QStringLiteral("--database"), QStringLiteral("qor.db"));
@@ -206,7 +211,8 @@ int init(const Args &a)
         return fail(error);
 
     const QString dbFile = cfg.driver == Dialect::SQLite ? QDir(dir).absoluteFilePath(cfg.database) : QString();
-    if (!dbFile.isEmpty() && QFileInfo::exists(dbFile) && !force)
+    const bool replacing = !dbFile.isEmpty() && QFileInfo::exists(dbFile);
+    if (replacing && !force)
         return fail(QStringLiteral("%1 already exists; use --force to replace it").arg(dbFile));
 
     Connection conn(QStringLiteral("qordb"));
@@ -219,6 +225,7 @@ int init(const Args &a)
                             .arg(cfg.database, existing.first()));
     }
 
+    // Everything that can fail without touching the disk comes first.
     QString plain;
     if (!readPassword(a.flags.contains(QStringLiteral("--password-stdin")), login, &plain, &error))
         return fail(error);
@@ -226,26 +233,78 @@ int init(const Args &a)
     if (hash.isEmpty())
         return fail(QStringLiteral("password hashing failed"));
 
+    // From here on, what this run made is taken away again when a later step fails.
+    QStringList madeDirs;
+    for (QString d = dir; !QFileInfo::exists(d); d = QFileInfo(d).absolutePath())
+        madeDirs << d;
+    if (!dbFile.isEmpty())
+        for (QString d = QFileInfo(dbFile).absolutePath(); !QFileInfo::exists(d) && !madeDirs.contains(d);
+             d = QFileInfo(d).absolutePath())
+            madeDirs << d;
+    bool madeDbFile = false;
+    bool done = false;
+    const auto undo = qScopeGuard([&] {
+        if (done)
+            return;
+        conn.close();
+        if (madeDbFile)
+            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(dbFile + QLatin1String(suffix));
+        std::sort(madeDirs.begin(), madeDirs.end(), [](const QString &x, const QString &y) { return x.size() > y.size(); });
+        for (const QString &d : madeDirs)
+            QDir().rmdir(d);   // only when empty: never anything that was not ours
+    });
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("cannot create the folder %1").arg(dir));
+
+    // server.dat is opened for writing now, so that a folder we cannot write to stops
+    // the run before the database is made; it is put in place after the database.
+    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
+    IniFile ini(serverDat);
+    cfg.writeTo(ini);
+    QSaveFile datFile(serverDat);
+    if (!datFile.open(QIODevice::WriteOnly) || datFile.write(ini.toBytes()) < 0)
+        return fail(QStringLiteral("cannot write %1: %2; nothing was changed").arg(serverDat, datFile.errorString()));
+
+    QSqlDatabase db;
     if (!dbFile.isEmpty()) {
-        // A fresh file: the connection refuses to create one, so we do.
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(dbFile + QLatin1String(suffix));
-        QDir().mkpath(QFileInfo(dbFile).absolutePath());
-        QFile f(dbFile);
-        if (!f.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("cannot create %1: %2").arg(dbFile, f.errorString()));
-        f.close();
+        if (!replacing) {
+            // A fresh file: the connection refuses to create one, so we do.
+            QDir().mkpath(QFileInfo(dbFile).absolutePath());
+            QFile f(dbFile);
+            if (!f.open(QIODevice::WriteOnly))
+                return fail(QStringLiteral("cannot create %1: %2").arg(dbFile, f.errorString()));
+            f.close();
+            madeDbFile = true;
+        }
         if (!conn.open(cfg, dir))
             return fail(QStringLiteral("cannot open %1: %2").arg(dbFile, conn.lastError()));
-        // Write-ahead log: readers are not blocked by a writer and a commit costs one sync.
-        QSqlQuery wal(conn.db());
-        if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-            return fail(QStringLiteral("cannot set up %1: %2").arg(dbFile, wal.lastError().text()));
+        db = conn.db();
+        if (!replacing) {
+            // Write-ahead log: readers are not blocked by a writer and a commit costs one sync.
+            QSqlQuery wal(db);
+            if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+                return fail(QStringLiteral("cannot set up %1: %2").arg(dbFile, wal.lastError().text()));
+        }
+        // The database's own write lock, held until the new tables are committed: a
+        // program writing to the old ones makes us wait, then refuse; it never loses
+        // its file under it.
+        QSqlQuery lock(db);
+        if (!lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))) {
+            const QString code = lock.lastError().nativeErrorCode();
+            if (code == QLatin1String("5") || code == QLatin1String("6"))
+                return fail(QStringLiteral("%1 is in use by another program (%2); close it and try again, "
+                                           "nothing was changed")
+                                .arg(dbFile, lock.lastError().text()));
+            return fail(QStringLiteral("cannot open %1 as a database: %2; nothing was changed")
+                            .arg(dbFile, lock.lastError().text()));
+        }
+    } else {
+        db = conn.db();
+        db.transaction();
     }
 
     const int lastYear = QDate::currentDate().year();
-    QSqlDatabase db = conn.db();
-    db.transaction();
     qordb::UserRow admin;
     admin.fullName = fullName;
     admin.login = login;
@@ -261,12 +320,9 @@ int init(const Args &a)
     if (!db.commit())
         return fail(db.lastError().text());
     conn.close();
-
-    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
-    IniFile ini(serverDat);
-    cfg.writeTo(ini);
-    if (!ini.save(serverDat))
-        return fail(QStringLiteral("cannot write %1").arg(serverDat));
+    if (!datFile.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(serverDat, datFile.errorString()));
+    done = true;
 
     const size_t tables = qordb::schemaTables(lastYear).size();
     say(QStringLiteral("Created %1 tables in %2 (%3): qor, qor%4 .. qor%5 and %6 further tables.\n")
@@ -305,8 +361,11 @@ int demo(const Args &a)
     if (a.values.contains(QStringLiteral("--deals-per-year"))) {
         bool ok = false;
         opt.dealsPerYear = a.values[QStringLiteral("--deals-per-year")].toInt(&ok);
-        if (!ok || opt.dealsPerYear < 0)
-            return fail(QStringLiteral("--deals-per-year needs a whole number of 0 or more"), 2);
+        if (!ok || opt.dealsPerYear < 0 || opt.dealsPerYear > kMaxDealsPerYear)
+            return fail(QStringLiteral("--deals-per-year needs a whole number from 0 to %1 "
+                                       "(the program holds a whole year in memory)")
+                            .arg(kMaxDealsPerYear),
+                        2);
     }
     if (a.values.contains(QStringLiteral("--years"))
         && !parseYears(a.values[QStringLiteral("--years")], &opt.fromYear, &opt.toYear))
@@ -319,6 +378,9 @@ int demo(const Args &a)
     if (!ini.load(serverDat))
         return fail(QStringLiteral("cannot read %1").arg(serverDat));
     const ServerConfig cfg = ServerConfig::fromIni(ini);
+    if (!cfg.unknownDriver.isEmpty())
+        return fail(QStringLiteral("%1 names an unknown driver \"%2\" (known: %3)")
+                        .arg(serverDat, cfg.unknownDriver, ServerConfig::knownDriverNames()));
     QString error;
     if (!driverAvailable(cfg, &error))
         return fail(error);
