@@ -1,0 +1,58 @@
+// Reads any text as the user's typing into a number, date or check box: each
+// parser either refuses it or returns a value whose display text reads back as
+// the same value (to the significant digits shown).
+#include "calc/dealrecord.h"
+#include "data/values.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace qor;
+
+namespace {
+
+template <typename T>
+void expectClose(T a, T b)
+{
+    if (std::fabs(a - b) > std::fabs(a) * T(1e-14))
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    if (const auto v = calc::parseAmount(text)) {
+        const auto back = calc::parseAmount(calc::formatAmount(*v));
+        if (!back)
+            abort();
+        expectClose(*v, *back);
+    }
+    if (const auto v = values::parseFloat(text)) {
+        const auto back = values::parseFloat(values::formatFloat(*v));
+        if (!back)
+            abort();
+        expectClose(*v, *back);
+    }
+    if (const auto v = values::parseInt(text)) {
+        if (values::parseInt(QString::number(*v)) != v)
+            abort();
+    }
+    bool hasTime = false;
+    if (const auto v = values::parseDateTime(text, &hasTime)) {
+        bool backHasTime = false;
+        if (values::parseDateTime(values::formatDateTime(*v), &backHasTime) != v)
+            abort();
+        if (backHasTime && !hasTime)
+            abort();
+    }
+    if (const auto v = values::parseBool(text)) {
+        if (values::parseBool(values::formatBool(*v)) != v)
+            abort();
+    }
+    return 0;
+}
