@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 using namespace qor;
 using qor::test::TestDb;
@@ -107,6 +108,9 @@ private slots:
         QTest::newRow("typed text as date") << "DATUM > 'abc'";
         QTest::newRow("unterminated quote") << "ODBERATEL = 'O'Brien'";
         QTest::newRow("not a number") << "PODPORADOS > 'x'";
+        QTest::newRow("nested too deep")
+            << QString(20000, QLatin1Char('(')) + QStringLiteral("PROVOZ = 'S'") + QString(20000, QLatin1Char(')'));
+        QTest::newRow("not too often") << QStringLiteral("not ").repeated(20000) + QStringLiteral("PROVOZ = 'S'");
     }
 
     void filterErrors()
@@ -207,6 +211,34 @@ private slots:
         QCOMPARE(ds->changeCount(), 0);
         QCOMPARE(ds->recordCount(), 7);
         ds->setIndexName({});
+    }
+
+    void shownValuesReadBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value");
+        const QString price = QStringLiteral("PRODCENACE");
+        QTest::newRow("largest") << price << QVariant(std::numeric_limits<double>::max());
+        QTest::newRow("largest negative") << price << QVariant(-std::numeric_limits<double>::max());
+        QTest::newRow("smallest") << price << QVariant(std::numeric_limits<double>::denorm_min());
+        QTest::newRow("price") << price << QVariant(123456.78);
+        QTest::newRow("year 24") << QStringLiteral("DATUM") << QVariant(QDateTime(QDate(24, 8, 3), QTime(0, 0)));
+        QTest::newRow("year 999 with time")
+            << QStringLiteral("DATUM") << QVariant(QDateTime(QDate(999, 12, 31), QTime(23, 59, 58)));
+    }
+
+    // What a field shows, typed back unchanged, gives the same value.
+    void shownValuesReadBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        ds->first();
+        ds->edit();
+        ds->setValue(name, value);
+        const QVariant stored = ds->value(name);
+        ds->setText(name, ds->text(name));
+        QCOMPARE(ds->value(name), stored);
+        ds->cancel();
     }
 
     void viewsAreSuspended()

@@ -12,6 +12,10 @@ QString formatFloat(double v, int digits)
     if (v == 0)
         v = 0;   // no "-0"
     QString s = QString::number(v, 'g', digits);
+    // Near the largest double the rounded digits would overflow when read back:
+    // show all the digits there instead.
+    if (std::fabs(v) > 1.7e308 && !std::isfinite(s.toDouble()))
+        s = QString::number(v, 'g', 17);
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     s.replace(QLatin1Char('e'), QLatin1Char('E'));
     return s;
@@ -41,7 +45,9 @@ std::optional<qint64> parseInt(const QString &text)
 
 QString formatDate(const QDate &d)
 {
-    return d.isValid() ? QStringLiteral("%1.%2.%3").arg(d.day()).arg(d.month()).arg(d.year()) : QString();
+    // Four-digit years, so that early years read back as they are shown.
+    return d.isValid() ? QStringLiteral("%1.%2.%3").arg(d.day()).arg(d.month()).arg(d.year(), 4, 10, QLatin1Char('0'))
+                       : QString();
 }
 
 QString formatDateTime(const QDateTime &dt)
