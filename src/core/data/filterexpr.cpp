@@ -174,6 +174,8 @@ private:
     const std::vector<Column> *cols_;
     qsizetype pos_ = 0;
     Token tok_;
+    static constexpr int kMaxDepth = 200;
+    int depth_ = 0;
 
     [[noreturn]] void fail(const QString &what) const
     {
@@ -271,6 +273,17 @@ private:
     }
 
     std::unique_ptr<FilterExpr::Node> parseNot()
+    {
+        // Each level of parentheses or "not" is a level of recursion: bound it
+        // well below what the stack holds.
+        if (++depth_ > kMaxDepth)
+            fail(QStringLiteral("výraz je příliš vnořený"));
+        auto n = parseNotLevel();
+        --depth_;
+        return n;
+    }
+
+    std::unique_ptr<FilterExpr::Node> parseNotLevel()
     {
         if (isKeyword("not")) {
             advance();
