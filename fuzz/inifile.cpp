@@ -1,10 +1,7 @@
 // Reads any bytes as a configuration file, writes what was read and reads that
-// again: the program must get back exactly what it saved.
+// again: the program must get back exactly what it saved, in the same encoding.
 #include "app/inifile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,25 +9,13 @@ using namespace qor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // In memory where there is such a place: saving syncs the file to disk.
-    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
-                             + QStringLiteral("/qor-fuzz-ini-XXXXXX"));
-    static const QString in = dir.filePath(QStringLiteral("in.ini"));
-    static const QString out = dir.filePath(QStringLiteral("out.ini"));
-    {
-        QFile f(in);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            abort();
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
     IniFile ini;
-    if (!ini.load(in))
-        abort();
+    ini.parseBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     const QString text = ini.toText();
-    if (!ini.save(out))
-        abort();
+    const QByteArray saved = ini.toBytes();
     IniFile again;
-    if (!again.load(out) || again.toText() != text)
+    again.parseBytes(saved);
+    if (again.toText() != text || again.toBytes() != saved)
         abort();
     IniFile parsed;
     parsed.parse(text);
