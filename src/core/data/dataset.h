@@ -161,7 +161,9 @@ public:
     int changeCount() const;
     bool hasPendingChanges() const { return changeCount() > 0; }
     // Sends the pending changes, each in its own transaction. maxErrors 0 stops
-    // at the first refused change, kNoLimit tries all.
+    // at the first refused change, kNoLimit tries all; a busy or read-only
+    // database stops it at once. A change whose COMMIT got no answer is looked
+    // up on the server before it is sent again.
     ApplyResult applyUpdates(int maxErrors);
     void cancelUpdates();
 
