@@ -12,6 +12,7 @@
 #include <QDir>
 #include <cmath>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -640,6 +641,90 @@ private slots:
         QCOMPARE(w.messages.shown.last().text, lifecycletexts::kReconcile);
         QCOMPARE(w.deals().changeCount(), 1);
         QCOMPARE(w.db->scalar(QStringLiteral("select SLEVA from qor2026 where CISFAKADP = 'A1'")).toDouble(), 1000.0);
+    }
+
+    // A locked database, a read-only one and a missing right are not a conflict
+    // between users: each is told as what it is, once per write-back, and nothing is lost.
+    void failuresAreToldApart_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("serverSays");   // part of the server's text shown; empty: the busy question
+        QTest::newRow("sqlite locked") << int(Dialect::SQLite) << QStringLiteral("busy") << QString();
+        QTest::newRow("sqlite read-only") << int(Dialect::SQLite) << QStringLiteral("readonly") << QStringLiteral("readonly");
+        QTest::newRow("postgresql row locked") << int(Dialect::PostgreSQL) << QStringLiteral("busy") << QString();
+        QTest::newRow("postgresql read-only") << int(Dialect::PostgreSQL) << QStringLiteral("readonly") << QStringLiteral("read-only");
+        QTest::newRow("postgresql no right") << int(Dialect::PostgreSQL) << QStringLiteral("permission")
+                                             << QStringLiteral("permission denied");
+    }
+    void failuresAreToldApart()
+    {
+        QFETCH(int, dialect);
+        QFETCH(QString, fault);
+        QFETCH(QString, serverSays);
+        if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster for this run");
+        World w(QStringLiteral("eva"), Dialect(dialect));
+        for (const char *adp : {"A1", "A3"}) {
+            QVERIFY(w.seek(QLatin1String(adp)));
+            w.deals().edit();
+            w.deals().setValue(QStringLiteral("SLEVA"), 4321.0);
+            w.deals().post();
+        }
+        QSqlDatabase mine = w.session->connection().db();
+        auto exec = [](QSqlDatabase db, const QString &sql) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            return q.lastError().type() == QSqlError::NoError;
+        };
+        const bool sqlite = Dialect(dialect) == Dialect::SQLite;
+        auto holder = w.db->connect(QStringLiteral("holder"));
+        const QString role = QStringLiteral("r_") + w.db->config.database;
+        QString undo;
+        if (fault == QLatin1String("busy")) {
+            if (sqlite) {
+                QVERIFY(exec(holder->db(), QStringLiteral("BEGIN IMMEDIATE")));
+            } else {
+                QVERIFY(holder->db().transaction());
+                QVERIFY(exec(holder->db(), QStringLiteral("select * from qor2026 where CISFAKADP = 'A1' for update")));
+                QVERIFY(exec(mine, QStringLiteral("SET lock_timeout = 100")));
+            }
+        } else if (fault == QLatin1String("readonly")) {
+            QVERIFY(exec(mine, sqlite ? QStringLiteral("PRAGMA query_only = ON")
+                                      : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")));
+            undo = sqlite ? QStringLiteral("PRAGMA query_only = OFF") : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE");
+        } else {
+            QVERIFY(exec(mine, QStringLiteral("CREATE ROLE ") + role));
+            QVERIFY(exec(mine, QStringLiteral("SET ROLE ") + role));
+            undo = QStringLiteral("RESET ROLE");
+        }
+
+        w.messages.answers = {Answer::No};
+        const ApplyResult r = w.life->writeBack();
+        QVERIFY(r.stopped);
+        QCOMPARE(w.deals().changeCount(), 2);
+        QCOMPARE(w.messages.shown.size(), 1);
+        const auto &told = w.messages.shown.first();
+        if (serverSays.isEmpty()) {
+            QCOMPARE(told.text, lifecycletexts::kBusy);
+            QVERIFY(told.question);
+        } else {
+            QVERIFY2(told.text.startsWith(lifecycletexts::kReadOnly.section(QStringLiteral("%1"), 0, 0)), qPrintable(told.text));
+            QVERIFY2(told.text.contains(serverSays, Qt::CaseInsensitive), qPrintable(told.text));
+            QVERIFY(!told.question);
+        }
+
+        // The fault gone, the kept changes are written.
+        if (fault == QLatin1String("busy")) {
+            QVERIFY(sqlite ? exec(holder->db(), QStringLiteral("ROLLBACK")) : holder->db().rollback());
+        } else {
+            QVERIFY(exec(mine, undo));
+        }
+        if (fault == QLatin1String("permission"))
+            QVERIFY(exec(mine, QStringLiteral("DROP ROLE ") + role));
+        QVERIFY2(w.life->writeBack().ok(), qPrintable(w.messages.shown.last().text));
+        QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from qor2026 where SLEVA = 4321")).toInt(), 2);
     }
 };
 

@@ -1,7 +1,9 @@
 // Writing pending changes back to SQLite and PostgreSQL: round trip, a
-// conflict between two users, and a server that goes away.
+// conflict between two users, a server that goes away, a connection cut at
+// COMMIT, a locked database, and reading again once the server is back.
 
 #include "data/dataset.h"
+#include "faultproxy.h"
 #include "testdb.h"
 
 #include <QSqlError>
@@ -353,6 +355,189 @@ private slots:
         QCOMPARE(r.applied, 1);
         QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026 where CISFAKADP = 'N1'")).toDouble(), 250000.5);
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 3);
+    }
+
+    // The connection breaks at COMMIT: the change may or may not be on the server.
+    // Whichever it is, it ends there once, without a question.
+    void commitAnswerLost_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("backAtOnce");
+        using Cut = qor::test::FaultProxy::Cut;
+        for (const char *change : {"insert", "update", "delete"})
+            for (const auto &[cutName, cut] : {std::pair{"answer lost", Cut::AfterCommit}, std::pair{"commit lost", Cut::BeforeCommit}})
+                for (bool back : {true, false})
+                    QTest::addRow("%s, %s, %s", change, cutName, back ? "server back at once" : "server back later")
+                        << QString::fromLatin1(change) << int(cut) << back;
+    }
+    void commitAnswerLost()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, cut);
+        QFETCH(bool, backAtOnce);
+        if (!TestDb::postgresAvailable() || qEnvironmentVariableIsEmpty("QOR_TEST_PGPORT"))
+            QSKIP("no PostgreSQL cluster on a TCP port for this run");
+        auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("cut"));
+        db->insert(kTable, {deal("K1", 1000), deal("K2", 2000)});
+        qor::test::FaultProxy proxy(qEnvironmentVariable("QOR_TEST_PGPORT").toUShort());
+        ServerConfig viaProxy = db->config;
+        viaProxy.host = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+        Connection conn(QStringLiteral("viaProxy"));
+        QVERIFY2(conn.open(viaProxy, {}), qPrintable(conn.lastError()));
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(conn, QStringLiteral("select * from qor2026"));
+
+        QString adp = QStringLiteral("N1");
+        if (change == QLatin1String("insert")) {
+            ds.insert();
+            ds.setValue(QStringLiteral("CISFAKADP"), adp);
+            ds.setValue(QStringLiteral("DATUM"), QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9, 123)));
+            ds.setValue(QStringLiteral("PRODCENACE"), 3000.0);
+            ds.post();
+        } else {
+            adp = change == QLatin1String("update") ? QStringLiteral("K1") : QStringLiteral("K2");
+            QVERIFY(seek(ds, adp));
+            if (change == QLatin1String("update")) {
+                ds.edit();
+                ds.setValue(QStringLiteral("PRODCENACE"), 1500.0);
+                ds.post();
+            } else {
+                ds.deleteRecord();
+            }
+        }
+        int asked = 0;
+        ds.onReconcileError = [&](const ReconcileInfo &) {
+            ++asked;
+            return ReconcileAction::KeepPending;
+        };
+        proxy.cutAtNextCommit(qor::test::FaultProxy::Cut(cut));
+        proxy.setAccepting(backAtOnce);
+        ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
+        QVERIFY(proxy.cutDone());
+        if (!backAtOnce) {
+            QVERIFY(r.connectionLost);
+            QCOMPARE(ds.changeCount(), 1);
+            proxy.setAccepting(true);
+            // The deal form reads the list again after its write-back: the new deal is listed once.
+            ds.refresh();
+            int listed = 0;
+            for (ds.first(); !ds.eof(); ds.next())
+                listed += ds.text(QStringLiteral("CISFAKADP")) == adp;
+            QCOMPARE(listed, change == QLatin1String("delete") ? 0 : 1);
+            r = ds.applyUpdates(ClientDataset::kNoLimit);
+        }
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QCOMPARE(asked, 0);
+        QCOMPARE(ds.changeCount(), 0);
+
+        const QString where = QStringLiteral(" from qor2026 where CISFAKADP = '%1'").arg(adp);
+        if (change == QLatin1String("delete")) {
+            QCOMPARE(db->scalar(QStringLiteral("select count(*)") + where).toInt(), 0);
+            return;
+        }
+        QCOMPARE(db->scalar(QStringLiteral("select count(*)") + where).toInt(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE") + where).toDouble(), change == QLatin1String("insert") ? 3000.0 : 1500.0);
+        // The client holds the row as the server has it: the next change of it goes through.
+        QVERIFY(seek(ds, adp));
+        QCOMPARE(ds.key().toLongLong(), db->scalar(QStringLiteral("select Id") + where).toLongLong());
+        ds.edit();
+        ds.setValue(QStringLiteral("SLEVA"), 7.0);
+        ds.post();
+        r = ds.applyUpdates(ClientDataset::kNoLimit);
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QCOMPARE(db->scalar(QStringLiteral("select SLEVA") + where).toDouble(), 7.0);
+    }
+
+    // A locked SQLite file: one wait and one question per write-back, however many changes.
+    void busyDatabase_data()
+    {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("try again") << true;
+        QTest::newRow("give up") << false;
+    }
+    void busyDatabase()
+    {
+        QFETCH(bool, retry);
+        auto db = TestDb::create(Dialect::SQLite, QStringLiteral("busy"));
+        db->insert(kTable, {deal("B1", 1000), deal("B2", 2000)});
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        for (const char *adp : {"B1", "B2"}) {
+            QVERIFY(seek(ds, QLatin1String(adp)));
+            ds.edit();
+            ds.setValue(QStringLiteral("PRODCENACE"), 5000.0);
+            ds.post();
+        }
+        auto holder = db->connect(QStringLiteral("holder"));
+        QSqlQuery lock(holder->db());
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QList<ReconcileInfo> asked;
+        ds.onReconcileError = [&](const ReconcileInfo &info) {
+            asked << info;
+            if (retry)
+                QSqlQuery(holder->db()).exec(QStringLiteral("ROLLBACK"));
+            return retry ? ReconcileAction::Retry : ReconcileAction::KeepPending;
+        };
+        const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().reason, ReconcileReason::Busy);
+        QVERIFY(!asked.first().message.isEmpty());
+        if (retry) {
+            QVERIFY2(r.ok(), qPrintable(r.lastError));
+            QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026 where PRODCENACE = 5000")).toInt(), 2);
+        } else {
+            QVERIFY(r.stopped);
+            QCOMPARE(ds.changeCount(), 2);
+            QVERIFY(QSqlQuery(holder->db()).exec(QStringLiteral("ROLLBACK")));
+            QVERIFY(ds.applyUpdates(ClientDataset::kNoLimit).ok());
+        }
+        QCOMPARE(ds.changeCount(), 0);
+    }
+
+    // After the server is back, opening and re-reading reconnect; while it is
+    // away they say why.
+    void readsReconnect_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("open (year switch)") << true;
+        QTest::newRow("refresh") << false;
+    }
+    void readsReconnect()
+    {
+        QFETCH(bool, reopen);
+        if (!TestDb::postgresAvailable() || qEnvironmentVariableIsEmpty("QOR_TEST_PGCTL"))
+            QSKIP("no PostgreSQL cluster under the test's control");
+        auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("rd"));
+        db->insert(kTable, {deal("R1", 1000)});
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        db->insert(kTable, {deal("R2", 2000)});
+        auto read = [&] {
+            if (reopen)
+                ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+            else
+                ds.refresh();
+        };
+
+        QVERIFY(TestDb::pgControl(QStringLiteral("stop")));
+        QString away;
+        try {
+            read();
+        } catch (const DatasetError &e) {
+            away = e.message();
+        }
+        QVERIFY(TestDb::pgControl(QStringLiteral("start")));
+        // Why, in the server's words.
+        QVERIFY(!db->conn->lastError().trimmed().isEmpty());
+        QVERIFY2(away.contains(db->conn->lastError().trimmed()), qPrintable(away));
+
+        try {
+            read();
+        } catch (const DatasetError &e) {
+            QFAIL(qPrintable(QStringLiteral("read after the server came back: ") + e.message()));
+        }
+        QCOMPARE(ds.recordCount(), 2);
     }
 };
 

@@ -164,15 +164,24 @@ bool Connection::open(const ServerConfig &config, const QString &programDir)
         lastError_ = d.lastError().text();
         return false;
     }
-    if (config_.driver == Dialect::SQLite) {
-        QSqlQuery q(d);
-        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    }
+    prepareSession();
     return true;
 }
 
-bool Connection::ensureAlive()
+void Connection::prepareSession()
 {
+    QSqlQuery q(db());
+    if (config_.driver == Dialect::SQLite)
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    else if (config_.driver == Dialect::PostgreSQL)
+        // A row another client holds is waited for as long as SQLite waits for a locked file, then refused as busy.
+        q.exec(QStringLiteral("SET lock_timeout = 5000"));
+}
+
+bool Connection::ensureAlive(bool *reopened)
+{
+    if (reopened)
+        *reopened = false;
     if (isOpen()) {
         QSqlQuery q(db());
         if (q.exec(QStringLiteral("select 1")))
@@ -186,10 +195,46 @@ bool Connection::ensureAlive()
         lastError_ = d.lastError().text();
         return false;
     }
+    prepareSession();
+    if (reopened)
+        *reopened = true;
     return true;
 }
 
 namespace sql {
+
+ServerFault faultOf(Dialect d, const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    switch (d) {
+    case Dialect::SQLite: {
+        // SQLite's primary result codes.
+        const int rc = code.toInt();
+        if (rc == 5 || rc == 6)   // BUSY, LOCKED
+            return ServerFault::Busy;
+        if (rc == 8 || rc == 3 || rc == 23)   // READONLY, PERM, AUTH
+            return ServerFault::ReadOnly;
+        break;
+    }
+    case Dialect::PostgreSQL:
+        // SQLSTATE: read-only transaction, missing privilege; lock timeout, serialization, deadlock.
+        if (code == QLatin1String("25006") || code == QLatin1String("42501"))
+            return ServerFault::ReadOnly;
+        if (code == QLatin1String("55P03") || code == QLatin1String("40001") || code == QLatin1String("40P01"))
+            return ServerFault::Busy;
+        break;
+    case Dialect::MSSQL:
+        // Native error numbers: permission denied, read-only database; deadlock, lock timeout.
+        for (const QString &n : code.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (n == QLatin1String("229") || n == QLatin1String("230") || n == QLatin1String("3906"))
+                return ServerFault::ReadOnly;
+            if (n == QLatin1String("1205") || n == QLatin1String("1222"))
+                return ServerFault::Busy;
+        }
+        break;
+    }
+    return ServerFault::Other;
+}
 
 QString nullSafeEquals(Dialect d, const QString &column)
 {

@@ -3,6 +3,7 @@
 // between the three servers we speak to.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace qor {
@@ -51,8 +52,9 @@ public:
     const ServerConfig &config() const { return config_; }
 
     // Checks the connection with a trivial statement and reopens it once when the
-    // server went away in the meantime. False when it is still unreachable.
-    bool ensureAlive();
+    // server went away in the meantime (then *reopened is set). False when it is
+    // still unreachable.
+    bool ensureAlive(bool *reopened = nullptr);
 
 private:
     QString name_;
@@ -60,10 +62,15 @@ private:
     ServerConfig config_;
     QString lastError_;
     bool configure();
+    void prepareSession();
 };
+
+// What kind of refusal a server's error is, for the question the user gets.
+enum class ServerFault { Other, Busy, ReadOnly };
 
 // Statement pieces that differ by server.
 namespace sql {
+ServerFault faultOf(Dialect d, const QSqlError &e);
 // "col IS ?" in the dialect's null-safe equality; takes one or two placeholders
 // (paramsPerTerm tells how many values to bind).
 QString nullSafeEquals(Dialect d, const QString &column);

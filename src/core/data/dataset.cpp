@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <unordered_set>
 
 namespace qor {
 
@@ -45,6 +47,7 @@ void ClientDataset::resetStorage()
     std::vector<int64_t>().swap(keys_);
     std::vector<uint8_t>().swap(status_);
     originals_.clear();
+    inDoubt_.clear();
     changeOrder_.clear();
     std::vector<uint32_t>().swap(view_);
     pos_ = -1;
@@ -86,10 +89,29 @@ void ClientDataset::close()
 
 void ClientDataset::load(Connection &conn, const QString &sql, const QVariantList &params)
 {
-    if (conn.dialect() == Dialect::SQLite)
-        loadSqlite(conn, sql, params);
-    else
-        loadGeneric(conn, sql, params);
+    auto read = [&] {
+        if (conn.dialect() == Dialect::SQLite)
+            loadSqlite(conn, sql, params);
+        else
+            loadGeneric(conn, sql, params);
+    };
+    try {
+        read();
+    } catch (const DatasetError &e) {
+        // The server may have gone away since the last statement: reopen the connection once and read again.
+        bool reopened = false;
+        const bool alive = conn.ensureAlive(&reopened);
+        if (!alive || !reopened) {
+            QString text = e.message().trimmed();
+            if (!alive && conn.lastError().trimmed() != text)
+                text = QStringLiteral("%1\n%2").arg(text, conn.lastError().trimmed()).trimmed();
+            throw DatasetError(text.isEmpty() ? QStringLiteral("%1: data nelze načíst ze serveru.").arg(def_.dataset) : text);
+        }
+        for (Column &c : cols_)
+            c.clear();
+        keys_.clear();
+        read();
+    }
     // Loading grows the vectors by doubling; hand back what is not used.
     for (Column &c : cols_)
         c.shrink();
@@ -124,6 +146,7 @@ void ClientDataset::refresh()
         uint8_t status;
         int64_t key;
         std::vector<QVariant> values, originals;
+        std::optional<InDoubt> doubt;
     };
     std::vector<Pending> pending;
     for (uint32_t row : changeOrder_) {
@@ -135,6 +158,8 @@ void ClientDataset::refresh()
             p.values.push_back(stored(row, f));
         if (auto it = originals_.find(row); it != originals_.end())
             p.originals = it->second;
+        if (auto it = inDoubt_.find(row); it != inDoubt_.end())
+            p.doubt = it->second;
         pending.push_back(std::move(p));
     }
     const int64_t currentKey = pos_ >= 0 ? keys_[currentRow()] : kNoKey;
@@ -159,15 +184,24 @@ void ClientDataset::refresh()
         throw;
     }
     originals_.clear();
+    inDoubt_.clear();
     changeOrder_.clear();
 
     std::unordered_map<int64_t, uint32_t> byKey;
-    for (const Pending &p : pending)
+    std::unordered_set<int64_t> doubtfulInserts;
+    for (const Pending &p : pending) {
         if (p.key != kNoKey)
             byKey.emplace(p.key, 0);
-    for (uint32_t row = 0; row < keys_.size(); ++row)
+        else if (p.doubt && p.doubt->key != kNoKey)
+            doubtfulInserts.insert(p.doubt->key);
+    }
+    for (uint32_t row = 0; row < keys_.size(); ++row) {
         if (auto it = byKey.find(keys_[row]); it != byKey.end())
             it->second = row + 1;
+        // A new row whose COMMIT went unanswered may be read back: the pending copy stands for it.
+        if (doubtfulInserts.count(keys_[row]))
+            status_[row] = Dead;
+    }
 
     auto newRow = [&](int64_t key) {
         const uint32_t row = uint32_t(keys_.size());
@@ -188,6 +222,8 @@ void ClientDataset::refresh()
         status_[row] = p.status;
         if (p.status != Inserted)
             originals_[row] = p.originals;
+        if (p.doubt)
+            inDoubt_.emplace(row, *p.doubt);
         changeOrder_.push_back(row);
     }
     if (!filterText_.isEmpty())
@@ -971,6 +1007,7 @@ void ClientDataset::cancelUpdates()
             status_[row] = Unchanged;
     }
     originals_.clear();
+    inDoubt_.clear();
     changeOrder_.clear();
     rebuildView();
     setPos(0);

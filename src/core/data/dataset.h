@@ -19,9 +19,17 @@ namespace qor {
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 // Answer of an edit, post or delete error handler.
 enum class ErrorAction { Fail, Abort, Retry };
-// Answer of the reconcile handler: keep the refused change pending and go on, or stop.
-enum class ReconcileAction { KeepPending, Abort };
+// Answer of the reconcile handler: keep the refused change pending and go on,
+// stop, or send the same change again now.
+enum class ReconcileAction { KeepPending, Abort, Retry };
 enum class ChangeKind { Insert, Update, Delete };
+// Why the server did not take a change.
+enum class ReconcileReason {
+    Conflict,      // the row is not on the server as last read: another user changed or deleted it
+    Busy,          // the database is locked by another program for now; the write-back stops unless retried
+    ReadOnly,      // the database or table may not be written; the write-back stops
+    ServerError,   // the server refused the change for another reason
+};
 
 struct IndexOptions {
     bool descending = false;
@@ -32,6 +40,7 @@ struct ReconcileInfo {
     QString message;      // the server's text, or why the row was not found
     ChangeKind kind;
     qint64 bookmark;      // the refused row
+    ReconcileReason reason = ReconcileReason::Conflict;
 };
 
 struct ApplyResult {
@@ -152,7 +161,9 @@ public:
     int changeCount() const;
     bool hasPendingChanges() const { return changeCount() > 0; }
     // Sends the pending changes, each in its own transaction. maxErrors 0 stops
-    // at the first refused change, kNoLimit tries all.
+    // at the first refused change, kNoLimit tries all; a busy or read-only
+    // database stops it at once. A change whose COMMIT got no answer is looked
+    // up on the server before it is sent again.
     ApplyResult applyUpdates(int maxErrors);
     void cancelUpdates();
 
@@ -245,7 +256,17 @@ private:
     template <typename F> void withRetry(const std::function<ErrorAction(const DatasetError &)> &handler, F &&op);
 
     // write-back
-    bool applyOne(uint32_t row, QString *error, bool *connectionLost);
+    struct WriteAttempt;
+    // A change whose COMMIT got no answer: the values sent and the key an insert was given.
+    struct InDoubt {
+        int64_t key;
+        std::vector<QVariant> sent;
+    };
+    std::unordered_map<uint32_t, InDoubt> inDoubt_;
+    WriteAttempt applyOne(uint32_t row);
+    WriteAttempt settleInDoubt(uint32_t row, bool *settled);
+    QString matchRow(int64_t key, const std::vector<QVariant> &values, bool skipEmpty, QVariantList *binds) const;
+    void markApplied(uint32_t row, int64_t newKey);
     std::vector<const ColumnDef *> compareColumns() const;
 };
 

@@ -1,12 +1,15 @@
 // Writing pending changes back. A changed or deleted row is found by its key
 // and the values it had when read, so a row another user changed meanwhile is
 // not found and the change is refused instead of overwriting theirs.
+// A change whose COMMIT got no answer may or may not be on the server: it is
+// kept "in doubt" and looked up on the server before it is sent again.
 
 #include "data/dataset.h"
 #include "data/sqlbind.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace qor {
 
@@ -32,35 +35,157 @@ std::vector<const ColumnDef *> ClientDataset::compareColumns() const
     return out;
 }
 
-bool ClientDataset::applyOne(uint32_t row, QString *error, bool *connectionLost)
+// The result of one try of one change.
+struct ClientDataset::WriteAttempt {
+    enum Result { Done, Refused, Lost } result = Done;
+    ReconcileReason reason = ReconcileReason::Conflict;
+    QString error;
+    bool reconnected = false;   // Lost: the connection is open again, the change may be tried now
+
+    static WriteAttempt refused(ReconcileReason why, const QString &text) { return {Refused, why, text, false}; }
+};
+
+// " WHERE key = ? AND col = ? ..." for the given values of every compared column.
+QString ClientDataset::matchRow(int64_t key, const std::vector<QVariant> &values, bool skipEmpty,
+                                QVariantList *binds) const
 {
+    const Dialect dialect = conn_->dialect();
+    QStringList terms;
+    if (key != kNoKey) {
+        terms << QLatin1String(def_.key->name) + QStringLiteral(" = ?");
+        *binds << qlonglong(key);
+    }
+    for (int f = 0; f < fieldCount(); ++f) {
+        const ColumnDef &d = fieldDef(f);
+        const QVariant &v = values[size_t(f)];
+        if (!loaded_[size_t(f)] || d.isLongText() || (skipEmpty && !v.isValid()))
+            continue;
+        const bool dateTime = d.type == FieldType::DateTime;
+        terms << (dateTime ? sql::sameDateTime(dialect, d.nameStr()) : sql::nullSafeEquals(dialect, d.nameStr()));
+        const QVariant b = sqlbind::forCompare(dialect, v, d.type);
+        for (int k = 0; k < sql::nullSafeParamCount(dialect); ++k)
+            *binds << b;
+    }
+    if (terms.isEmpty())
+        terms << QStringLiteral("1 = 1");
+    return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+void ClientDataset::markApplied(uint32_t row, int64_t newKey)
+{
+    const uint8_t st = status_[row];
+    if (st == Inserted)
+        keys_[row] = newKey;
+    originals_.erase(row);
+    inDoubt_.erase(row);
+    status_[row] = st == Deleted ? Dead : Unchanged;
+}
+
+// Looks up on the server whether a change in doubt arrived. *settled when it
+// did and nothing more is to be sent; otherwise the change goes as usual (an
+// update then starts from what arrived).
+ClientDataset::WriteAttempt ClientDataset::settleInDoubt(uint32_t row, bool *settled)
+{
+    *settled = false;
+    const InDoubt doubt = inDoubt_.at(row);
+    const uint8_t st = status_[row];
+    if (!def_.key) {
+        inDoubt_.erase(row);   // nothing to look it up by
+        return {};
+    }
+    const QString table = updateTable_;
+    const QString keyName = QLatin1String(def_.key->name);
+    QSqlDatabase db = conn_->db();
+    QString failure;
+    auto rows = [&](const QString &where, const QVariantList &binds, QList<qint64> *keys) -> bool {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const bool run = q.prepare(QStringLiteral("SELECT ") + keyName + QStringLiteral(" FROM ") + table + where);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!run || !q.exec()) {
+            failure = q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            *keys << q.value(0).toLongLong();
+        return true;
+    };
+    QList<qint64> found;
+    QVariantList binds;
+    bool ok;
+    if (st == Deleted) {
+        binds << qlonglong(keys_[row]);
+        ok = rows(QStringLiteral(" WHERE ") + keyName + QStringLiteral(" = ?"), binds, &found);
+    } else {
+        // The row with the values sent: by the key the insert was given, or by the values alone.
+        const int64_t key = st == Inserted ? doubt.key : keys_[row];
+        ok = rows(matchRow(key, doubt.sent, st == Inserted, &binds), binds, &found);
+        if (ok && st == Inserted && key == kNoKey)
+            found.removeIf([this](qint64 k) { return std::find(keys_.begin(), keys_.end(), k) != keys_.end(); });
+        if (ok && found.isEmpty() && st == Inserted && key != kNoKey) {
+            // The key is taken by a row with other values: ours, changed since. Never insert it twice.
+            QVariantList keyBind{qlonglong(key)};
+            QList<qint64> taken;
+            ok = rows(QStringLiteral(" WHERE ") + keyName + QStringLiteral(" = ?"), keyBind, &taken);
+            if (ok && !taken.isEmpty())
+                return WriteAttempt::refused(ReconcileReason::Conflict,
+                                             QStringLiteral("Nový záznam je na serveru, ale s jinými hodnotami."));
+        }
+    }
+    if (!ok) {
+        WriteAttempt a{WriteAttempt::Lost, ReconcileReason::Conflict, failure, false};
+        if (conn_->ensureAlive(&a.reconnected) && !a.reconnected)
+            a = WriteAttempt::refused(ReconcileReason::ServerError, a.error);
+        return a;
+    }
+    inDoubt_.erase(row);
+    if (st == Deleted) {
+        if (found.isEmpty()) {
+            markApplied(row, kNoKey);
+            *settled = true;
+        }
+        return {};
+    }
+    if (found.isEmpty())
+        return {};   // it did not arrive: send it again
+    // It arrived. What was changed after it was sent is still to be written.
+    if (st == Inserted)
+        keys_[row] = found.first();
+    bool more = false;
+    for (int f = 0; f < fieldCount() && !more; ++f)
+        more = loaded_[size_t(f)] && !sameStored(stored(row, f), doubt.sent[size_t(f)]);
+    if (!more) {
+        markApplied(row, keys_[row]);
+        *settled = true;
+    } else {
+        status_[row] = Modified;
+        originals_[row] = doubt.sent;
+    }
+    return {};
+}
+
+ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
+{
+    if (inDoubt_.count(row)) {
+        bool settled = false;
+        WriteAttempt a = settleInDoubt(row, &settled);
+        if (settled || a.result != WriteAttempt::Done)
+            return a;
+    }
     const Dialect dialect = conn_->dialect();
     const uint8_t st = status_[row];
     const QString keyName = def_.key ? QLatin1String(def_.key->name) : QString();
     QString sql;
     QVariantList binds;
-
-    auto whereOriginal = [&](const std::vector<QVariant> &orig) {
-        QString w = QStringLiteral(" WHERE ") + keyName + QStringLiteral(" = ?");
-        binds << qlonglong(keys_[row]);
-        for (int f = 0; f < fieldCount(); ++f) {
-            const ColumnDef &d = fieldDef(f);
-            if (!loaded_[size_t(f)] || d.isLongText())
-                continue;
-            const bool dateTime = d.type == FieldType::DateTime;
-            w += QStringLiteral(" AND ")
-                 + (dateTime ? sql::sameDateTime(dialect, d.nameStr()) : sql::nullSafeEquals(dialect, d.nameStr()));
-            const QVariant v = sqlbind::forCompare(dialect, orig[size_t(f)], d.type);
-            for (int k = 0; k < sql::nullSafeParamCount(dialect); ++k)
-                binds << v;
-        }
-        return w;
-    };
+    std::vector<QVariant> values(static_cast<size_t>(fieldCount()));
+    for (int f = 0; f < fieldCount(); ++f)
+        values[size_t(f)] = stored(row, f);
 
     if (st == Inserted) {
         QStringList names, marks;
         for (int f = 0; f < fieldCount(); ++f) {
-            const QVariant v = stored(row, f);
+            const QVariant &v = values[size_t(f)];
             if (!v.isValid())
                 continue;
             names << fieldDef(f).nameStr();
@@ -82,78 +207,89 @@ bool ClientDataset::applyOne(uint32_t row, QString *error, bool *connectionLost)
             break;
         }
     } else {
-        if (keys_[row] == kNoKey || keyName.isEmpty()) {
-            *error = QStringLiteral("Záznam nemá na serveru klíč.");
-            return false;
-        }
+        if (keys_[row] == kNoKey || keyName.isEmpty())
+            return WriteAttempt::refused(ReconcileReason::ServerError, QStringLiteral("Záznam nemá na serveru klíč."));
         const auto &orig = originals_.at(row);
         if (st == Modified) {
             QStringList sets;
             for (int f = 0; f < fieldCount(); ++f) {
                 if (!loaded_[size_t(f)])
                     continue;
-                const QVariant v = stored(row, f);
+                const QVariant &v = values[size_t(f)];
                 if (sameStored(v, orig[size_t(f)]))
                     continue;
                 sets << fieldDef(f).nameStr() + QStringLiteral(" = ?");
                 binds << sqlbind::forServer(dialect, v, fieldDef(f).type);
             }
-            if (sets.isEmpty())
-                return true;   // saved without a change: nothing to send
+            if (sets.isEmpty()) {
+                markApplied(row, kNoKey);   // saved without a change: nothing to send
+                return {};
+            }
             sql = QStringLiteral("UPDATE ") + updateTable_ + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                  + whereOriginal(orig);
+                  + matchRow(keys_[row], orig, false, &binds);
         } else {
-            sql = QStringLiteral("DELETE FROM ") + updateTable_ + whereOriginal(orig);
+            sql = QStringLiteral("DELETE FROM ") + updateTable_ + matchRow(keys_[row], orig, false, &binds);
         }
     }
 
     QSqlDatabase db = conn_->db();
-    auto lost = [&](const QString &text) {
-        *error = text;
-        if (!conn_->ensureAlive())
-            *connectionLost = true;
-        return false;
+    // A failed statement: a refusal by a server that is still there, or a lost connection.
+    auto failed = [&](const QSqlError &e) {
+        WriteAttempt a{WriteAttempt::Lost, ReconcileReason::Conflict, e.text(), false};
+        if (conn_->ensureAlive(&a.reconnected) && !a.reconnected) {
+            const ServerFault fault = sql::faultOf(dialect, e);
+            a = WriteAttempt::refused(fault == ServerFault::Busy       ? ReconcileReason::Busy
+                                      : fault == ServerFault::ReadOnly ? ReconcileReason::ReadOnly
+                                                                       : ReconcileReason::ServerError,
+                                      e.text());
+        }
+        if (a.error.isEmpty())
+            a.error = conn_->lastError();
+        return a;
     };
     if (!db.transaction())
-        return lost(db.lastError().text());
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        const QString text = q.lastError().text();
-        db.rollback();
-        return lost(text);
-    }
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        const QString text = q.lastError().text();
-        q.finish();
-        db.rollback();
-        return lost(text);
-    }
+        return failed(db.lastError());
+    QSqlError error;
     int64_t newKey = kNoKey;
-    if (st == Inserted) {
-        if (dialect == Dialect::SQLite) {
-            newKey = q.lastInsertId().toLongLong();
-        } else if (q.next()) {
-            newKey = q.value(0).toLongLong();
+    int affected = 0;
+    {
+        // Closed before the connection may be reopened below.
+        QSqlQuery q(db);
+        if (q.prepare(sql)) {
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            if (q.exec()) {
+                if (st != Inserted)
+                    affected = q.numRowsAffected();
+                else if (dialect == Dialect::SQLite)
+                    newKey = q.lastInsertId().toLongLong();
+                else if (q.next())
+                    newKey = q.value(0).toLongLong();
+            }
         }
-    } else if (q.numRowsAffected() != 1) {
-        const int n = q.numRowsAffected();
-        q.finish();
-        db.rollback();
-        *error = n == 0 ? QStringLiteral("Záznam nebyl na serveru nalezen: mezitím jej změnil nebo odstranil jiný uživatel.")
-                        : QStringLiteral("Záznam na serveru nelze jednoznačně určit (%1 řádků).").arg(n);
-        return false;
+        error = q.lastError();
     }
-    q.finish();
-    if (!db.commit())
-        return lost(db.lastError().text());
-
-    if (st == Inserted)
-        keys_[row] = newKey;
-    originals_.erase(row);
-    status_[row] = st == Deleted ? Dead : Unchanged;
-    return true;
+    if (error.type() != QSqlError::NoError) {
+        db.rollback();
+        return failed(error);
+    }
+    if (st != Inserted && affected != 1) {
+        db.rollback();
+        return WriteAttempt::refused(
+            ReconcileReason::Conflict,
+            affected == 0 ? QStringLiteral("Záznam nebyl na serveru nalezen: mezitím jej změnil nebo odstranil jiný uživatel.")
+                          : QStringLiteral("Záznam na serveru nelze jednoznačně určit (%1 řádků).").arg(affected));
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        WriteAttempt a = failed(e);
+        if (a.result == WriteAttempt::Lost)
+            inDoubt_[row] = InDoubt{newKey, std::move(values)};   // it may have been committed
+        return a;
+    }
+    markApplied(row, newKey);
+    return {};
 }
 
 ApplyResult ClientDataset::applyUpdates(int maxErrors)
@@ -180,23 +316,36 @@ ApplyResult ClientDataset::applyUpdates(int maxErrors)
         const uint8_t st = status_[row];
         if (st != Modified && st != Inserted && st != Deleted)
             continue;
-        QString error;
-        bool lostConnection = false;
-        if (applyOne(row, &error, &lostConnection)) {
+        const ChangeKind kind = st == Inserted ? ChangeKind::Insert : st == Modified ? ChangeKind::Update : ChangeKind::Delete;
+        bool triedAfterReconnect = false;
+        ReconcileAction a = ReconcileAction::KeepPending;
+        WriteAttempt w;
+        for (;;) {
+            w = applyOne(row);
+            if (w.result == WriteAttempt::Lost && w.reconnected && !triedAfterReconnect) {
+                triedAfterReconnect = true;   // the connection broke and is back: once more on the new one
+                continue;
+            }
+            if (w.result != WriteAttempt::Refused)
+                break;
+            a = onReconcileError ? onReconcileError({w.error, kind, Bookmark(row), w.reason}) : ReconcileAction::KeepPending;
+            if (a != ReconcileAction::Retry || w.reason == ReconcileReason::ReadOnly)
+                break;
+        }
+        if (w.result == WriteAttempt::Done) {
             ++res.applied;
             continue;
         }
-        res.lastError = error;
-        if (lostConnection) {
+        res.lastError = w.error;
+        if (w.result == WriteAttempt::Lost) {
             res.connectionLost = true;
             break;
         }
         ++res.refused;
         ++errors;
-        const ChangeKind kind = st == Inserted ? ChangeKind::Insert : st == Modified ? ChangeKind::Update : ChangeKind::Delete;
-        const ReconcileAction a = onReconcileError ? onReconcileError({error, kind, Bookmark(row)})
-                                                   : ReconcileAction::KeepPending;
-        if (a == ReconcileAction::Abort || (maxErrors != kNoLimit && errors > maxErrors)) {
+        // A locked or read-only database refuses every further change the same way.
+        const bool stopsAll = w.reason == ReconcileReason::Busy || w.reason == ReconcileReason::ReadOnly;
+        if (stopsAll || a == ReconcileAction::Abort || (maxErrors != kNoLimit && errors > maxErrors)) {
             res.stopped = true;
             break;
         }

@@ -52,9 +52,22 @@ void DealLifecycle::install()
             repairAfterFailedDelete();
         return retry ? ErrorAction::Retry : ErrorAction::Abort;
     };
-    deals.onReconcileError = [this](const ReconcileInfo &) {
-        return messages_.ask(kReconcile, Buttons::YesNo, MsgKind::Warning) == Answer::Yes ? ReconcileAction::KeepPending
-                                                                                         : ReconcileAction::Abort;
+    deals.onReconcileError = [this](const ReconcileInfo &info) {
+        auto yes = [this](const QString &text) {
+            return messages_.ask(text, Buttons::YesNo, MsgKind::Warning) == Answer::Yes;
+        };
+        switch (info.reason) {
+        case ReconcileReason::Busy:
+            return yes(kBusy) ? ReconcileAction::Retry : ReconcileAction::Abort;
+        case ReconcileReason::ReadOnly:
+            messages_.show(kReadOnly.arg(info.message), MsgKind::Warning);
+            return ReconcileAction::Abort;
+        case ReconcileReason::ServerError:
+            return yes(kServerRefused.arg(info.message)) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
+        case ReconcileReason::Conflict:
+            break;
+        }
+        return yes(kReconcile) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
     };
     ClientDataset &archive = session_.ds(Session::Del);
     archive.afterPost = [this] { writeArchive(); };

@@ -22,6 +22,14 @@ inline const QString kDeleteError = QStringLiteral(
 inline const QString kReconcile = QStringLiteral(
     "Chyba při synchronizování dat se serverem. Pravděpodobně se pokouší dva a více uživatelů upravovat stejný obchod. "
     "Pravděpodobně se uloží data, které změnil jiný uživatel. Zkuste prosím tento obchod upravit později. Chcete přesto operaci zkusit znovu?");
+inline const QString kBusy = QStringLiteral(
+    "Databáze je momentálně zablokována jiným uživatelem nebo programem a změny obchodů nyní nelze zapsat. "
+    "Chcete zkusit zápis znovu?");
+inline const QString kReadOnly = QStringLiteral(
+    "Změny obchodů nelze zapsat na server: databáze je pouze pro čtení nebo nemáte oprávnění k zápisu. "
+    "Změny zůstávají v programu.\n\nHlášení serveru: %1");
+inline const QString kServerRefused = QStringLiteral(
+    "Server odmítl zapsat změnu obchodu.\n\nHlášení serveru: %1\n\nChcete přesto operaci zkusit znovu?");
 inline const QString kDeleteQuestion = QStringLiteral("Vymazat záznam?");
 inline const QString kArchivePending = QStringLiteral(
     "Kopii odstraněného obchodu se zatím nepodařilo zapsat do archivu na serveru. Zůstává v programu a zapíše se při příštím ukládání archivu.");
