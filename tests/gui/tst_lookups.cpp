@@ -168,16 +168,18 @@ private slots:
     {
         QTest::addColumn<int>("row");         // the row edited; -1: a new row ("+")
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("leave");   // a navigator button, or "page" / "close"
+        QTest::addColumn<QString>("leave");   // a navigator button, or "click" (another row) / "page" / "close"
         QTest::addColumn<QStringList>("server");
         const QString a = QStringLiteral("Arval"), c = QStringLiteral("ČSOB Leasing");
         QTest::newRow("new row, save") << -1 << "Unicredit" << "Post" << QStringList{a, c, "Unicredit"};
         QTest::newRow("new row, another new row") << -1 << "Unicredit" << "Insert" << QStringList{a, c, "Unicredit"};
+        QTest::newRow("new row, another row clicked") << -1 << "Unicredit" << "click" << QStringList{a, c, "Unicredit"};
         QTest::newRow("new row, window closed") << -1 << "Unicredit" << "close" << QStringList{a, c, "Unicredit"};
         QTest::newRow("edited row, save") << 0 << "Arval CZ" << "Post" << QStringList{"Arval CZ", c};
         QTest::newRow("edited row, next") << 0 << "Arval CZ" << "Next" << QStringList{"Arval CZ", c};
         QTest::newRow("edited row, previous") << 1 << "CSOB" << "Prior" << QStringList{a, "CSOB"};
         QTest::newRow("edited row, first") << 1 << "CSOB" << "First" << QStringList{a, "CSOB"};
+        QTest::newRow("edited row, another row clicked") << 1 << "CSOB" << "click" << QStringList{a, "CSOB"};
         QTest::newRow("edited row, re-read") << 0 << "Arval CZ" << "Refresh" << QStringList{"Arval CZ", c};
         QTest::newRow("edited row, cancel") << 0 << "Arval CZ" << "Cancel" << QStringList{a, c};
         QTest::newRow("edited row, page left, then closed") << 0 << "Arval CZ" << "page" << QStringList{"Arval CZ", c};
@@ -204,6 +206,9 @@ private slots:
             {"Cancel", DbNavigator::Cancel}};
         if (buttons.count(leave)) {
             nav->button(buttons.at(leave))->click();
+        } else if (leave == QLatin1String("click")) {
+            const QModelIndex other = grid->model()->index(row == 0 ? 1 : 0, 0);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(other).center());
         } else {
             if (leave == QLatin1String("page")) {
                 h.window->findChild<QTabWidget *>(QStringLiteral("PageControlO"))->setCurrentIndex(0);
