@@ -48,6 +48,8 @@ void DbNavigator::setHint(Button b, const QString &hint) { buttons_[b]->setToolT
 
 void DbNavigator::click(Button b)
 {
+    if (beforeClick && !beforeClick(b))
+        return;
     if (action && action(b))
         return;
     try {

@@ -22,6 +22,8 @@ public:
     QToolButton *button(Button b) const { return buttons_[b]; }
     void setVisibleButtons(std::initializer_list<Button> shown);
     void setHint(Button b, const QString &hint);
+    // Runs first for every button; false stops the button (an edit grid hands over its editor's text).
+    std::function<bool(Button)> beforeClick;
     // Replaces the dataset action of a button (the deal form routes through its editor).
     std::function<bool(Button)> action;
     // Runs a button as a click does; errors are shown through Messages.

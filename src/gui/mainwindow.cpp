@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "data/datasetmodel.h"
+#include "deals/lookup.h"
+#include "editgrid.h"
 #include "enterkey.h"
 #include "sidebar.h"
 #include "yeardialog.h"
@@ -567,6 +569,18 @@ void MainWindow::Button1Click()
 {
     BusyCursor busy(&platform_.cursor);
     ClientDataset &deals = session_.deals();
+    // Closing the list would drop the changes not yet on the server: write them first,
+    // and keep this year open when some cannot be written and the user does not want to lose them.
+    if (deals.isActive() && deals.hasPendingChanges()) {
+        const ApplyResult r = deals.applyUpdates(ClientDataset::kNoLimit);
+        if (deals.hasPendingChanges()
+            && platform_.messages.ask(texts::unwrittenQuestion({texts::kUnwrittenDeals}, r.lastError, texts::kGoOnYear),
+                                      Buttons::YesNo, MsgKind::Warning)
+                   != Answer::Yes) {
+            updateStatusPanes();
+            return;
+        }
+    }
     deals.close();
     const int chosen = chooseYear ? chooseYear(session_.yearChoices()) : -1;
     if (chosen >= 0) {
@@ -737,12 +751,20 @@ void MainWindow::closeEvent(QCloseEvent *e)
         return;
     }
     BusyCursor busy(&platform_.cursor);
+    // What is typed in a list's cell goes with the rest.
+    if (!EditGrid::commitAll(this)) {
+        e->ignore();
+        return;
+    }
     const ApplyResult r = session_.writeBackDeals();
-    if (r.connectionLost || r.refused > 0) {
-        // Closing now would drop deals the user believes saved: let the user decide.
-        const QString text = QStringLiteral("Změny obchodů se nepodařilo zapsat na server (%1). "
-                                            "Chcete přesto ukončit program? Nezapsané změny budou ztraceny.")
-                                 .arg(r.lastError);
+    QStringList unwritten;
+    QString error = r.lastError;
+    if (r.connectionLost || r.refused > 0 || session_.deals().hasPendingChanges())
+        unwritten << texts::kUnwrittenDeals;
+    unwritten << listWriteBack_->finish(error.isEmpty() ? &error : nullptr);
+    if (!unwritten.isEmpty()) {
+        // Closing now would drop changes the user believes saved: let the user decide.
+        const QString text = texts::unwrittenQuestion(unwritten, error, texts::kGoOnEnd);
         if (platform_.messages.ask(text, Buttons::YesNo, MsgKind::Warning) != Answer::Yes) {
             e->ignore();
             return;

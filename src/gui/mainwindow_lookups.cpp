@@ -7,13 +7,13 @@
 #include "deals/lookup.h"
 #include "gui/dbnavigator.h"
 #include "gui/dealform.h"
+#include "gui/editgrid.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -23,69 +23,6 @@
 
 namespace qor {
 
-namespace {
-
-// A grid that edits its dataset in place: typing puts the current row into
-// editing, another row or the navigator's save posts it. While a row is being
-// inserted it is shown below the others.
-class LookupModel : public DatasetModel {
-public:
-    LookupModel(ClientDataset *ds, Messages &messages, QObject *parent)
-        : DatasetModel(ds, parent), ds_(ds), messages_(messages)
-    {
-    }
-    void stateChanged()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    bool inserting() const { return ds_->isActive() && ds_->state() == DatasetState::Insert; }
-    int currentRow() const { return inserting() ? ds_->recordCount() : ds_->recNo(); }
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return DatasetModel::rowCount(parent) + (parent.isValid() || !inserting() ? 0 : 1);
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return DatasetModel::flags(index) | Qt::ItemIsEditable;
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        const bool current = index.row() == currentRow() && ds_->state() != DatasetState::Browse;
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && current)
-            return ds_->text(fieldAt(index.column()));
-        if (index.row() >= ds_->recordCount())
-            return {};
-        if (role == Qt::EditRole)
-            return ds_->textAt(index.row(), fieldAt(index.column()));
-        return DatasetModel::data(index, role);
-    }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (role != Qt::EditRole)
-            return false;
-        try {
-            if (!inserting() && index.row() != ds_->recNo())
-                ds_->setRecNo(index.row());
-            ds_->edit();
-            ds_->setText(fieldAt(index.column()), value.toString());
-            emit dataChanged(index, index);
-            return true;
-        } catch (const AbortError &) {
-        } catch (const DatasetError &e) {
-            messages_.show(e.message(), MsgKind::Error);
-        }
-        return false;
-    }
-
-private:
-    ClientDataset *ds_;
-    Messages &messages_;
-};
-
-} // namespace
-
 void MainWindow::buildLookupPages()
 {
     listWriteBack_ = std::make_shared<ListWriteBack>(session_, platform_.messages);
@@ -94,95 +31,57 @@ void MainWindow::buildLookupPages()
     recomputeTotals = [this] { PrepocitejSoucty(); };
 
     struct Column {
-        const char *field, *title;
+        const char *field, *title;   // field null: the row's key
         int width;
     };
     // One list: a grid with its navigator bar above it, optionally inside a titled box.
-    auto list = [this](QWidget *parent, QBoxLayout *into, Session::Dataset d, const char *name, Column col,
-                       const char *boxTitle) {
+    auto list = [this](QWidget *parent, QBoxLayout *into, Session::Dataset d, const char *name,
+                       std::initializer_list<Column> cols, const char *boxTitle) {
         ClientDataset &ds = session_.ds(d);
-        QWidget *holder = parent;
-        if (boxTitle) {
-            holder = new QGroupBox(QString::fromUtf8(boxTitle), parent);
-        } else {
-            holder = new QWidget(parent);
-        }
+        QWidget *holder = boxTitle ? new QGroupBox(QString::fromUtf8(boxTitle), parent) : new QWidget(parent);
         auto *v = new QVBoxLayout(holder);
         v->setContentsMargins(2, 2, 2, 2);
         auto *nav = new DbNavigator(ds, platform_.messages, holder);
         nav->setObjectName(QStringLiteral("nav") + QLatin1String(name));
         nav->setFixedHeight(25);
         nav->setMaximumWidth(300);
-        auto *grid = new QTableView(holder);
+        std::vector<EditGrid::Column> columns;
+        for (const Column &c : cols)
+            columns.push_back({c.field ? ds.field(QLatin1String(c.field)) : EditGrid::kKeyColumn,
+                               QString::fromUtf8(c.title), c.width});
+        auto *grid = new EditGrid(ds, platform_.messages, columns, holder);
         grid->setObjectName(QLatin1String(name));
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                              | QAbstractItemView::AnyKeyPressed);
-        grid->setWordWrap(false);
-        grid->verticalHeader()->setDefaultSectionSize(18);
-        auto *model = new LookupModel(&ds, platform_.messages, grid);
-        model->setColumns({{ds.field(QLatin1String(col.field)), QString::fromUtf8(col.title)}});
-        grid->setModel(model);
-        grid->setColumnWidth(0, col.width);
+        grid->bindNavigator(nav);
         v->addWidget(nav);
         v->addWidget(grid, 1);
         into->addWidget(holder, 1);
-
-        // The grid's current row follows the dataset's and the other way round.
-        auto showCurrent = [grid, model] {
-            const int row = model->currentRow();
-            if (row >= 0 && row < model->rowCount() && grid->currentIndex().row() != row)
-                grid->setCurrentIndex(model->index(row, 0));
-        };
-        connect(&ds, &ClientDataset::currentChanged, grid, showCurrent);
-        connect(&ds, &ClientDataset::dataReset, grid, showCurrent);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                [this, &ds, model](const QModelIndex &cur) {
-                    if (!cur.isValid() || !ds.isActive() || cur.row() == model->currentRow()
-                        || cur.row() >= ds.recordCount())
-                        return;
-                    try {
-                        ds.setRecNo(cur.row());
-                    } catch (const AbortError &) {
-                    } catch (const DatasetError &e) {
-                        platform_.messages.show(e.message(), MsgKind::Error);
-                    }
-                });
-        connect(nav->button(DbNavigator::Insert), &QToolButton::clicked, grid, [grid, model] {
-            model->stateChanged();
-            grid->setCurrentIndex(model->index(model->currentRow(), 0));
-            grid->setFocus();
-        });
-        for (DbNavigator::Button b : {DbNavigator::Edit, DbNavigator::Post, DbNavigator::Cancel})
-            connect(nav->button(b), &QToolButton::clicked, grid, [model] { model->stateChanged(); });
         return grid;
     };
 
     // " Modely vozů"
     {
         auto *h = new QHBoxLayout(pages_->widget(2));
-        list(pages_->widget(2), h, Session::Vozy, "DBGridVozy", {"MODEL", "Model vozu", 319}, nullptr);
-        list(pages_->widget(2), h, Session::Rady, "DBGridRady", {"MODELRADA", "Modelová řada", 319}, nullptr);
+        list(pages_->widget(2), h, Session::Vozy, "DBGridVozy", {{"MODEL", "Model vozu", 319}, {nullptr, "", 0}}, nullptr);
+        list(pages_->widget(2), h, Session::Rady, "DBGridRady", {{"MODELRADA", "Modelová řada", 319}}, nullptr);
     }
     // " Leasingové společnosti"
     {
         auto *h = new QHBoxLayout(pages_->widget(3));
-        list(pages_->widget(3), h, Session::Ls, "DBGridLS", {"LS", "Seznam leasingových společností", 500}, nullptr);
+        list(pages_->widget(3), h, Session::Ls, "DBGridLS", {{"LS", "Seznam leasingových společností", 500}}, nullptr);
         h->addStretch(1);
     }
     // " Seznam zprostředkovatelů a odběratelů "
     {
         auto *h = new QHBoxLayout(pages_->widget(4));
-        list(pages_->widget(4), h, Session::Zpr, "DBGridZP", {"ZPROSTRED", "Seznam zprostředkovatelů", 500}, nullptr);
-        list(pages_->widget(4), h, Session::Odber, "DBGridOdb", {"ODBERATEL", "Odběratel", 368}, nullptr);
+        list(pages_->widget(4), h, Session::Zpr, "DBGridZP", {{"ZPROSTRED", "Seznam zprostředkovatelů", 500}}, nullptr);
+        list(pages_->widget(4), h, Session::Odber, "DBGridOdb", {{"ODBERATEL", "Odběratel", 368}}, nullptr);
     }
     // " Příjemci a držitelé " of the planner page
     {
         QWidget *page = officePages_->widget(1);
         auto *h = new QHBoxLayout(page);
-        list(page, h, Session::Prij, "DBGridKli", {"Klient", "Příjemce", 350}, " Příjemce ");
-        list(page, h, Session::Drz, "DBGridPri", {"Zakaznik", "Držitel", 350}, " Držitel ");
+        list(page, h, Session::Prij, "DBGridKli", {{"Klient", "Příjemce", 350}}, " Příjemce ");
+        list(page, h, Session::Drz, "DBGridPri", {{"Zakaznik", "Držitel", 350}}, " Držitel ");
     }
 }
 

@@ -318,6 +318,26 @@ private slots:
         QVERIFY(form->editor().editing());
     }
 
+    // Esc on a new deal and "Ne": the new deal is dropped and the form closes; the
+    // deal the list stands on (here lacking a required field) is not the user's to fix.
+    void droppedNewDealClosesTheForm()
+    {
+        QVariantMap deal = fullDeal(QStringLiteral("Eva Adminová"));
+        deal.remove(QStringLiteral("ODBERATEL"));
+        Folder f({deal});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open(true);
+        QCOMPARE(form->windowTitle(), texts::kNewDealCaption);
+        type(form, "VIN", QStringLiteral("tmb1"));
+        h.messages.answers = {Answer::No};
+        QTest::keyClick(form, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(h.messages.texts(), QStringList{texts::kSaveChanges});
+        QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from qor")).toInt(), 1);
+        QVERIFY(serverValue(f, "POMOC1").toString().isEmpty());   // the other deal was not stamped
+        QVERIFY(!h.session->deals().hasPendingChanges());
+    }
+
     void emptyListClosesWithoutChecks()
     {
         Folder f({});

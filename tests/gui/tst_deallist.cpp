@@ -509,6 +509,71 @@ private slots:
         QCOMPARE(h.grid()->model()->columnCount(), 17);
     }
 
+    // Opening another year first writes the pending deal changes back; what cannot be
+    // written is asked about, and the year stays open unless the user lets it go.
+    void yearSwitchWritesPendingDealsFirst_data()
+    {
+        QTest::addColumn<bool>("otherUser");   // another user changed the deal on the server meanwhile
+        QTest::addColumn<int>("goOn");         // the answer to the unwritten-changes question; -1: not asked
+        QTest::addColumn<QString>("server");   // the deal's customer on the server afterwards
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("written, then switched") << false << -1 << "Zeta" << true;
+        QTest::newRow("refused, the user stays") << true << int(Answer::No) << "Omega" << false;
+        QTest::newRow("refused, the user goes on") << true << int(Answer::Yes) << "Omega" << true;
+    }
+    void yearSwitchWritesPendingDealsFirst()
+    {
+        QFETCH(bool, otherUser);
+        QFETCH(int, goOn);
+        QFETCH(QString, server);
+        QFETCH(bool, switched);
+        Folder f;
+        Harness h(f.dir());
+        h.start(QStringLiteral("ekonom"));
+        if (otherUser)
+            f.db->scalar(QStringLiteral("update qor2026 set ODBERATEL = 'Omega' where CISFAKADP = 'A0'"));
+        h.gotoDeal(QStringLiteral("A0"));
+        h.deals().edit();
+        h.deals().setText(QStringLiteral("ODBERATEL"), QStringLiteral("Zeta"));
+        h.deals().post();
+        QVERIFY(h.deals().hasPendingChanges());
+        h.messages.shown.clear();
+        if (otherUser)
+            h.messages.answers = {Answer::Yes, Answer(goOn)};   // keep the refused change, then the question
+        bool dialog = false;
+        h.window->chooseYear = [&](const QStringList &c) {
+            dialog = true;
+            return int(c.indexOf(QStringLiteral("2026")));
+        };
+        h.window->Button1Click();
+        QCOMPARE(dialog, switched);
+        QCOMPARE(f.db->scalar(QStringLiteral("select ODBERATEL from qor2026 where CISFAKADP = 'A0'")).toString(), server);
+        const QStringList asked = h.messages.texts();
+        const bool questioned = !asked.isEmpty()
+                                && asked.last().startsWith(QStringLiteral("Změny obchodů se nepodařilo zapsat na server ("))
+                                && asked.last().endsWith(QStringLiteral("Chcete přesto otevřít jiný rok? Nezapsané změny budou ztraceny."));
+        QCOMPARE(questioned, goOn >= 0);
+        // Staying keeps the year open with the change still waiting; going on reads the server's deal.
+        h.gotoDeal(QStringLiteral("A0"));
+        QCOMPARE(h.deals().text(QStringLiteral("ODBERATEL")), switched ? server : QStringLiteral("Zeta"));
+        QCOMPARE(h.deals().hasPendingChanges(), !switched);
+    }
+
+    // The grid's titles, also the export's column titles: the label where the grid sets none.
+    void dealGridTitles()
+    {
+        Folder f;
+        Harness h(f.dir());
+        QStringList titles;
+        for (int c = 0; c < h.grid()->model()->columnCount(); ++c)
+            titles << h.grid()->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles, (QStringList{"Datum", "Provoz", "Prodejce", "Odběratel", "Zprostředkovatel", "Model vozu",
+                                      "M. řada", "VIN", "Č. komise", "Nákupní cena", "DM", "Prodejní cena", "Č. f. ADP",
+                                      "Č. f. škoda", "Č. f. servis", "Č. ls. smlouvy", "LS"}));
+        const ClientDataset &d = h.deals();
+        QCOMPARE(d.fieldDef(d.field(QStringLiteral("NAKCENABEZ"))).labelStr(), QStringLiteral("Nák. cena bez bonusu"));
+    }
+
     void layoutAndSortRoundTrip_data()
     {
         QTest::addColumn<QString>("button");

@@ -5,6 +5,7 @@
 #include "deals/lookup.h"
 #include "gui/dbnavigator.h"
 #include "gui/dealform.h"
+#include "gui/editgrid.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 #include "appharness.h"
@@ -13,9 +14,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 
 using namespace qor;
 using qor::test::TestDb;
@@ -71,6 +74,29 @@ struct Harness : qor::test::AppHarness {
     QStringList entries(Session::Dataset d, const char *field)
     {
         return session->pickList(d, field, {}).mid(1);
+    }
+    // Shows the page of a list grid and gives the grid the focus, as a click into it does.
+    EditGrid *grid(const char *name)
+    {
+        auto *g = window->findChild<EditGrid *>(QLatin1String(name));
+        for (QWidget *p = g; p; p = p->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr))
+                if (tabs->indexOf(p) >= 0)
+                    tabs->setCurrentWidget(p);
+        g->setFocus();
+        return g;
+    }
+    DbNavigator *nav(const char *grid) { return window->findChild<DbNavigator *>(QStringLiteral("nav") + QLatin1String(grid)); }
+    // Opens the cell editor of the grid's current row (F2) and types over its text.
+    QLineEdit *typeInCell(EditGrid *g, const QString &text)
+    {
+        QTest::keyClick(g, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(g->indexWidget(g->currentIndex()));
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        return editor;
     }
 };
 
@@ -134,6 +160,155 @@ private slots:
         QCOMPARE(leasing ? f.serverList("lsspol", "LS") : f.serverList("odber", "ODBERATEL"), after);
         // The typed name stays in the deal as typed.
         QCOMPARE(form->editor().record().text(field), typed);
+    }
+
+    // Every navigator button and every way out of the grid first hands the cell
+    // editor's text to the row it was opened on; the server is read through its own connection.
+    void editorTextGoesToItsRow_data()
+    {
+        QTest::addColumn<int>("row");         // the row edited; -1: a new row ("+")
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("leave");   // a navigator button, or "click" (another row) / "page" / "close"
+        QTest::addColumn<QStringList>("server");
+        const QString a = QStringLiteral("Arval"), c = QStringLiteral("ČSOB Leasing");
+        QTest::newRow("new row, save") << -1 << "Unicredit" << "Post" << QStringList{a, c, "Unicredit"};
+        QTest::newRow("new row, another new row") << -1 << "Unicredit" << "Insert" << QStringList{a, c, "Unicredit"};
+        QTest::newRow("new row, another row clicked") << -1 << "Unicredit" << "click" << QStringList{a, c, "Unicredit"};
+        QTest::newRow("new row, window closed") << -1 << "Unicredit" << "close" << QStringList{a, c, "Unicredit"};
+        QTest::newRow("edited row, save") << 0 << "Arval CZ" << "Post" << QStringList{"Arval CZ", c};
+        QTest::newRow("edited row, next") << 0 << "Arval CZ" << "Next" << QStringList{"Arval CZ", c};
+        QTest::newRow("edited row, previous") << 1 << "CSOB" << "Prior" << QStringList{a, "CSOB"};
+        QTest::newRow("edited row, first") << 1 << "CSOB" << "First" << QStringList{a, "CSOB"};
+        QTest::newRow("edited row, another row clicked") << 1 << "CSOB" << "click" << QStringList{a, "CSOB"};
+        QTest::newRow("edited row, re-read") << 0 << "Arval CZ" << "Refresh" << QStringList{"Arval CZ", c};
+        QTest::newRow("edited row, cancel") << 0 << "Arval CZ" << "Cancel" << QStringList{a, c};
+        QTest::newRow("edited row, page left, then closed") << 0 << "Arval CZ" << "page" << QStringList{"Arval CZ", c};
+        QTest::newRow("edited row, window closed") << 1 << "CSOB" << "close" << QStringList{a, "CSOB"};
+    }
+    void editorTextGoesToItsRow()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, leave);
+        QFETCH(QStringList, server);
+        Folder f({}, {"Arval", "ČSOB Leasing"});
+        Harness h(f.dir());
+        EditGrid *grid = h.grid("DBGridLS");
+        DbNavigator *nav = h.nav("DBGridLS");
+        if (row < 0)
+            nav->button(DbNavigator::Insert)->click();
+        else
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+        QVERIFY(h.typeInCell(grid, typed));
+        const std::map<QString, DbNavigator::Button> buttons{
+            {"Post", DbNavigator::Post},   {"Insert", DbNavigator::Insert},   {"Next", DbNavigator::Next},
+            {"Prior", DbNavigator::Prior}, {"First", DbNavigator::First},     {"Refresh", DbNavigator::Refresh},
+            {"Cancel", DbNavigator::Cancel}};
+        if (buttons.count(leave)) {
+            nav->button(buttons.at(leave))->click();
+        } else if (leave == QLatin1String("click")) {
+            const QModelIndex other = grid->model()->index(row == 0 ? 1 : 0, 0);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(other).center());
+        } else {
+            if (leave == QLatin1String("page")) {
+                h.window->findChild<QTabWidget *>(QStringLiteral("PageControlO"))->setCurrentIndex(0);
+                QCOMPARE(h.session->ds(Session::Ls).text(QStringLiteral("LS")), typed);
+            }
+            h.messages.answers = {Answer::Ok};
+            QVERIFY(h.window->close());
+            QCOMPARE(h.messages.texts(), QStringList{texts::kCloseQuestion});
+        }
+        server.sort();   // the server's order of the names
+        QCOMPARE(f.serverList("lsspol", "LS"), server);
+        if (leave == QLatin1String("Cancel"))
+            QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Arval"));
+    }
+
+    // The titles and widths of the list grids; the car models also show their key, read-only.
+    void gridColumns_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("width");   // of the first column
+        QTest::newRow("car models") << "DBGridVozy" << QStringList{"Model vozu", "ID"} << 319;
+        QTest::newRow("model lines") << "DBGridRady" << QStringList{"Modelová řada"} << 319;
+        QTest::newRow("leasing companies") << "DBGridLS" << QStringList{"Seznam leasingových společností"} << 500;
+        QTest::newRow("intermediaries") << "DBGridZP" << QStringList{"Seznam zprostředkovatelů"} << 500;
+        QTest::newRow("customers") << "DBGridOdb" << QStringList{"Odběratel"} << 368;
+        QTest::newRow("recipients") << "DBGridKli" << QStringList{"Příjemce"} << 350;
+        QTest::newRow("holders") << "DBGridPri" << QStringList{"Držitel"} << 350;
+    }
+    void gridColumns()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QStringList, titles);
+        QFETCH(int, width);
+        Folder f({}, {});
+        Harness h(f.dir());
+        auto *g = h.window->findChild<EditGrid *>(grid);
+        QVERIFY(g);
+        QStringList shown;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            shown << g->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(shown, titles);
+        QCOMPARE(g->columnWidth(0), width);
+    }
+
+    void carModelKeyIsShownNotEdited()
+    {
+        Folder f({}, {});
+        f.db->insert(QStringLiteral("vozy"), {{{"MODEL", "Fabia"}}});
+        Harness h(f.dir());
+        EditGrid *grid = h.grid("DBGridVozy");
+        QAbstractItemModel *m = grid->model();
+        const auto idOf = [&](const char *model) {
+            return f.db->scalar(QStringLiteral("select ID from vozy where MODEL = '%1'").arg(QLatin1String(model))).toString();
+        };
+        QCOMPARE(m->index(0, 1).data().toString(), idOf("Fabia"));
+        QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+        h.nav("DBGridVozy")->button(DbNavigator::Insert)->click();
+        QVERIFY(h.typeInCell(grid, QStringLiteral("Scala")));
+        h.nav("DBGridVozy")->button(DbNavigator::Post)->click();
+        // After the write-back the new row shows the key the server gave it.
+        const QString scala = idOf("Scala");
+        QVERIFY(!scala.isEmpty());
+        QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Scala"));
+        QCOMPARE(m->index(1, 1).data().toString(), scala);
+        // Typing on the key column opens no editor.
+        grid->setCurrentIndex(m->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QVERIFY(!grid->indexWidget(m->index(0, 1)));
+    }
+
+    void unwrittenListChangeIsAskedAtTheEnd_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("stay") << int(Answer::No);
+        QTest::newRow("end anyway") << int(Answer::Yes);
+    }
+    void unwrittenListChangeIsAskedAtTheEnd()
+    {
+        QFETCH(int, answer);
+        Folder f({"Beta"}, {});
+        Harness h(f.dir());
+        f.db->scalar(QStringLiteral("update odber set ODBERATEL = 'Beta s.r.o.'"));   // another user
+        ClientDataset &odb = h.session->ds(Session::Odber);
+        odb.first();
+        odb.edit();
+        odb.setText(QStringLiteral("ODBERATEL"), QStringLiteral("Beta a.s."));
+        odb.post();
+        QVERIFY(odb.hasPendingChanges());
+        h.messages.shown.clear();
+        h.messages.answers = {Answer::Ok, Answer(answer)};
+        QCOMPARE(h.window->close(), Answer(answer) == Answer::Yes);
+        const QStringList asked = h.messages.texts();
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked[1].startsWith(QStringLiteral("Změny seznamu odběratelů se nepodařilo zapsat na server (")), qPrintable(asked[1]));
+        QVERIFY(asked[1].endsWith(QStringLiteral("Chcete přesto ukončit program? Nezapsané změny budou ztraceny.")));
+        if (Answer(answer) == Answer::No) {
+            QVERIFY(odb.isActive());
+            QVERIFY(odb.hasPendingChanges());
+        }
     }
 
     void customerRefillsBothLists()

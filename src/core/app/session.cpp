@@ -21,6 +21,15 @@ QString filterQuote(const QString &text)
     return t;
 }
 
+QString texts::unwrittenQuestion(const QStringList &what, const QString &error, const QString &goOn)
+{
+    QString names = what.value(0);
+    for (qsizetype k = 1; k < what.size(); ++k)
+        names += (k + 1 == what.size() ? QStringLiteral(" a ") : QStringLiteral(", ")) + what[k];
+    return QStringLiteral("Změny %1 se nepodařilo zapsat na server (%2). Chcete přesto %3? Nezapsané změny budou ztraceny.")
+        .arg(names, error, goOn);
+}
+
 RightsLayout rightsLayout(bool adm, bool adm1, bool usr, const QString &fullName)
 {
     RightsLayout r;

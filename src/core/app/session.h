@@ -43,6 +43,12 @@ inline const QString kAllHolders = QStringLiteral("Zobrazit všechny držitele")
 inline const QString kTrialChoice = QStringLiteral("Testovací data (pouze pro testovací a zkušební účely)");
 inline const QString kTitle = QStringLiteral("Qorvena");
 inline const QString kLocked = QStringLiteral("Obchod je uzamčen");   // ZAMEK1 of a locked deal
+inline const QString kUnwrittenDeals = QStringLiteral("obchodů");
+inline const QString kGoOnEnd = QStringLiteral("ukončit program");
+inline const QString kGoOnYear = QStringLiteral("otevřít jiný rok");
+// Asked before the data is closed while changes stay unwritten: what (genitive names,
+// e.g. "obchodů"), the server's text and what the user is about to do.
+QString unwrittenQuestion(const QStringList &what, const QString &error, const QString &goOn);
 } // namespace texts
 
 // A text placed between quotes in a filter expression.

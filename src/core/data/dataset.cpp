@@ -465,6 +465,14 @@ QVariant ClientDataset::key() const
     return keys_[row] == kNoKey ? QVariant() : QVariant(qlonglong(keys_[row]));
 }
 
+QVariant ClientDataset::keyAt(int pos) const
+{
+    if (pos < 0 || pos >= int(view_.size()))
+        return {};
+    const int64_t k = keys_[view_[size_t(pos)]];
+    return k == kNoKey ? QVariant() : QVariant(qlonglong(k));
+}
+
 int ClientDataset::positionOfKey(qint64 key) const
 {
     for (size_t p = 0; p < view_.size(); ++p)

@@ -128,6 +128,8 @@ public:
     bool isNullAt(int pos, int f) const;
     // The key (Id / ID) of the current row; null when the row is not yet on the server.
     QVariant key() const;
+    // The key of a listed row; null when the row is not yet on the server.
+    QVariant keyAt(int pos) const;
     // Position in the list of the row with this key, -1 when it is not listed.
     int positionOfKey(qint64 key) const;
 

@@ -271,9 +271,14 @@ bool DealEditor::closeQuery()
             // A save that failed keeps the form open with the deal as it is.
             mayClose = saveWithComputation();
             break;
-        case Answer::No:
+        case Answer::No: {
+            // A new deal dropped leaves nothing of the user's to check: the current deal is someone else's.
+            const bool dropped = session_.deals().state() == DatasetState::Insert;
             cancelEdit();
+            if (dropped)
+                return true;
             break;
+        }
         default:
             mayClose = false;
             break;

@@ -137,7 +137,7 @@ void ListWriteBack::changed(Session::Dataset d)
         const ApplyResult r = set.applyUpdates(0);
         if (!r.ok()) {
             // A refused change stays pending and goes again with the next change; say so once.
-            if (warned_.insert(int(d)).second)
+            if (!quiet_ && warned_.insert(int(d)).second)
                 messages_.show(texts::kListNotWritten.arg(r.lastError), MsgKind::Warning);
         }
     }
@@ -154,6 +154,59 @@ void ListWriteBack::changed(Session::Dataset d)
         set.last();
         set.next();   // left past the last row
     }
+}
+
+QString ListWriteBack::unwrittenName(Session::Dataset d)
+{
+    switch (d) {
+    case Session::Odber: return QStringLiteral("seznamu odběratelů");
+    case Session::Vozy: return QStringLiteral("seznamu modelů vozů");
+    case Session::Rady: return QStringLiteral("seznamu modelových řad");
+    case Session::Zpr: return QStringLiteral("seznamu zprostředkovatelů");
+    case Session::Ls: return QStringLiteral("seznamu leasingových společností");
+    case Session::Prij: return QStringLiteral("seznamu příjemců");
+    case Session::Drz: return QStringLiteral("seznamu držitelů");
+    case Session::Pass: return QStringLiteral("uživatelů");
+    case Session::Setup: return QStringLiteral("nastavení");
+    default: return {};
+    }
+}
+
+QStringList ListWriteBack::finish(QString *lastError)
+{
+    QStringList unwritten;
+    quiet_ = true;
+    for (Session::Dataset d : datasets()) {
+        ClientDataset &set = session_.ds(d);
+        if (!set.isActive())
+            continue;
+        try {
+            if (set.state() == DatasetState::Insert) {
+                bool touched = false;
+                for (int f = 0; f < set.fieldCount() && !touched; ++f)
+                    touched = !set.isNull(f);
+                if (touched)
+                    set.post();   // its after-save handling writes it back
+                else
+                    set.cancel();
+            } else {
+                set.post();
+            }
+            if (set.hasPendingChanges()) {
+                const ApplyResult r = set.applyUpdates(ClientDataset::kNoLimit);
+                if (!r.lastError.isEmpty() && lastError)
+                    *lastError = r.lastError;
+            }
+        } catch (const AbortError &) {
+        } catch (const DatasetError &e) {
+            if (lastError)
+                *lastError = e.message();
+        }
+        if (set.hasPendingChanges() || set.state() != DatasetState::Browse)
+            unwritten << unwrittenName(d);
+    }
+    quiet_ = false;
+    return unwritten;
 }
 
 } // namespace qor

@@ -67,10 +67,17 @@ public:
     std::function<void(const QString &name, const QStringList &entries)> refill;
 
     static const std::vector<Session::Dataset> &datasets();
+    // At the program's end: saves the rows still being edited (a new row left empty is
+    // dropped) and writes back every change still pending, trying all. Returns the
+    // names (genitive, for the question) of the datasets whose changes stay unwritten;
+    // lastError receives the server's text.
+    QStringList finish(QString *lastError);
+    static QString unwrittenName(Session::Dataset d);
 
 private:
     Session &session_;
     Messages &messages_;
+    bool quiet_ = false;     // the end asks once for all, no warning per list
     std::set<int> warned_;   // datasets whose refused change the user was told about
 };
 
