@@ -27,6 +27,7 @@
 #include <QSplashScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -49,13 +50,17 @@ struct GridColumn {
     const char *field;
     const char *title;
     int width;
+    const char *sample = nullptr;   // a value the column must show whole
 };
+// Ten digits: the usual length of an invoice or contract number.
+constexpr const char *kNumberSample = "0000000000";
 const GridColumn kDealGrid[] = {
-    {"DATUM", "", 59}, {"PROVOZ", "", 36}, {"PRODEJCE", "", 102}, {"ODBERATEL", "", 71},
-    {"ZPROSTREDK", "", 125}, {"MODELVOZU", "", 143}, {"MODELRADA", "M. řada", 143}, {"VIN", "", 145},
-    {"CISLOKOMIS", "", 53}, {"NAKCENABEZ", "Nákupní cena", 0}, {"DODMONT", "DM", 56},
-    {"PRODCENACE", "Prodejní cena", 74}, {"CISFAKADP", "", 71}, {"CISFAKSKOD", "", 73},
-    {"CISFAKSER", "Č. f. servis", 69}, {"CISLISSML", "Č. ls. smlouvy", 74}, {"LISSPOL", "LS", 101},
+    {"DATUM", "", 59, "28.12.2026"}, {"PROVOZ", "", 36, "VWU"}, {"PRODEJCE", "", 102}, {"ODBERATEL", "", 71},
+    {"ZPROSTREDK", "", 125}, {"MODELVOZU", "", 143}, {"MODELRADA", "M. řada", 143}, {"VIN", "", 145, "WVWZZZ3CZWE123456"},
+    {"CISLOKOMIS", "", 53, "000000"}, {"NAKCENABEZ", "Nákupní cena", 0, "0000000"}, {"DODMONT", "DM", 56, "000000"},
+    {"PRODCENACE", "Prodejní cena", 74, "0000000"}, {"CISFAKADP", "", 71, kNumberSample},
+    {"CISFAKSKOD", "", 73, kNumberSample}, {"CISFAKSER", "Č. f. servis", 69, kNumberSample},
+    {"CISLISSML", "Č. ls. smlouvy", 74, kNumberSample}, {"LISSPOL", "LS", 101},
 };
 
 } // namespace
@@ -200,13 +205,21 @@ void MainWindow::buildWorkingArea()
     stack_->addWidget(work);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::PageControlOChange);
 
+    // The date and the two counts are short: each pane as wide as its longest text;
+    // the last change, with a user's full name, gets the rest of the bar. No text
+    // widens the window. The bar has the small font of the grid.
+    const char *widest[] = {"Dnešní datum: 28.12.2026", nullptr, "Počet záznamů Office: 99999",
+                            "Počet záznamů QOR: 999999"};
+    const QFont small(QStringList{QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}, 8);
     for (int k = 0; k < 4; ++k) {
         pane_[k] = new QLabel(this);
         pane_[k]->setObjectName(QStringLiteral("pane%1").arg(k + 1));
-        // The panes share the bar by their stretch; their texts must not widen the window.
+        pane_[k]->setFont(small);
         pane_[k]->setMinimumWidth(1);
-        pane_[k]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        statusBar()->addWidget(pane_[k], k == 1 ? 2 : 1);
+        pane_[k]->setSizePolicy(widest[k] ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (widest[k])
+            pane_[k]->setFixedWidth(pane_[k]->fontMetrics().horizontalAdvance(QString::fromUtf8(widest[k])) + 8);
+        statusBar()->addWidget(pane_[k], widest[k] ? 0 : 1);
     }
 }
 
@@ -235,11 +248,18 @@ void MainWindow::buildDealPage(QWidget *page)
     dealModel_->styler = [this](int row, int, int role) { return gridusrGetCellParams(row, role); };
     gridusr_->setModel(dealModel_);
     setupDealGrid();
+    // The default widths, but never narrower than the column's title or its usual
+    // values, measured with the fonts the style sheet gives once polished.
+    gridusr_->ensurePolished();
+    gridusr_->horizontalHeader()->ensurePolished();
     const QFontMetrics header(gridusr_->horizontalHeader()->font());
+    const QFontMetrics cell(gridusr_->font());
+    const int cellPadding = 2 * (gridusr_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, gridusr_) + 1) + 2;
     for (size_t k = 0; k < std::size(kDealGrid); ++k) {
-        // The default widths, but never narrower than the column's title.
         const QString title = dealModel_->headerData(int(k), Qt::Horizontal, Qt::DisplayRole).toString();
-        const int width = std::max(kDealGrid[k].width, header.horizontalAdvance(title) + 14);
+        int width = std::max(kDealGrid[k].width, header.horizontalAdvance(title) + 14);
+        if (kDealGrid[k].sample)
+            width = std::max(width, cell.horizontalAdvance(QString::fromUtf8(kDealGrid[k].sample)) + cellPadding);
         gridusr_->setColumnWidth(int(k), width);
     }
     v->addWidget(gridusr_, 1);
@@ -476,7 +496,7 @@ void MainWindow::btnLoginClick()
             deals.setFiltered(true);
             NastavPrava();
             // Sized once the rights have hidden the panels the user does not get.
-            setGeometry(1, 1, 1024, 772);
+            setGeometry(fitToScreen(QRect(1, 1, 1024, 772)));
             readPlacement();
             if (r == Session::Login::Blocked) {
                 blockManager();
@@ -498,6 +518,22 @@ void MainWindow::btnLoginClick()
         timerUpoz_->start();
     else
         timerUpoz_->stop();
+}
+
+QRect MainWindow::fitToScreen(QRect r) const
+{
+    const QScreen *s = screen();
+    if (!s)
+        return r;
+    // The frame the window manager adds, where it is known already, must fit too.
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QRect room = s->availableGeometry().marginsRemoved(frame);
+    r.setSize(r.size().boundedTo(room.size()).expandedTo(minimumSize()));
+    r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
+    r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
+    return r;
 }
 
 void MainWindow::switchToWorkingLayout()

@@ -123,6 +123,8 @@ private:
     void NastavPrava();
     void blockManager();
     void switchToWorkingLayout();
+    // A window rectangle moved and shrunk, as far as the minimum size allows, into the available screen.
+    QRect fitToScreen(QRect r) const;
     void updateStatusPanes();
     void readGridLayout(QTableView *grid, const QString &section, const QString &gridName);
     void writeGridLayout(QTableView *grid, const QString &section, const QString &gridName);

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,6 +23,33 @@
 namespace qor {
 
 using Adm = FilterPanels::Adm;
+
+namespace {
+
+// A drop-down button whose arrow does not cover the end of its caption.
+class MenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override
+    {
+        QSize s = QToolButton::sizeHint();
+        s.rwidth() += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+        return s;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The width a drop-down list needs to show the text whole, in its own font and style.
+int comboWidthFor(const QComboBox *c, const QString &text)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    const QSize content(c->fontMetrics().horizontalAdvance(text), c->fontMetrics().height());
+    return c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, c).width();
+}
+
+} // namespace
 
 QComboBox *MainWindow::filterList(const QString &name, int rows, QWidget *parent)
 {
@@ -75,7 +104,7 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         return b;
     };
     auto menuButton = [](const QString &name, QWidget *parent) {
-        auto *b = new QToolButton(parent);
+        auto *b = new MenuButton(parent);
         b->setObjectName(name);
         b->setText(QStringLiteral("Filtrování obchodů"));
         b->setPopupMode(QToolButton::InstantPopup);
@@ -90,13 +119,18 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         return a;
     };
     const QString combine = QStringLiteral("\n(lze kombinovat pouze s provozovnami a datumem)");
-    // The strip is dense: the small grid font keeps filters and totals within the window.
+    // The strip is dense: the small grid font and narrow margins keep filters and
+    // totals side by side within a 1024 pixels wide screen.
     strip->setFont(QFont(QStringList{QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}, 8));
+    row->setSpacing(2);
+    constexpr int kMargin = 4, kSpacing = 4;
 
     // Administrator's panel.
     groupBox6_ = new QGroupBox(filtertexts::kCaptionAll, strip);
     groupBox6_->setObjectName(QStringLiteral("GroupBox6"));
     auto *h6 = new QHBoxLayout(groupBox6_);
+    h6->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    h6->setSpacing(kSpacing);
     auto *left6 = new QVBoxLayout;
     auto *right6 = new QVBoxLayout;
     left6->setSpacing(2);
@@ -149,13 +183,16 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         QComboBox **box;
         const char *name, *label;
         int rows;
-    } adminLists[] = {{&editUser_, "EditUser", "Pouze prodejce", 30},
-                      {&editModel_, "Edit_Model", "Pouze modelové řady", 30},
-                      {&editOdber_, "Edit_odber", "Pouze odběratele", 35},
-                      {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30}};
+        const QString &all;
+    } adminLists[] = {{&editUser_, "EditUser", "Pouze prodejce", 30, filtertexts::kAllSellers},
+                      {&editModel_, "Edit_Model", "Pouze modelové řady", 30, filtertexts::kAllModels},
+                      {&editOdber_, "Edit_odber", "Pouze odběratele", 35, filtertexts::kAllCustomers},
+                      {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30, filtertexts::kAllCompanies}};
     for (const auto &l : adminLists) {
         right6->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox6_));
         *l.box = filterList(QLatin1String(l.name), l.rows, groupBox6_);
+        // The all-entry, the choice at start, shows whole; longer names may be cut.
+        (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
         right6->addWidget(*l.box);
     }
     right6->addStretch(1);
@@ -165,6 +202,8 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     groupBox4_ = new QGroupBox(filtertexts::kCaptionAll, strip);
     groupBox4_->setObjectName(QStringLiteral("GroupBox4"));
     auto *h4 = new QHBoxLayout(groupBox4_);
+    h4->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    h4->setSpacing(kSpacing);
     auto *left4 = new QVBoxLayout;
     auto *right4 = new QVBoxLayout;
     right4->setSpacing(1);
@@ -185,12 +224,14 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     const struct {
         QComboBox **box;
         const char *name, *label;
-    } userLists[] = {{&editModel1_, "Edit_Model1", "Podle modelové řady"},
-                     {&editOdber1_, "Edit_odber1", "Podle odběratele"},
-                     {&editLs1_, "Edit_ls1", "Pouze leasingové společnosti"}};
+        const QString &all;
+    } userLists[] = {{&editModel1_, "Edit_Model1", "Podle modelové řady", filtertexts::kAllModels},
+                     {&editOdber1_, "Edit_odber1", "Podle odběratele", filtertexts::kAllCustomers},
+                     {&editLs1_, "Edit_ls1", "Pouze leasingové společnosti", filtertexts::kAllCompanies}};
     for (const auto &l : userLists) {
         right4->addWidget(new QLabel(QString::fromUtf8(l.label), groupBox4_));
         *l.box = filterList(QLatin1String(l.name), 30, groupBox4_);
+        (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
         right4->addWidget(*l.box);
     }
     right4->addStretch(1);
@@ -202,6 +243,8 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     totalsBox_ = new QGroupBox(QStringLiteral(" Celkové součty "), totalsStack_);
     totalsBox_->setObjectName(QStringLiteral("totals"));
     auto *tg = new QGridLayout(totalsBox_);
+    tg->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    tg->setHorizontalSpacing(kSpacing);
     tg->setVerticalSpacing(1);
     auto heading = [&](const QString &t, int col) {
         auto *l = new QLabel(t, totalsBox_);
@@ -224,7 +267,8 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
         auto *caption = new QLabel(QString::fromUtf8(c.caption), totalsBox_);
         auto *value = new QLabel(totalsBox_);
         value->setObjectName(QStringLiteral("lbl_") + QLatin1String(c.field));
-        value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("-999 999 999,99 Kč")));
+        // Room for a year's sums of a large dealership, so that the strip keeps its place as they change.
+        value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("9 999 999 999,99 Kč")));
         value->setAlignment(qstrcmp(c.field, "CISLO9") == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         if (qstrcmp(c.field, "CISLO9") == 0) {
             naCesteLabel_ = caption;
