@@ -46,7 +46,7 @@ if [ "$sanitize" = 1 ]; then
   export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
   if cmake -S . -B build-asan "${checked[@]}" -DQOR_SANITIZE=address,undefined >/dev/null \
       && ninja -C build-asan; then
-    (cd build-asan && ctest --output-on-failure -j2) || failed+=(sanitizers)
+    (cd build-asan && ctest --output-on-failure -j2 --timeout 900) || failed+=(sanitizers)
   else
     failed+=(sanitizer-build)
   fi
