@@ -2,7 +2,7 @@
 // measured side by side in one run. Usage: qor-bench DIR [YEAR]
 // DIR holds a server.dat naming an SQLite database filled by `qordb demo`.
 
-#include "app/connection.h"
+#include "app/serverconfig.h"
 #include "app/inifile.h"
 #include "data/dataset.h"
 

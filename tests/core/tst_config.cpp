@@ -1,6 +1,6 @@
 // Configuration files, server settings and password hashes.
 
-#include "app/connection.h"
+#include "app/serverconfig.h"
 #include "app/inifile.h"
 #include "app/password.h"
 #include "app/session.h"

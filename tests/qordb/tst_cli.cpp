@@ -1,6 +1,6 @@
 // The qordb tool end to end on SQLite: run as a separate process, as scripts do.
 
-#include "app/connection.h"
+#include "app/serverconfig.h"
 #include "app/inifile.h"
 #include "app/password.h"
 #include "data/catalogue.h"

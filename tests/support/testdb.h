@@ -3,7 +3,7 @@
 // fresh database on the PostgreSQL cluster that the test run started
 // (QOR_TEST_PGHOST / QOR_TEST_PGPORT; the tests skip PostgreSQL without them).
 
-#include "app/connection.h"
+#include "app/serverconfig.h"
 #include "data/catalogue.h"
 #include "data/dataset.h"
 

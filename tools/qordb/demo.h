@@ -2,7 +2,7 @@
 // Plausible data for trying the program out and for benchmarks: pick lists,
 // users of every kind, deals of all four branches, planner records.
 
-#include "app/connection.h"
+#include "data/connection.h"
 
 #include <QDate>
 #include <QSqlDatabase>

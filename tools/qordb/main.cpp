@@ -1,6 +1,6 @@
 // qordb: creates the database of a program folder and fills it with demo data.
 
-#include "app/connection.h"
+#include "app/serverconfig.h"
 #include "app/inifile.h"
 #include "app/password.h"
 #include "data/catalogue.h"

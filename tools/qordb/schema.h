@@ -2,7 +2,7 @@
 // Creating the database: the DDL of every table for each server, and writing
 // rows with values converted to what each server stores.
 
-#include "app/connection.h"
+#include "data/connection.h"
 #include "data/catalogue.h"
 
 #include <QSqlDatabase>

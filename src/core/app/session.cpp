@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/password.h"
+#include "app/serverconfig.h"
 
 #include <algorithm>
 

@@ -3,8 +3,9 @@
 // connection, every client dataset, the logged-in user and the active year.
 // The window binds to it; tests drive it directly or through the window.
 
-#include "app/connection.h"
 #include "app/inifile.h"
+#include "app/texts.h"
+#include "data/connection.h"
 #include "data/dataset.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -34,15 +35,8 @@ inline const QString kUnknownName = QStringLiteral("Neznámé uživatelské jmé
 inline const QString kUnknownPassword = QStringLiteral("Neznámé uživatelské heslo");
 inline const QString kBlockedManager = QStringLiteral(
     "Ve Vašem profilu není nastaveno, ke kterým provozovnám máte přístup. Ukončete prosím IHNED program a kontaktujte prosím Vaší účetní.");
-inline const QString kAllSellers = QStringLiteral("Zobrazit všechny prodejce");
-inline const QString kAllModels = QStringLiteral("Všechny modely");
-inline const QString kAllCustomers = QStringLiteral("Všechny odběratele");
-inline const QString kAllCompanies = QStringLiteral("Všechny Leas. spol.");
-inline const QString kAllRecipients = QStringLiteral("Zobrazit všechny příjemce");
-inline const QString kAllHolders = QStringLiteral("Zobrazit všechny držitele");
 inline const QString kTrialChoice = QStringLiteral("Testovací data (pouze pro testovací a zkušební účely)");
 inline const QString kTitle = QStringLiteral("Qorvena");
-inline const QString kLocked = QStringLiteral("Obchod je uzamčen");   // ZAMEK1 of a locked deal
 inline const QString kUnwrittenDeals = QStringLiteral("obchodů");
 inline const QString kGoOnEnd = QStringLiteral("ukončit program");
 inline const QString kGoOnYear = QStringLiteral("otevřít jiný rok");

@@ -3,7 +3,7 @@
 // filter, named indexes, bookmarks and a list of pending changes that is
 // written back to the server on request.
 
-#include "app/connection.h"
+#include "data/connection.h"
 #include "data/catalogue.h"
 #include "data/errors.h"
 #include "data/filterexpr.h"

@@ -2,7 +2,7 @@
 // How a value is handed to each server as a bound parameter, so that what we
 // write and what we compare with reads back exactly the same.
 
-#include "app/connection.h"
+#include "data/connection.h"
 #include "data/catalogue.h"
 
 #include <QVariant>

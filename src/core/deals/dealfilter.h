@@ -3,7 +3,7 @@
 // the deal dataset out. Each handler builds the whole filter from the panel
 // state, as the choices never combine with the filter already set.
 
-#include "app/session.h"
+#include "app/texts.h"
 #include "data/dataset.h"
 #include "platform/messages.h"
 

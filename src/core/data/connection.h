@@ -8,29 +8,17 @@
 
 namespace qor {
 
-class IniFile;
-
 enum class Dialect { SQLite, PostgreSQL, MSSQL };
 
-struct ServerConfig {
+// Where the connection goes; the settings files that hold it are read above this layer.
+struct ConnectionSettings {
     Dialect driver = Dialect::MSSQL;   // absent key means SQL Server
     QString host;          // QOR_hostname
     QString database;      // QOR_DataBase; for SQLite a file path relative to the program folder
-    QString updatePath;    // edit_update_path
-    // The driver name read when it is none of the known ones (driver is then left at MSSQL).
-    QString unknownDriver;
-
-    static constexpr const char *kSection = "MSSQL";
-    static ServerConfig fromIni(const IniFile &serverDat);
-    void writeTo(IniFile &serverDat) const;
 
     // Qt's driver name and the plugin file the driver needs.
     QString qtDriverName() const;
     QString pluginFileName() const;
-    // Known names in any letter case; an empty text is SQL Server.
-    static bool parseDriver(const QString &text, Dialect *out);
-    static QString driverText(Dialect d);
-    static QString knownDriverNames();   // "MSSQL, PostgreSQL, SQLite"
 };
 
 class Connection {
@@ -42,14 +30,14 @@ public:
 
     // Opens the database; programDir resolves a relative SQLite path. The error
     // text is the driver's own.
-    bool open(const ServerConfig &config, const QString &programDir);
+    bool open(const ConnectionSettings &config, const QString &programDir);
     void close();
     bool isOpen() const;
     QString lastError() const { return lastError_; }
 
     QSqlDatabase db() const;
     Dialect dialect() const { return config_.driver; }
-    const ServerConfig &config() const { return config_; }
+    const ConnectionSettings &config() const { return config_; }
 
     // Checks the connection with a trivial statement and reopens it once when the
     // server went away in the meantime (then *reopened is set). False when it is
@@ -59,7 +47,7 @@ public:
 private:
     QString name_;
     QString programDir_;
-    ServerConfig config_;
+    ConnectionSettings config_;
     QString lastError_;
     bool configure();
     void prepareSession();

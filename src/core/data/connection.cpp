@@ -1,6 +1,4 @@
-#include "app/connection.h"
-
-#include "app/inifile.h"
+#include "data/connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,61 +7,7 @@
 
 namespace qor {
 
-bool ServerConfig::parseDriver(const QString &text, Dialect *out)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
-        *out = Dialect::MSSQL;
-    else if (t.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
-        *out = Dialect::PostgreSQL;
-    else if (t.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
-        *out = Dialect::SQLite;
-    else
-        return false;
-    return true;
-}
-
-QString ServerConfig::driverText(Dialect d)
-{
-    switch (d) {
-    case Dialect::SQLite: return QStringLiteral("SQLite");
-    case Dialect::PostgreSQL: return QStringLiteral("PostgreSQL");
-    case Dialect::MSSQL: break;
-    }
-    return QStringLiteral("MSSQL");
-}
-
-QString ServerConfig::knownDriverNames()
-{
-    return driverText(Dialect::MSSQL) + QStringLiteral(", ") + driverText(Dialect::PostgreSQL) + QStringLiteral(", ")
-           + driverText(Dialect::SQLite);
-}
-
-ServerConfig ServerConfig::fromIni(const IniFile &ini)
-{
-    ServerConfig c;
-    const QString section = QLatin1String(kSection);
-    const QString driver = ini.value(section, QStringLiteral("QOR_Driver_Text"));
-    if (!parseDriver(driver, &c.driver)) {
-        c.driver = Dialect::MSSQL;
-        c.unknownDriver = driver;
-    }
-    c.host = ini.value(section, QStringLiteral("QOR_hostname_Text"));
-    c.database = ini.value(section, QStringLiteral("QOR_DataBase_Text"));
-    c.updatePath = ini.value(section, QStringLiteral("edit_update_path_Text"));
-    return c;
-}
-
-void ServerConfig::writeTo(IniFile &ini) const
-{
-    const QString section = QLatin1String(kSection);
-    ini.setValue(section, QStringLiteral("QOR_hostname_Text"), host);
-    ini.setValue(section, QStringLiteral("QOR_DataBase_Text"), database);
-    ini.setValue(section, QStringLiteral("edit_update_path_Text"), updatePath);
-    ini.setValue(section, QStringLiteral("QOR_Driver_Text"), driverText(driver));
-}
-
-QString ServerConfig::qtDriverName() const
+QString ConnectionSettings::qtDriverName() const
 {
     switch (driver) {
     case Dialect::SQLite: return QStringLiteral("QSQLITE");
@@ -73,7 +17,7 @@ QString ServerConfig::qtDriverName() const
     return QStringLiteral("QODBC");
 }
 
-QString ServerConfig::pluginFileName() const
+QString ConnectionSettings::pluginFileName() const
 {
     switch (driver) {
     case Dialect::SQLite: return QStringLiteral("libqsqlite.so");
@@ -151,7 +95,7 @@ bool Connection::configure()
     return true;
 }
 
-bool Connection::open(const ServerConfig &config, const QString &programDir)
+bool Connection::open(const ConnectionSettings &config, const QString &programDir)
 {
     config_ = config;
     programDir_ = programDir;
