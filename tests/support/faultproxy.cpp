@@ -78,10 +78,12 @@ void FaultProxy::run()
         }
         if (::poll(fds.data(), fds.size(), 1000) <= 0)
             continue;
+        // Only the pairs that were polled have entries in fds; one accepted now waits for the next poll.
+        const size_t polled = pairs_.size();
         if (fds[1].revents)
             accept();
         std::vector<size_t> dead;
-        for (size_t k = 0; k < pairs_.size(); ++k) {
+        for (size_t k = 0; k < polled; ++k) {
             const short fromClient = fds[2 + 2 * k].revents, fromServer = fds[3 + 2 * k].revents;
             if ((fromClient && !relay(pairs_[k], true)) || (fromServer && !relay(pairs_[k], false)))
                 dead.push_back(k);
