@@ -100,6 +100,11 @@ bool Connection::open(const ConnectionSettings &config, const QString &programDi
     config_ = config;
     programDir_ = programDir;
     lastError_.clear();
+    return reopen();
+}
+
+bool Connection::reopen()
+{
     close();
     if (!configure())
         return false;
@@ -131,15 +136,8 @@ bool Connection::ensureAlive(bool *reopened)
         if (q.exec(QStringLiteral("select 1")))
             return true;
     }
-    close();
-    if (!configure())
+    if (!reopen())
         return false;
-    QSqlDatabase d = db();
-    if (!d.open()) {
-        lastError_ = d.lastError().text();
-        return false;
-    }
-    prepareSession();
     if (reopened)
         *reopened = true;
     return true;

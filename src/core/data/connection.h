@@ -50,6 +50,7 @@ private:
     ConnectionSettings config_;
     QString lastError_;
     bool configure();
+    bool reopen();   // close, configure, open and prepare the session
     void prepareSession();
 };
 
