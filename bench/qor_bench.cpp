@@ -1,16 +1,34 @@
-// Figures of the client dataset engine against SQLite itself on the same file,
-// measured side by side in one run. Usage: qor-bench DIR [YEAR]
+// Figures of the client dataset engine against what a user could get from
+// SQLite on the same data, measured side by side in one run.
+// Usage: qor-bench DIR [YEAR]   (QOR_BENCH_PASSWORD: the admin's password, for the start-up figures)
 // DIR holds a server.dat naming an SQLite database filled by `qordb demo`.
+//
+// Every figure is the median of five runs with the fastest and slowest beside
+// it. The references get the best SQLite can do for each question: a handle in
+// the same threading mode as ours, an index made for the query (in a copy of
+// the database, so ours reads the file as the program finds it), one statement
+// where one statement answers, a statement prepared once.
 
 #include "app/serverconfig.h"
 #include "app/inifile.h"
+#include "app/session.h"
 #include "data/dataset.h"
+#include "deals/search.h"
+#include "gui/mainwindow.h"
+#include "platform/scripted.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCollator>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSplashScreen>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -19,31 +37,113 @@ using namespace qor;
 
 namespace {
 
-double bestMs(int runs, const std::function<void()> &setup, const std::function<void()> &work)
+constexpr int kRuns = 5;
+
+struct Figure {
+    std::vector<double> ms;
+    double median() const
+    {
+        std::vector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return s.empty() ? 0 : s[s.size() / 2];
+    }
+    double lo() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+    double hi() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+double since(std::chrono::steady_clock::time_point t0)
 {
-    double best = 1e300;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+Figure measure(const std::function<void()> &setup, const std::function<void()> &work, int runs = kRuns)
+{
+    Figure fig;
     for (int r = 0; r < runs; ++r) {
         if (setup)
             setup();
         const auto t0 = std::chrono::steady_clock::now();
         work();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+        fig.ms.push_back(since(t0));
     }
-    return best;
+    return fig;
 }
 
-void report(const char *name, double ours, double reference, double target, const char *unit = "ms")
+int missed = 0;
+
+// target > 0: ratio ours/reference must not exceed it; 0: shown for information.
+void report(const char *name, const Figure &ours, const Figure &ref, double target, const char *refName)
 {
-    const double ratio = ours / reference;
-    std::printf("%s ours=%.3f%s reference=%.3f%s ratio=%.3f target=%.2f %s\n", name, ours, unit, reference, unit,
-                ratio, target, ratio <= target ? "ok" : "MISSED");
+    const double ratio = ours.median() / ref.median();
+    char verdict[32] = "info";
+    if (target > 0) {
+        std::snprintf(verdict, sizeof verdict, "<=%.2f %s", target, ratio <= target ? "ok" : "MISSED");
+        missed += ratio > target;
+    }
+    std::printf("%-24s ours=%10.3f [%.3f-%.3f] ms  ref=%10.3f [%.3f-%.3f] ms  ratio=%7.3f  target %-12s  (%s)\n",
+                name, ours.median(), ours.lo(), ours.hi(), ref.median(), ref.lo(), ref.hi(), ratio, verdict, refName);
     std::fflush(stdout);
+}
+
+// An absolute figure with no reference: the target is in milliseconds.
+void reportAbsolute(const char *name, const Figure &ours, double targetMs, const char *what)
+{
+    const bool ok = ours.median() <= targetMs;
+    missed += !ok;
+    std::printf("%-24s ours=%10.3f [%.3f-%.3f] ms  target <=%.1f ms %s  (%s)\n", name, ours.median(), ours.lo(),
+                ours.hi(), targetMs, ok ? "ok" : "MISSED", what);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void die(const char *fmt, const char *a = "", const char *b = "")
+{
+    std::fprintf(stderr, "qor-bench: ");
+    std::fprintf(stderr, fmt, a, b);
+    std::fprintf(stderr, "\n");
+    std::exit(1);
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        die("%s: %s", sqlite3_errmsg(db), sql.c_str());
+    return st;
+}
+
+void exec(sqlite3 *db, const std::string &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
+        die("%s: %s", err ? err : "?", sql.c_str());
+}
+
+// All rows of the first column as integers.
+std::vector<int64_t> ids(sqlite3 *db, const std::string &sql)
+{
+    std::vector<int64_t> out;
+    sqlite3_stmt *st = prepare(db, sql);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The one row of a statement as doubles.
+std::vector<double> oneRow(sqlite3 *db, const std::string &sql)
+{
+    std::vector<double> out;
+    sqlite3_stmt *st = prepare(db, sql);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            out.push_back(sqlite3_column_double(st, c));
+    sqlite3_finalize(st);
+    return out;
 }
 
 // The reference storage: what a tight loop over the C API would keep.
 struct RawColumn {
-    int type = 0;   // SQLite declared affinity we read by
+    int type = 0;   // 0 float, 1 integer, 2 text, 3 date
     std::vector<double> f;
     std::vector<int64_t> i;
     std::vector<uint32_t> offsets;
@@ -51,10 +151,9 @@ struct RawColumn {
     size_t size() const { return f.size() * 8 + i.size() * 8 + offsets.size() * 4 + bytes.size(); }
 };
 
-size_t rawLoad(sqlite3 *db, const char *sql, std::vector<RawColumn> &cols)
+void rawLoad(sqlite3 *db, const std::string &sql, std::vector<RawColumn> &cols)
 {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    sqlite3_stmt *st = prepare(db, sql);
     const int n = sqlite3_column_count(st);
     cols.assign(size_t(n), {});
     for (int c = 0; c < n; ++c) {
@@ -63,9 +162,7 @@ size_t rawLoad(sqlite3 *db, const char *sql, std::vector<RawColumn> &cols)
         cols[size_t(c)].type = d.contains("CHAR") || d.contains("TEXT") ? 2 : d.contains("DATE") ? 3
                                : d.contains("INT") || d.contains("BOOL") ? 1 : 0;
     }
-    size_t rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
         for (int c = 0; c < n; ++c) {
             RawColumn &col = cols[size_t(c)];
             const bool null = sqlite3_column_type(st, c) == SQLITE_NULL;
@@ -87,29 +184,6 @@ size_t rawLoad(sqlite3 *db, const char *sql, std::vector<RawColumn> &cols)
         }
     }
     sqlite3_finalize(st);
-    return rows;
-}
-
-int64_t scalarInt(sqlite3 *db, const std::string &sql, std::vector<double> *sums = nullptr)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    int64_t v = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        v += 1;
-        if (sums) {
-            sums->clear();
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                sums->push_back(sqlite3_column_double(st, c));
-        } else {
-            v = sqlite3_column_int64(st, 0);
-        }
-    }
-    sqlite3_finalize(st);
-    return v;
 }
 
 size_t heapInUse()
@@ -118,43 +192,106 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;   // small blocks plus the large ones malloc maps directly
 }
 
+// The sorts of the deal list, as the session defines them, with the SQL that gives the same order.
+struct Sort {
+    const char *name, *fields;
+    IndexOptions options;
+    const char *orderBy;      // ties by id, as ours keeps the server's order among equals
+    const char *indexCols;
+    bool byteOrder;           // the SQL order is ours exactly (no national collation involved)
+};
+const Sort kSorts[] = {
+    {"dat", "DATUM", {true, false}, "datum desc, id", "datum desc, id", true},
+    {"odber", "ODBERATEL", {false, true}, "odberatel collate nocase, id", "odberatel collate nocase, id", false},
+    {"pro", "PROVOZ;DATUM", {true, false}, "provoz desc, datum desc, id", "provoz desc, datum desc, id", true},
+    {"mod", "MODELVOZU", {false, true}, "modelvozu collate nocase, id", "modelvozu collate nocase, id", false},
+    {"nw", "CISLOKOMIS", {false, true}, "cislokomis collate nocase, id", "cislokomis collate nocase, id", false},
+    {"adp", "CISFAKADP", {false, true}, "cisfakadp collate nocase, id", "cisfakadp collate nocase, id", false},
+};
+
+QPixmap splashPicture()
+{
+    QPixmap pix(420, 200);
+    pix.fill(QColor(58, 110, 165));
+    QPainter p(&pix);
+    p.setPen(Qt::white);
+    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("Qorvena"));
+    return pix;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: qor-bench DIR [YEAR]\n");
         return 2;
     }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
+    const QString dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const int year = argc > 2 ? std::atoi(argv[2]) : QDate::currentDate().year();
     const ServerConfig cfg = ServerConfig::fromIni(IniFile(QDir(dir).filePath("server.dat")));
-    if (cfg.driver != Dialect::SQLite) {
-        std::fprintf(stderr, "qor-bench: server.dat must name an SQLite database\n");
-        return 2;
-    }
+    if (cfg.driver != Dialect::SQLite)
+        die("server.dat must name an SQLite database");
     Connection conn;
-    if (!conn.open(cfg, dir)) {
-        std::fprintf(stderr, "qor-bench: %s\n", qPrintable(conn.lastError()));
-        return 1;
-    }
-    const QString path = QDir(dir).filePath(cfg.database);
+    if (!conn.open(cfg, dir))
+        die("%s", qPrintable(conn.lastError()));
+    const std::string path = QDir(dir).filePath(cfg.database).toStdString();
+    const std::string refPath = path + ".reference";
+    QFile::remove(QString::fromStdString(refPath));
+
+    // The reference handle on the file ours reads, in the threading mode of Qt's connection.
     sqlite3 *raw = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        die("cannot open %s", path.c_str());
     const QString table = catalogue::dealTableName(year);
-    const std::string select = ("select * from " + table).toStdString();
-    const int64_t rowsInTable = scalarInt(raw, "select count(*) from " + table.toStdString());
-    std::printf("deals=%lld table=%s\n", (long long)rowsInTable, qPrintable(table));
+    const std::string T = table.toStdString();
+    const std::string select = "select * from " + T;
+    const std::vector<int64_t> rowIds = ids(raw, "select id from " + T + " not indexed");   // the order ours loads in
+    std::printf("deals=%zu table=%s runs=%d (median [min-max])\n", rowIds.size(), T.c_str(), kRuns);
 
-    // 1. Opening Table1 against a raw loop into typed columns.
+    // The reference's copy, with an index for each question.
+    exec(raw, "vacuum into '" + refPath + "'");
+    sqlite3 *ref = nullptr;
+    if (sqlite3_open_v2(refPath.c_str(), &ref, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        die("cannot open %s", refPath.c_str());
+    exec(ref, "pragma journal_mode=wal; pragma foreign_keys=on");
+    const char *sumFields[] = {"PODORA", "NAKLAD_CEL", "VYNOS_CEL", "ROZDIL5", "PODPORADOS",
+                               "SKUTNAK", "SKUTVYN", "TOTAL", "LSPROVDOS", "POJPROVDOS"};
+    std::string sumList;
+    for (const char *f : sumFields)
+        sumList += std::string(", ") + f;
+    exec(ref, "create index bench_filter on " + T + "(provoz, datum, zamek1)");
+    exec(ref, "create index bench_totals on " + T + "(provoz, datum, zamek1" + sumList + ")");
+    for (const Sort &s : kSorts)
+        exec(ref, std::string("create index bench_sort_") + s.name + " on " + T + "(" + s.indexCols + ")");
+    const std::string searchCols = "datum, odberatel, vin, zprostredk, cislokomis, cisfakadp, cisfakskod, cisfakser, "
+                                   "cislissml, lisspol, modelvozu";
+    exec(ref, "create virtual table bench_fts using fts5(" + searchCols + ", content='" + T
+                  + "', content_rowid='id', tokenize='trigram')");
+    exec(ref, "insert into bench_fts(bench_fts) values('rebuild')");
+    exec(ref, "analyze");
+
+    // --- open Table1 against a loop into typed columns ----------------------
     std::vector<RawColumn> rawCols;
-    const double rawOpen = bestMs(5, [&] { rawCols.clear(); rawCols.shrink_to_fit(); }, [&] { rawLoad(raw, select.c_str(), rawCols); });
     auto ds = std::make_unique<ClientDataset>(catalogue::dealTable(year));
-    const double ourOpen = bestMs(5, [&] { ds->close(); }, [&] { ds->open(conn, QString::fromStdString(select)); });
-    report("open_table1", ourOpen, rawOpen, 1.3);
+    Figure rawOpen, ourOpen;
+    for (int r = 0; r < kRuns; ++r) {   // alternating, so that both see the same load of the machine
+        rawCols.clear();
+        rawCols.shrink_to_fit();
+        auto t0 = std::chrono::steady_clock::now();
+        rawLoad(raw, select, rawCols);
+        rawOpen.ms.push_back(since(t0));
+        ds->close();
+        t0 = std::chrono::steady_clock::now();
+        ds->open(conn, QString::fromStdString(select));
+        ourOpen.ms.push_back(since(t0));
+    }
+    report("open_table1", ourOpen, rawOpen, 1.1, "C-API loop into typed columns, NOMUTEX");
 
-    // 5 (measured here while nothing else is held): memory added by opening.
+    // Memory added by opening, while nothing else is held.
     ds->close();
     size_t rawBytes = 0;
     for (const RawColumn &c : rawCols)
@@ -164,85 +301,313 @@ int main(int argc, char **argv)
     malloc_trim(0);
     const size_t before = heapInUse();
     ds->open(conn, QString::fromStdString(select));
-    const size_t after = heapInUse();
-    const size_t added = after > before ? after - before : 0;
+    const size_t added = heapInUse() - std::min(before, heapInUse());
+    const double memRatio = double(added) / double(rawBytes);
+    missed += memRatio > 0.9;
+    std::printf("%-24s ours=%10.1f MiB  ref=%10.1f MiB  ratio=%7.3f  target <=0.90 %s  (typed columns, texts in one buffer)\n",
+                "memory_table1", added / 1048576.0, rawBytes / 1048576.0, memRatio, memRatio <= 0.9 ? "ok" : "MISSED");
+    if (size_t(ds->recordCount()) != rowIds.size())
+        die("open: row count differs");
 
-    // 2. Three-term filter: branch, date range, no locked.
+    // --- filter, and filter with the totals --------------------------------
     const QString filter = QStringLiteral("PROVOZ = 'S' and DATUM > '1.3.%1' and DATUM < '1.10.%1' and ZAMEK1 <> 'Obchod je uzamčen'").arg(year);
     const std::string where = QStringLiteral(" where provoz = 'S' and datum >= '%1-03-02' and datum < '%1-10-01' and (zamek1 is null or zamek1 <> 'Obchod je uzamčen')")
                                   .arg(year).toStdString();
-    int64_t refCount = 0;
-    const double rawFilter = bestMs(5, nullptr, [&] { refCount = scalarInt(raw, "select count(*) from " + table.toStdString() + where); });
-    const double ourFilter = bestMs(5, [&] { ds->setFiltered(false); }, [&] {
+    std::vector<double> refCount;
+    const Figure refFilter = measure(nullptr, [&] { refCount = oneRow(ref, "select count(*) from " + T + " indexed by bench_filter" + where); });
+    const Figure ourFilter = measure([&] { ds->setFiltered(false); }, [&] {
         ds->setFilter(filter);
         ds->setFiltered(true);
     });
-    if (refCount != ds->recordCount()) {
-        std::fprintf(stderr, "filter mismatch: ours %d, SQLite %lld\n", ds->recordCount(), (long long)refCount);
-        return 1;
+    report("filter_3_terms", ourFilter, refFilter, 0.05, "indexed count(*)");
+    if (refCount.empty() || refCount[0] != ds->recordCount())
+        die("filter: our count differs from SQLite's");
+    // The same rows: compare the ids.
+    {
+        std::vector<int64_t> ours;
+        for (uint32_t row : ds->viewRows())
+            ours.push_back(rowIds[row]);
+        if (ours != ids(ref, "select id from " + T + where + " order by id"))
+            die("filter: our rows differ from SQLite's");
     }
-    report("filter_3_terms", ourFilter, rawFilter, 0.1);
 
-    // 3. Ten column sums of the totals over the filtered deals.
-    const char *sumFields[] = {"PODORA", "NAKLAD_CEL", "VYNOS_CEL", "ROZDIL5", "PODPORADOS",
-                               "SKUTNAK", "SKUTVYN", "TOTAL", "LSPROVDOS", "POJPROVDOS"};
-    std::string sumSql = "select ";
-    for (size_t k = 0; k < std::size(sumFields); ++k)
-        sumSql += std::string(k ? ", " : "") + "sum(" + sumFields[k] + ")";
-    sumSql += " from " + table.toStdString() + where;
-    std::vector<double> refSums, ourSums;
-    const double rawSums = bestMs(5, nullptr, [&] { scalarInt(raw, sumSql, &refSums); });
-    const double ourSumsMs = bestMs(5, nullptr, [&] {
-        ourSums.clear();
+    std::string totalsSql = "select count(*)";
+    for (const char *f : sumFields)
+        totalsSql += std::string(", sum(") + f + ")";
+    totalsSql += " from " + T + " indexed by bench_totals" + where;
+    std::vector<double> refTotals, ourTotals;
+    const Figure refTotalsMs = measure(nullptr, [&] { refTotals = oneRow(ref, totalsSql); });
+    const Figure ourTotalsMs = measure([&] { ds->setFiltered(false); }, [&] {
+        ds->setFilter(filter);
+        ds->setFiltered(true);
+        ourTotals.assign(1, double(ds->recordCount()));
         for (const char *f : sumFields)
-            ourSums.push_back(double(ds->sum(ds->field(QLatin1String(f)))));
+            ourTotals.push_back(double(ds->sum(ds->field(QLatin1String(f)))));
     });
-    for (size_t k = 0; k < ourSums.size(); ++k)
-        if (std::fabs(ourSums[k] - refSums[k]) > 1e-6 * std::max(1.0, std::fabs(refSums[k]))) {
-            std::fprintf(stderr, "sum mismatch in %s: %f vs %f\n", sumFields[k], ourSums[k], refSums[k]);
-            return 1;
-        }
-    report("totals_10_sums", ourSumsMs, rawSums, 0.05);
-
-    // 4. Index "pro" against ORDER BY over all rows.
+    report("filter_and_10_totals", ourTotalsMs, refTotalsMs, 0.05, "one statement over a covering index");
+    for (size_t k = 0; k < ourTotals.size(); ++k)
+        if (k >= refTotals.size() || std::fabs(ourTotals[k] - refTotals[k]) > 1e-6 * std::max(1.0, std::fabs(refTotals[k])))
+            die("totals: our figure %s differs from SQLite's", k ? sumFields[k - 1] : "count");
     ds->setFiltered(false);
-    ds->addIndex(QStringLiteral("pro"), QStringLiteral("PROVOZ;DATUM"), {true, false});
-    const std::string orderSql = "select id from " + table.toStdString() + " order by provoz desc, datum desc";
-    const double rawOrder = bestMs(5, nullptr, [&] {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(raw, orderSql.c_str(), -1, &st, nullptr);
-        int64_t sink = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            sink += sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        if (sink == 42)
-            std::puts("");
-    });
-    const double ourOrder = bestMs(5, [&] { ds->setIndexName({}); }, [&] { ds->setIndexName(QStringLiteral("pro")); });
-    report("index_pro", ourOrder, rawOrder, 0.2);
 
-    std::printf("memory_table1 ours=%.1fMiB reference=%.1fMiB ratio=%.3f target=1.50 %s\n", added / 1048576.0,
-                rawBytes / 1048576.0, double(added) / double(rawBytes), double(added) <= 1.5 * double(rawBytes) ? "ok" : "MISSED");
+    // --- sorts of the deal list: first use, then switching to it again ---------
+    auto addIndexes = [&] {
+        for (const Sort &s : kSorts)
+            ds->addIndex(QLatin1String(s.name), QLatin1String(s.fields), s.options);
+    };
+    addIndexes();
+    auto ourOrder = [&] {
+        std::vector<int64_t> out;
+        for (uint32_t row : ds->viewRows())
+            out.push_back(rowIds[row]);
+        return out;
+    };
+    QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    czech.setCaseSensitivity(Qt::CaseInsensitive);
+    for (const Sort &s : kSorts) {
+        const std::string plain = "select id from " + T + " not indexed order by " + s.orderBy;
+        const std::string walk = "select id from " + T + " indexed by bench_sort_" + s.name + " order by " + s.orderBy;
+        std::vector<int64_t> refIds;
+        const Figure refFirst = measure(nullptr, [&] { refIds = ids(ref, plain); });
+        const Figure refWarm = measure(nullptr, [&] { refIds = ids(ref, walk); });
+        const Figure first = measure([&] {
+            ds->close();   // drops every order learnt so far
+            ds->open(conn, QString::fromStdString(select));
+        }, [&] { ds->setIndexName(QLatin1String(s.name)); });
+        const Figure warm = measure([&] { ds->setIndexName({}); }, [&] { ds->setIndexName(QLatin1String(s.name)); });
+        const std::string n1 = std::string("sort_") + s.name + "_first";
+        const std::string n2 = std::string("sort_") + s.name + "_switch";
+        report(n1.c_str(), first, refFirst, std::strcmp(s.name, "adp") == 0 ? 0.5 : 0, "ORDER BY without an index");
+        report(n2.c_str(), warm, refWarm, std::strcmp(s.name, "pro") == 0 ? 0.5 : 0, "walking an index");
+        const std::vector<int64_t> ours = ourOrder();
+        if (s.byteOrder) {
+            if (ours != refIds)
+                die("sort %s: our order differs from SQLite's", s.name);
+        } else {
+            // Czech order, which SQLite does not know: every neighbour in order, ties as the server gave them.
+            std::vector<int64_t> a = ours, b = refIds;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            if (a != b)
+                die("sort %s: our rows differ from SQLite's", s.name);
+            const int f = ds->field(QString::fromLatin1(s.fields));
+            const auto &v = ds->viewRows();
+            for (size_t p = 1; p < v.size(); ++p) {
+                const int c = czech.compare(ds->textAt(int(p - 1), f), ds->textAt(int(p), f));
+                const bool nullFirst = ds->isNullAt(int(p - 1), f) && !ds->isNullAt(int(p), f);
+                if (c > 0 || (c == 0 && !nullFirst && v[p - 1] > v[p]
+                              && ds->isNullAt(int(p - 1), f) == ds->isNullAt(int(p), f)))
+                    die("sort %s: rows out of Czech order", s.name);
+            }
+        }
+    }
 
-    // 6. Write-back of 1,000 changed deals (each its own transaction).
-    ds->setIndexName({});
-    ds->first();
-    const int price = ds->field(QStringLiteral("CENACENIK"));
-    const int changes = std::min(1000, ds->recordCount());
-    for (int k = 0; k < changes; ++k) {
-        ds->edit();
-        ds->setValue(price, ds->asFloat(price) + 1);
-        ds->post();
-        ds->next();
+    // --- saving a deal with a new text while sorted by that text ---------------
+    {
+        ds->setIndexName(QStringLiteral("adp"));
+        const int f = ds->field(QStringLiteral("CISFAKADP"));
+        int serial = 0;
+        const Figure save = measure([&] { ds->setRecNo(ds->recordCount() / 2 + serial); }, [&] {
+            ds->edit();
+            ds->setValue(f, QStringLiteral("K%1-bench").arg(++serial));
+            ds->post();
+        });
+        reportAbsolute("save_new_text_sorted", save, 1.0, "post of a new CISFAKADP while sorted by it");
+        const auto &v = ds->viewRows();
+        for (int p = 1; p < int(v.size()); ++p)
+            if (czech.compare(ds->textAt(p - 1, f), ds->textAt(p, f)) > 0)
+                die("save: rows out of order after saving");
+        ds->cancelUpdates();
+        ds->setIndexName({});
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    const ApplyResult r = ds->applyUpdates(ClientDataset::kNoLimit);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (!r.ok() || r.applied != changes) {
-        std::fprintf(stderr, "write-back failed: %s\n", qPrintable(r.lastError));
-        return 1;
+
+    // --- search with no match: a LIKE scan and a trigram index -----------------
+    {
+        ScriptedMessages messages;
+        const QString needle = QStringLiteral("QXZQJW");
+        std::string like;
+        for (const QString &c : QString::fromStdString(searchCols).split(QStringLiteral(", ")))
+            like += (like.empty() ? "" : " or ") + c.toStdString() + " like '%" + needle.toStdString() + "%'";
+        const std::string likeSql = "select id from " + T + " not indexed where " + like + " limit 1";
+        const std::string ftsSql = "select rowid from bench_fts where bench_fts match '\"" + needle.toStdString() + "\"' limit 1";
+        std::vector<int64_t> refHit, ftsHit;
+        const Figure likeMs = measure(nullptr, [&] { refHit = ids(ref, likeSql); });
+        const Figure ftsMs = measure(nullptr, [&] { ftsHit = ids(ref, ftsSql); });
+        bool found = true;
+        const Figure ours = measure([&] { ds->first(); }, [&] {
+            found = searchList(*ds, dealSearchFields(), needle, SearchStart::First, messages);
+        });
+        report("search_no_match", ours, likeMs, 0.2, "LIKE scan over the 11 fields");
+        report("search_no_match_fts", ours, ftsMs, 0, "FTS5 trigram index");
+        if (found || !refHit.empty() || !ftsHit.empty())
+            die("search: a match where none should be");
+        // A text that is there: the same first row as SQLite finds.
+        const QString there = ds->textAt(ds->recordCount() * 3 / 4, ds->field(QStringLiteral("CISFAKADP")));
+        if (!there.isEmpty()) {
+            const std::string hitSql = "select id from " + T + " where "
+                                       + QString::fromStdString(like).replace(needle, there).toStdString() + " order by id limit 1";
+            ds->first();
+            if (!searchList(*ds, dealSearchFields(), there.toLower(), SearchStart::First, messages)
+                || ids(ref, hitSql) != std::vector<int64_t>{rowIds[ds->viewRows()[size_t(ds->recNo())]]})
+                die("search: our first match differs from SQLite's");
+        }
     }
-    std::printf("apply_updates changes=%d total=%.1fms per_change=%.3fms\n", changes, ms, ms / changes);
+
+    // --- write-back: ours against the same check prepared once ------------------
+    {
+        const TableDef def = catalogue::dealTable(year);
+        const int price = ds->field(QStringLiteral("CENACENIK"));
+        const int changes = std::min(1000, ds->recordCount());
+        // The check of ours: the key and every column it read, null-safe.
+        std::string check = " where id = ?";
+        std::vector<std::string> checkCols;
+        for (const ColumnDef *c : def.fields)
+            if (!c->isLongText()) {
+                check += std::string(" and ") + c->name + " is ?";
+                checkCols.push_back(c->name);
+            }
+        sqlite3_stmt *upd = prepare(ref, "update " + T + " set CENACENIK = ?" + check);
+        std::string colList;
+        for (const std::string &c : checkCols)
+            colList += ", " + c;
+        sqlite3_stmt *orig = prepare(ref, "select id, CENACENIK" + colList + " from " + T + " order by id limit " + std::to_string(changes));
+        sqlite3_stmt *begin = prepare(ref, "begin"), *commit = prepare(ref, "commit");
+        auto runReference = [&](bool oneTransaction) {
+            // The values read before, as the program holds them when it writes back (not timed).
+            std::vector<std::vector<sqlite3_value *>> rows;
+            while (sqlite3_step(orig) == SQLITE_ROW) {
+                std::vector<sqlite3_value *> v;
+                for (int c = 0; c < sqlite3_column_count(orig); ++c)
+                    v.push_back(sqlite3_value_dup(sqlite3_column_value(orig, c)));
+                rows.push_back(std::move(v));
+            }
+            sqlite3_reset(orig);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (oneTransaction) {
+                sqlite3_step(begin);
+                sqlite3_reset(begin);
+            }
+            for (const auto &v : rows) {
+                if (!oneTransaction) {
+                    sqlite3_step(begin);
+                    sqlite3_reset(begin);
+                }
+                sqlite3_bind_double(upd, 1, sqlite3_value_double(v[1]) + 1);
+                sqlite3_bind_value(upd, 2, v[0]);
+                for (size_t c = 0; c < checkCols.size(); ++c)
+                    sqlite3_bind_value(upd, int(c) + 3, v[c + 2]);
+                if (sqlite3_step(upd) != SQLITE_DONE || sqlite3_changes(ref) != 1)
+                    die("write-back reference: %s", sqlite3_errmsg(ref));
+                sqlite3_reset(upd);
+                if (!oneTransaction) {
+                    sqlite3_step(commit);
+                    sqlite3_reset(commit);
+                }
+            }
+            if (oneTransaction) {
+                sqlite3_step(commit);
+                sqlite3_reset(commit);
+            }
+            const double ms = since(t0);
+            for (auto &v : rows)
+                for (sqlite3_value *x : v)
+                    sqlite3_value_free(x);
+            return ms / double(rows.size());
+        };
+        Figure ours, refEach, refAll;
+        for (int r = 0; r < kRuns; ++r) {
+            ds->first();
+            for (int k = 0; k < changes; ++k) {
+                ds->edit();
+                ds->setValue(price, ds->asFloat(price) + 1);
+                ds->post();
+                ds->next();
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            const ApplyResult res = ds->applyUpdates(ClientDataset::kNoLimit);
+            ours.ms.push_back(since(t0) / changes);
+            if (!res.ok() || res.applied != changes)
+                die("write-back failed: %s", qPrintable(res.lastError));
+            refEach.ms.push_back(runReference(false));
+            if (r == 0) {
+                const std::string q = "select id, CENACENIK from " + T + " order by id limit " + std::to_string(changes);
+                sqlite3_stmt *a = prepare(raw, q), *b = prepare(ref, q);
+                while (sqlite3_step(a) == SQLITE_ROW)
+                    if (sqlite3_step(b) != SQLITE_ROW || sqlite3_column_int64(a, 0) != sqlite3_column_int64(b, 0)
+                        || sqlite3_column_double(a, 1) != sqlite3_column_double(b, 1))
+                        die("write-back: our rows differ from the reference's");
+                sqlite3_finalize(a);
+                sqlite3_finalize(b);
+            }
+            refAll.ms.push_back(runReference(true));
+        }
+        report("writeback_per_change", ours, refEach, 1.5, "same check prepared once, one commit each");
+        report("writeback_vs_one_txn", ours, refAll, 0, "same check prepared once, one transaction for all");
+        sqlite3_finalize(upd);
+        sqlite3_finalize(orig);
+        sqlite3_finalize(begin);
+        sqlite3_finalize(commit);
+    }
+    ds->close();
+
+    // --- start-up through the real window, offscreen ----------------------------
+    const QByteArray password = qgetenv("QOR_BENCH_PASSWORD");
+    if (!password.isEmpty()) {
+        QDir::setCurrent(dir);
+        IniFile ini(QDir(dir).filePath(QStringLiteral("qor.ini")));
+        ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditNastav_ex_Text"), QStringLiteral("select * from ") + table);
+        ini.save(QDir(dir).filePath(QStringLiteral("qor.ini")));
+        ScriptedMessages messages;
+        ScriptedClock clock;
+        clock.current = QDateTime::currentDateTime();
+        ScriptedShell shell;
+        ScriptedCursor cursor;
+        Figure dataAlone, start, login;
+        int listed = -1;
+        for (int r = 0; r < kRuns; ++r) {
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                Session session(messages, clock);
+                session.start(dir);
+                dataAlone.ms.push_back(since(t0));
+            }
+            // As the program starts: the splash, the window, the login panel shown.
+            auto t0 = std::chrono::steady_clock::now();
+            QSplashScreen splash(splashPicture());
+            splash.show();
+            app.processEvents();
+            Session session(messages, clock);
+            MainWindow window(session, {messages, clock, shell, cursor}, &splash);
+            if (window.endedAtStart())
+                die("start-up ended: %s", qPrintable(messages.texts().join(QLatin1Char('\n'))));
+            window.show();
+            app.processEvents();
+            start.ms.push_back(since(t0));
+            auto *login1 = window.findChild<QLineEdit *>(QStringLiteral("EditLogin"));
+            auto *pass = window.findChild<QLineEdit *>(QStringLiteral("EditPass"));
+            if (!login1 || !pass || !login1->isVisible())
+                die("start-up: no login panel");
+            t0 = std::chrono::steady_clock::now();
+            login1->setText(QStringLiteral("admin"));
+            pass->setText(QString::fromUtf8(password));
+            window.btnLoginClick();
+            app.processEvents();
+            login.ms.push_back(since(t0));
+            listed = session.deals().recordCount();
+        }
+        report("start_to_login_panel", start, dataAlone, 1.3, "opening the data alone");
+        report("login_to_filled_list", login, ourOpen, 0, "opening the deal year alone");
+        if (listed != int(rowIds.size()))
+            die("login: the list does not hold every deal of the year");
+    } else {
+        std::printf("start-up figures skipped: QOR_BENCH_PASSWORD is not set\n");
+    }
+
+    sqlite3_close(ref);
     sqlite3_close(raw);
+    QFile::remove(QString::fromStdString(refPath));
+    QFile::remove(QString::fromStdString(refPath + "-wal"));
+    QFile::remove(QString::fromStdString(refPath + "-shm"));
+    std::printf("targets missed: %d\n", missed);
     return 0;
 }
