@@ -1,7 +1,9 @@
 // The client dataset over a small SQLite fixture: filter terms, index order,
-// bookmarks, editing and emptying.
+// bookmarks, editing, the text search and emptying.
 
 #include "data/dataset.h"
+#include "deals/search.h"
+#include "platform/scripted.h"
 #include "testdb.h"
 
 #include <QSignalSpy>
@@ -173,6 +175,57 @@ private slots:
         QVERIFY(scrolls >= 7);
         ds->prior();
         QCOMPARE(ds->recNo(), 5);
+    }
+
+    void searchIgnoresCaseAsTheUserReadsIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("again");   // search again from the current row
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");   // CISFAKADP of the row found, empty: none
+        QTest::newRow("plain letters, other case") << "brien" << false << "" << "A1";
+        QTest::newRow("accented letters, other case") << "DŮM" << false << "" << "A6";
+        QTest::newRow("a date as shown") << "2.3.2026" << false << "" << "A2";
+        QTest::newRow("letters never in a date") << "3.2026x" << false << "" << "";
+        QTest::newRow("first of equal texts") << "alfa" << false << "" << "A5";
+        QTest::newRow("again finds the next") << "alfa" << true << "" << "A7";
+        QTest::newRow("sharp s upper-cases to two letters") << "STRASSE" << false << "" << "A3";
+        QTest::newRow("dotless i upper-cases to I") << "IDA" << false << "" << "A4";
+        QTest::newRow("only the listed rows") << "alfa" << false << "PROVOZ = 'VW'" << "A7";
+        QTest::newRow("nothing") << "zzz" << false << "" << "";
+    }
+
+    void searchIgnoresCaseAsTheUserReadsIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, again);
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        // Two texts whose upper case is plain letters although they are not.
+        const int odb = ds->field(QStringLiteral("ODBERATEL"));
+        for (const auto &[pos, name] : {std::pair{2, "Straße"}, std::pair{3, "ıda"}}) {
+            ds->setRecNo(pos);
+            ds->edit();
+            ds->setText(odb, QString::fromUtf8(name));
+            ds->post();
+        }
+        ds->setFilter(filter);
+        ds->setFiltered(!filter.isEmpty());
+        ScriptedMessages messages;
+        if (again)
+            QVERIFY(searchList(*ds, dealSearchFields(), text, SearchStart::First, messages));
+        const int before = ds->recNo();
+        const bool found = searchList(*ds, dealSearchFields(), text, again ? SearchStart::AfterCurrent : SearchStart::First, messages);
+        QCOMPARE(found, !expected.isEmpty());
+        if (found) {
+            QCOMPARE(ds->text(QStringLiteral("CISFAKADP")), expected);
+            QVERIFY(messages.shown.isEmpty());
+        } else {
+            QCOMPARE(ds->recNo(), before);
+            QCOMPARE(messages.texts(), QStringList{texts::kNotFound});
+        }
+        ds->setFiltered(false);
+        ds->cancelUpdates();
     }
 
     void editingKeepsOrderAndTypes()
