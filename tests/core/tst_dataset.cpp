@@ -79,6 +79,12 @@ private slots:
         QTest::newRow("locked only") << "ZAMEK1 = 'Obchod je uzamčen'" << QStringList{"A2"};
         QTest::newRow("no locked keeps empty lock texts") << "zamek1 <> 'Obchod je uzamčen'" << QStringList{"A1", "A3", "A4", "A5", "A6", "A7"};
         QTest::newRow("quote inside value") << "ODBERATEL = 'O''Brien Auto s.r.o.'" << QStringList{"A1"};
+        QTest::newRow("empty literal is the empty value too") << "ZAMEK1 = ''" << QStringList{"A1", "A3", "A4", "A5", "A6", "A7"};
+        QTest::newRow("text nobody has") << "ZAMEK1 = 'nikdo'" << none;
+        QTest::newRow("not a text nobody has") << "ZAMEK1 <> 'nikdo'" << QStringList{"A1", "A2", "A3", "A4", "A5", "A6", "A7"};
+        QTest::newRow("one day") << "DATUM = '2.3.2026'" << QStringList{"A2"};
+        QTest::newRow("days included") << "DATUM >= '1.3.2026' and DATUM <= '2.3.2026'" << QStringList{"A1", "A2"};
+        QTest::newRow("other days than one") << "DATUM <> '2.3.2026'" << QStringList{"A1", "A3", "A4", "A6", "A7"};
         QTest::newRow("date bounds excluded") << "DATUM > '1.3.2026' and DATUM < '5.3.2026'" << QStringList{"A2", "A3"};
         QTest::newRow("same day range is empty") << "DATUM > '2.3.2026' and DATUM < '2.3.2026'" << none;
         QTest::newRow("wide date skips empty dates") << "DATUM > '1.1.1900' and DATUM < '31.12.2900'" << QStringList{"A1", "A2", "A3", "A4", "A6", "A7"};

@@ -839,11 +839,18 @@ bool ClientDataset::lessInIndex(uint32_t a, uint32_t b) const
 
 void ClientDataset::rebuildView()
 {
-    view_.clear();
-    view_.reserve(keys_.size());
-    for (uint32_t r = 0; r < keys_.size(); ++r)
-        if (visible(r))
-            view_.push_back(r);
+    static_assert(Unchanged < Inserted && Modified < Inserted && Deleted > Inserted && Dead > Inserted);
+    if (filtered_) {
+        filterExpr_.select(uint32_t(keys_.size()), status_.data(), Inserted, view_);
+    } else {
+        view_.resize(keys_.size());
+        size_t k = 0;
+        for (uint32_t r = 0; r < keys_.size(); ++r) {
+            view_[k] = r;
+            k += status_[r] <= Inserted;
+        }
+        view_.resize(k);
+    }
     if (activeIndex_ >= 0)
         sortView();
 }

@@ -4,6 +4,7 @@
 #include "data/values.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qor {
 
@@ -12,9 +13,46 @@ enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
 struct FilterExpr::Node {
     virtual ~Node() = default;
     virtual bool eval(uint32_t row) const = 0;
+    // Keeps the rows that match, in their order.
+    virtual void keep(std::vector<uint32_t> &rows) const
+    {
+        std::erase_if(rows, [this](uint32_t r) { return !eval(r); });
+    }
+    // The rows below n that match and whose status is at most maxStatus, in order.
+    virtual void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const
+    {
+        out.clear();
+        for (uint32_t r = 0; r < n; ++r)
+            if (status[r] <= maxStatus && eval(r))
+                out.push_back(r);
+    }
 };
 
 namespace {
+
+// Branch-free passes: a row is written always and kept by advancing the end.
+template <typename P>
+void keepIf(std::vector<uint32_t> &rows, P &&pred)
+{
+    size_t k = 0;
+    for (const uint32_t r : rows) {
+        rows[k] = r;
+        k += pred(r) ? 1 : 0;
+    }
+    rows.resize(k);
+}
+
+template <typename P>
+void scanIf(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out, P &&pred)
+{
+    out.resize(n);
+    size_t k = 0;
+    for (uint32_t r = 0; r < n; ++r) {
+        out[k] = r;
+        k += (status[r] <= maxStatus) & pred(r);
+    }
+    out.resize(k);
+}
 
 template <typename T>
 bool compare(Op op, const T &a, const T &b)
@@ -33,6 +71,16 @@ bool compare(Op op, const T &a, const T &b)
 struct AndNode : FilterExpr::Node {
     std::unique_ptr<Node> a, b;
     bool eval(uint32_t r) const override { return a->eval(r) && b->eval(r); }
+    void keep(std::vector<uint32_t> &rows) const override
+    {
+        a->keep(rows);
+        b->keep(rows);
+    }
+    void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
+    {
+        a->scan(n, status, maxStatus, out);
+        b->keep(out);
+    }
 };
 struct OrNode : FilterExpr::Node {
     std::unique_ptr<Node> a, b;
@@ -85,6 +133,30 @@ struct TextEqNode : FieldNode {
         else
             eq = v == id;
         return eq != negate;
+    }
+    // One code compare per row; the empty literal also matches the empty value.
+    template <typename Pass> void batch(Pass &&pass) const
+    {
+        const Column &c = col();
+        if (seenSize != c.dict.size()) {
+            id = c.dict.find(literal);
+            seenSize = c.dict.size();
+        }
+        const uint32_t *t = c.t.data();
+        const uint32_t want = id, none = StringDict::kNone;
+        const bool neg = negate;
+        if (literal.empty())
+            pass([=](uint32_t r) { return ((t[r] == none) | (t[r] == want && want != none)) != neg; });
+        else
+            pass([=](uint32_t r) { return (t[r] == want && want != none) != neg; });
+    }
+    void keep(std::vector<uint32_t> &rows) const override
+    {
+        batch([&](auto pred) { keepIf(rows, pred); });
+    }
+    void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
+    {
+        batch([&](auto pred) { scanIf(n, status, maxStatus, out, pred); });
     }
 };
 
@@ -140,6 +212,38 @@ struct DateNode : FieldNode {
         if (v == wallclock::kNull)
             return false;
         return byDay ? compare(op, wallclock::day(v), literal) : compare(op, v, literal);
+    }
+    // As a range of instants [lo, hi): the day of each value need not be worked out.
+    bool range(int64_t *lo, int64_t *hi) const
+    {
+        const int64_t first = byDay ? literal * wallclock::kMsPerDay : literal;
+        const int64_t end = byDay ? first + wallclock::kMsPerDay : literal + 1;
+        const int64_t min = wallclock::kNull + 1, max = std::numeric_limits<int64_t>::max();
+        switch (op) {
+        case Op::Eq: *lo = first, *hi = end; return true;
+        case Op::Lt: *lo = min, *hi = first; return true;
+        case Op::Le: *lo = min, *hi = end; return true;
+        case Op::Gt: *lo = end, *hi = max; return true;
+        case Op::Ge: *lo = first, *hi = max; return true;
+        case Op::Ne: break;
+        }
+        return false;
+    }
+    void keep(std::vector<uint32_t> &rows) const override
+    {
+        int64_t lo, hi;
+        if (!range(&lo, &hi))
+            return Node::keep(rows);
+        const int64_t *dt = col().dt.data();
+        keepIf(rows, [=](uint32_t r) { return (dt[r] >= lo) & (dt[r] < hi); });
+    }
+    void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
+    {
+        int64_t lo, hi;
+        if (!range(&lo, &hi))
+            return Node::scan(n, status, maxStatus, out);
+        const int64_t *dt = col().dt.data();
+        scanIf(n, status, maxStatus, out, [=](uint32_t r) { return (dt[r] >= lo) & (dt[r] < hi); });
     }
 };
 
@@ -474,5 +578,17 @@ FilterExpr FilterExpr::compile(const QString &text, const std::vector<const Colu
 }
 
 bool FilterExpr::matches(uint32_t row) const { return !root_ || root_->eval(row); }
+
+void FilterExpr::select(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const
+{
+    if (root_) {
+        root_->scan(n, status, maxStatus, out);
+        return;
+    }
+    out.clear();
+    for (uint32_t r = 0; r < n; ++r)
+        if (status[r] <= maxStatus)
+            out.push_back(r);
+}
 
 } // namespace qor

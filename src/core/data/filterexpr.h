@@ -29,6 +29,8 @@ public:
 
     bool isEmpty() const { return !root_; }
     bool matches(uint32_t row) const;
+    // Every row below n that matches and whose status byte is at most maxStatus, in order.
+    void select(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const;
 
     struct Node;
 
