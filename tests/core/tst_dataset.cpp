@@ -300,6 +300,48 @@ private slots:
         ds->cancel();
     }
 
+    void newTextsTakeTheirPlaceInTheOrder()
+    {
+        ds->setIndexName(QStringLiteral("odber"));
+        const int odb = ds->field(QStringLiteral("ODBERATEL"));
+        auto moveTo = [&](const char *adp) {
+            ds->first();
+            while (ds->text(QStringLiteral("CISFAKADP")) != QLatin1String(adp))
+                ds->next();
+        };
+        auto setName = [&](const char *adp, const QString &name) {
+            moveTo(adp);
+            ds->edit();
+            ds->setText(odb, name);
+            ds->post();
+        };
+        // A later row holds "b"; an earlier one gets ever closer texts above it, each new to the
+        // list, until no rank is left between them.
+        setName("A6", QStringLiteral("b"));
+        for (int n = 40; n >= 1; --n) {
+            setName("A2", QStringLiteral("b") + QString(n, QLatin1Char('a')));
+            QCOMPARE(ds->textAt(ds->recNo() - 1, odb), QStringLiteral("b"));
+        }
+        // Equal but for the letter case: listed as the server gave them.
+        setName("A3", QStringLiteral("Alfa"));
+        QStringList names;
+        for (int p = 0; p < ds->recordCount(); ++p)
+            names << ds->textAt(p, odb);
+        QCOMPARE(names, (QStringList{"Alfa", "alfa", "ALFA", "b", "ba", "Cihla", "O'Brien Auto s.r.o."}));
+
+        // A list sorted before is not taken again once a row changed.
+        ds->setIndexName(QStringLiteral("pro"));
+        ds->setIndexName(QStringLiteral("odber"));
+        moveTo("A5");
+        ds->edit();
+        ds->setText(QStringLiteral("PROVOZ"), QStringLiteral("O"));
+        ds->post();
+        ds->setIndexName(QStringLiteral("pro"));
+        QCOMPARE(listed(*ds), (QStringList{"A4", "A2", "A7", "A6", "A1", "A3", "A5"}));
+        ds->cancelUpdates();
+        ds->setIndexName({});
+    }
+
     void viewsAreSuspended()
     {
         QSignalSpy resets(ds.get(), &ClientDataset::dataReset);

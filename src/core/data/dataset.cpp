@@ -50,6 +50,7 @@ void ClientDataset::resetStorage()
     inDoubt_.clear();
     changeOrder_.clear();
     std::vector<uint32_t>().swap(view_);
+    ++viewGen_;
     pos_ = -1;
     bof_ = eof_ = true;
 }
@@ -228,6 +229,7 @@ void ClientDataset::refresh()
     }
     if (!filterText_.isEmpty())
         filterExpr_ = FilterExpr::compile(filterText_, def_.fields, &cols_);
+    ++viewGen_;
     rebuildView();
     int pos = view_.empty() ? -1 : 0;
     for (size_t k = 0; currentKey != kNoKey && k < view_.size(); ++k)
@@ -662,9 +664,9 @@ void ClientDataset::post()
     state_ = DatasetState::Browse;
     buffer_.clear();
     editRow_ = -1;
-    placeRow(row);
-    const auto it = std::find(view_.begin(), view_.end(), row);
-    setPos(it != view_.end() ? int(it - view_.begin()) : pos_, false);
+    ++viewGen_;
+    const int at = placeRow(row, pos_);
+    setPos(at >= 0 ? at : pos_, false);
     notifyReset();
     if (afterPost)
         afterPost();
@@ -698,6 +700,7 @@ void ClientDataset::deleteRecord()
     withRetry(onDeleteError, [&] {
         const uint32_t row = currentRow();
         markChanged(row, Deleted);
+        ++viewGen_;
         removeFromView(row);
     });
     setPos(pos_, false);
@@ -721,6 +724,7 @@ void ClientDataset::setFilter(const QString &expr)
     FilterExpr compiled = FilterExpr::compile(expr, def_.fields, &cols_);
     filterText_ = expr;
     filterExpr_ = std::move(compiled);
+    ++viewGen_;
     if (filtered_ && isActive()) {
         requireBrowse("setFilter");
         rebuildView();
@@ -732,6 +736,7 @@ void ClientDataset::setFilter(const QString &expr)
 void ClientDataset::setFiltered(bool on)
 {
     filtered_ = on;
+    ++viewGen_;
     if (!isActive())
         return;
     requireBrowse("setFiltered");
@@ -851,8 +856,21 @@ void ClientDataset::rebuildView()
         }
         view_.resize(k);
     }
-    if (activeIndex_ >= 0)
+    if (activeIndex_ >= 0) {
+        // A list sorted before is taken again while nothing it depends on changed. Orders by
+        // the key are not kept: writing back gives new rows their keys.
+        const IndexDef &idx = indexes_[size_t(activeIndex_)];
+        const bool keep = std::find(idx.fields.begin(), idx.fields.end(), -1) == idx.fields.end();
+        if (keep && idx.sortedGen == viewGen_ && idx.sorted.size() == view_.size()) {
+            std::copy(idx.sorted.begin(), idx.sorted.end(), view_.begin());
+            return;
+        }
         sortView();
+        if (keep) {
+            idx.sorted = view_;
+            idx.sortedGen = viewGen_;
+        }
+    }
 }
 
 uint64_t ClientDataset::orderKey(int f, uint32_t row) const
@@ -931,20 +949,46 @@ void ClientDataset::removeFromView(uint32_t row)
         view_.erase(it);
 }
 
-void ClientDataset::placeRow(uint32_t row)
+int ClientDataset::placeRow(uint32_t row, int hint)
 {
-    removeFromView(row);
-    if (!visible(row))
-        return;
-    std::vector<uint32_t>::iterator at;
-    if (activeIndex_ >= 0) {
-        prepareIndexRanks();
-        at = std::lower_bound(view_.begin(), view_.end(), row,
-                              [this](uint32_t a, uint32_t b) { return lessInIndex(a, b); });
+    // Where the row is listed now: usually where the cursor stands.
+    int from = -1;
+    if (hint >= 0 && hint < int(view_.size()) && view_[size_t(hint)] == row) {
+        from = hint;
     } else {
-        at = std::lower_bound(view_.begin(), view_.end(), row);
+        const auto it = std::find(view_.begin(), view_.end(), row);
+        if (it != view_.end())
+            from = int(it - view_.begin());
     }
-    view_.insert(at, row);
+    if (!visible(row)) {
+        if (from >= 0)
+            view_.erase(view_.begin() + from);
+        return -1;
+    }
+    if (from < 0) {
+        view_.push_back(row);
+        from = int(view_.size()) - 1;
+    }
+    // Its place among the others, searched as if it were not listed.
+    auto less = [&](uint32_t a, uint32_t b) { return activeIndex_ >= 0 ? lessInIndex(a, b) : a < b; };
+    if (activeIndex_ >= 0)
+        prepareIndexRanks();
+    size_t lo = 0, hi = view_.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const uint32_t other = view_[mid < size_t(from) ? mid : mid + 1];
+        if (less(other, row))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    // Only the rows between the old and the new place move.
+    const auto b = view_.begin();
+    if (lo < size_t(from))
+        std::rotate(b + std::ptrdiff_t(lo), b + from, b + from + 1);
+    else if (lo > size_t(from))
+        std::rotate(b + from, b + from + 1, b + std::ptrdiff_t(lo) + 1);
+    return int(lo);
 }
 
 // --- bookmarks and views ------------------------------------------------------
@@ -1024,6 +1068,7 @@ void ClientDataset::cancelUpdates()
     originals_.clear();
     inDoubt_.clear();
     changeOrder_.clear();
+    ++viewGen_;
     rebuildView();
     setPos(0);
     notifyReset();

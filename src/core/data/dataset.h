@@ -194,6 +194,8 @@ private:
         QString name;
         std::vector<int> fields;   // field index, or -1 for the key
         IndexOptions options;
+        mutable std::vector<uint32_t> sorted;   // the list in this order when it was last built
+        mutable uint64_t sortedGen = ~uint64_t(0);
     };
 
     TableDef def_;
@@ -213,6 +215,7 @@ private:
     std::vector<uint32_t> changeOrder_;
 
     std::vector<uint32_t> view_;
+    uint64_t viewGen_ = 0;   // changes whenever the rows, their values or the filter change
     int pos_ = -1;
     bool bof_ = true, eof_ = true;
 
@@ -249,7 +252,8 @@ private:
     void sortView();
     uint64_t orderKey(int f, uint32_t row) const;
     mutable int sortField_ = 0;
-    void placeRow(uint32_t row);
+    // Moves the row to its place in the list (hint: where it may be now); its position, -1 when not listed.
+    int placeRow(uint32_t row, int hint = -1);
     void removeFromView(uint32_t row);
     void setPos(int pos, bool scroll = true);
     void notifyReset();

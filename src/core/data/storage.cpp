@@ -67,8 +67,10 @@ uint32_t StringDict::intern(std::string_view s)
 
 size_t StringDict::memoryBytes() const
 {
-    return blob_.capacity() + offsets_.capacity() * sizeof(uint32_t)
-           + slots_.capacity() * sizeof(uint32_t);
+    size_t n = blob_.capacity() + offsets_.capacity() * sizeof(uint32_t) + slots_.capacity() * sizeof(uint32_t);
+    for (int k = 0; k < 2; ++k)
+        n += (ranks_[k].capacity() + byRank_[k].capacity()) * sizeof(uint32_t);
+    return n;
 }
 
 void StringDict::shrink()
@@ -82,30 +84,91 @@ void StringDict::clear()
     *this = StringDict();   // gives the memory back
 }
 
-const std::vector<uint32_t> &StringDict::ranks(bool ci) const
+namespace {
+QCollator &collator(bool ci)
 {
-    std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
-    if (r.size() == size())
-        return r;
-    QCollator coll(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    coll.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    thread_local QCollator coll[2] = {QCollator(QLocale(QLocale::Czech, QLocale::CzechRepublic)),
+                                      QCollator(QLocale(QLocale::Czech, QLocale::CzechRepublic))};
+    coll[1].setCaseSensitivity(Qt::CaseInsensitive);
+    return coll[ci ? 1 : 0];
+}
+} // namespace
+
+void StringDict::rankAll(bool ci) const
+{
+    QCollator &coll = collator(ci);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size());
     for (uint32_t id = 0; id < size(); ++id)
         keys.push_back(coll.sortKey(string(id)));
-    std::vector<uint32_t> order(size());
+    std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
+    order.resize(size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         const int c = keys[a].compare(keys[b]);
         return c != 0 ? c < 0 : view(a) < view(b);
     });
+    uint64_t groups = 0;
+    for (size_t k = 0; k < order.size(); ++k)
+        groups += k == 0 || keys[order[k - 1]].compare(keys[order[k]]) != 0;
+    // Spread the ranks over the whole range so that later texts fit between them.
+    const uint64_t step = std::max<uint64_t>(1, (uint64_t(0xFFFFFFFFu) - 1) / (groups + 1));
+    std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
     r.assign(size(), 0);
-    uint32_t rank = 1;   // 0 is kept for empty values
+    uint64_t rank = 0;
     for (size_t k = 0; k < order.size(); ++k) {
-        if (k > 0 && keys[order[k - 1]].compare(keys[order[k]]) != 0)
-            ++rank;
-        r[order[k]] = rank;
+        if (k == 0 || keys[order[k - 1]].compare(keys[order[k]]) != 0)
+            rank += step;
+        r[order[k]] = uint32_t(rank);
     }
+}
+
+bool StringDict::rankNew(bool ci, uint32_t id) const
+{
+    QCollator &coll = collator(ci);
+    std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
+    std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
+    const QString text = string(id);
+    // The first text not below the new one.
+    size_t lo = 0, hi = order.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (coll.compare(string(order[mid]), text) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    uint32_t rank;
+    if (lo < order.size() && coll.compare(string(order[lo]), text) == 0) {
+        rank = r[order[lo]];
+    } else {
+        const uint64_t below = lo > 0 ? r[order[lo - 1]] : 0;
+        const uint64_t above = lo < order.size() ? r[order[lo]] : 0xFFFFFFFFu;
+        if (above - below < 2)
+            return false;   // no room left here: the caller ranks everything anew
+        rank = uint32_t(below + (above - below) / 2);
+    }
+    r.push_back(rank);
+    order.insert(order.begin() + std::ptrdiff_t(lo), id);
+    return true;
+}
+
+const std::vector<uint32_t> &StringDict::ranks(bool ci) const
+{
+    std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
+    if (r.size() == size())
+        return r;
+    // A few new texts are placed among the ranked ones; many at once are cheaper ranked together.
+    const size_t fresh = size() - r.size();
+    if (r.empty() || fresh > 64 + r.size() / 64) {
+        rankAll(ci);
+        return r;
+    }
+    for (uint32_t id = uint32_t(r.size()); id < size(); ++id)
+        if (!rankNew(ci, id)) {
+            rankAll(ci);
+            break;
+        }
     return r;
 }
 

@@ -37,8 +37,9 @@ public:
     void clear();
     void shrink();
 
-    // Order of the ids by Czech collation (equal texts share a rank). Cached
-    // until the dictionary grows.
+    // A rank per id whose order is the Czech collation (equal texts share a
+    // rank; ranks leave gaps, 0 is below every text). Kept up to date as the
+    // dictionary grows: a new text gets a rank between its neighbours.
     const std::vector<uint32_t> &ranks(bool caseInsensitive) const;
 
 private:
@@ -46,6 +47,9 @@ private:
     std::vector<uint32_t> offsets_{0};
     std::vector<uint32_t> slots_;   // open addressing, kNone = empty
     mutable std::vector<uint32_t> ranks_[2];
+    mutable std::vector<uint32_t> byRank_[2];   // the ids in rank order
+    void rankAll(bool caseInsensitive) const;
+    bool rankNew(bool caseInsensitive, uint32_t id) const;
     void grow();
     static uint64_t hash(std::string_view s);
 };
