@@ -441,8 +441,10 @@ void MainWindow::FormShow()
     } else {
         fillPickLists();
     }
+    // Closed once the window is on the screen; finish() would wait here for an exposure that
+    // only comes after this show event.
     if (splash_)
-        splash_->finish(this);
+        QTimer::singleShot(0, splash_, &QWidget::close);
     attachMenu(false);
     if (editLogin_->text().isEmpty())
         editLogin_->setFocus();
