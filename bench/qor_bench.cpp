@@ -371,7 +371,8 @@ int main(int argc, char **argv)
         const Figure refFirst = measure(nullptr, [&] { refIds = ids(ref, plain); });
         const Figure refWarm = measure(nullptr, [&] { refIds = ids(ref, walk); });
         const Figure first = measure([&] {
-            ds->close();   // drops every order learnt so far
+            ds->setIndexName({});   // else opening would already sort in this order
+            ds->close();            // drops every order learnt so far
             ds->open(conn, QString::fromStdString(select));
         }, [&] { ds->setIndexName(QLatin1String(s.name)); });
         const Figure warm = measure([&] { ds->setIndexName({}); }, [&] { ds->setIndexName(QLatin1String(s.name)); });
