@@ -855,7 +855,7 @@ void DealEditForm::enterIn(const QString &field)
 
 void DealEditForm::kontrola(LookupId id)
 {
-    const Bound *b = find(QLatin1String(lookupKind(id).recordField));
+    const Bound *b = find(lookupKind(id).recordField.str());
     if (b)
         checkLookup(session_, id, editorText(*b), messages_);
 }

@@ -458,10 +458,10 @@ void MainWindow::fillPickLists()
         box->clear();
         box->addItems(items);
     };
-    const QStringList sellers = session_.pickList(Session::Pass, "JMENOAPRIJ", texts::kAllSellers);
-    const QStringList models = session_.pickList(Session::Rady, "MODELRADA", texts::kAllModels);
-    const QStringList customers = session_.pickList(Session::Odber, "ODBERATEL", texts::kAllCustomers);
-    const QStringList companies = session_.pickList(Session::Ls, "LS", texts::kAllCompanies);
+    const QStringList sellers = session_.pickList(Session::Pass, pass::JMENOAPRIJ, texts::kAllSellers);
+    const QStringList models = session_.pickList(Session::Rady, rady::MODELRADA, texts::kAllModels);
+    const QStringList customers = session_.pickList(Session::Odber, odber::ODBERATEL, texts::kAllCustomers);
+    const QStringList companies = session_.pickList(Session::Ls, ls::LS, texts::kAllCompanies);
     fill(editUser_, sellers);
     fill(editModel_, models);
     fill(editModel1_, models);
@@ -469,8 +469,8 @@ void MainWindow::fillPickLists()
     fill(editOdber1_, customers);
     fill(editLs_, companies);
     fill(editLs1_, companies);
-    fill(editPrij_, session_.pickList(Session::Prij, "Klient", texts::kAllRecipients));
-    fill(editDrz_, session_.pickList(Session::Drz, "Zakaznik", texts::kAllHolders));
+    fill(editPrij_, session_.pickList(Session::Prij, office::Klient, texts::kAllRecipients));
+    fill(editDrz_, session_.pickList(Session::Drz, office::Zakaznik, texts::kAllHolders));
 }
 
 void MainWindow::requestEnd()

@@ -16,7 +16,7 @@ using qor::test::TestDb;
 namespace {
 QDateTime day(int d, int m, int y) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
-QVariantMap deal(const QString &adp, const QString &provoz, const QDateTime &datum, QVariantMap more = {})
+QVariantMap dealRow(const QString &adp, const QString &provoz, const QDateTime &datum, QVariantMap more = {})
 {
     more.insert(QStringLiteral("CISFAKADP"), adp);
     more.insert(QStringLiteral("PROVOZ"), provoz);
@@ -45,13 +45,13 @@ private slots:
         db = TestDb::create(Dialect::SQLite, QStringLiteral("ds"));
         const QString locked = QStringLiteral("Obchod je uzamčen");
         db->insert(QStringLiteral("qor2026"), {
-            deal("A1", "S", day(1, 3, 2026), {{"ODBERATEL", "O'Brien Auto s.r.o."}, {"CISLO9", 0.0}, {"PRODEJCE", "Jan Novák"}}),
-            deal("A2", "VW", day(2, 3, 2026), {{"ODBERATEL", "hrad"}, {"ZAMEK", true}, {"ZAMEK1", locked}, {"PODPORADOS", 0.0}}),
-            deal("A3", "O", day(3, 3, 2026), {{"ODBERATEL", "Chata"}, {"PODPORADOS", 5000.0}, {"CISLO9", 1.0}}),
-            deal("A4", "VWU", day(31, 12, 2025), {{"ODBERATEL", "Cihla"}, {"ZAMEK1", ""}, {"PODPORADOS", 10000.0}}),
-            deal("A5", "X", QDateTime(), {{"ODBERATEL", "alfa"}}),
-            deal("A6", "S", day(5, 3, 2026), {{"ODBERATEL", "Dům"}, {"PRODEJCE", "Jan Novák"}}),
-            deal("A7", "VW", day(1, 1, 2026), {{"ODBERATEL", "ALFA"}}),
+            dealRow("A1", "S", day(1, 3, 2026), {{"ODBERATEL", "O'Brien Auto s.r.o."}, {"CISLO9", 0.0}, {"PRODEJCE", "Jan Novák"}}),
+            dealRow("A2", "VW", day(2, 3, 2026), {{"ODBERATEL", "hrad"}, {"ZAMEK", true}, {"ZAMEK1", locked}, {"PODPORADOS", 0.0}}),
+            dealRow("A3", "O", day(3, 3, 2026), {{"ODBERATEL", "Chata"}, {"PODPORADOS", 5000.0}, {"CISLO9", 1.0}}),
+            dealRow("A4", "VWU", day(31, 12, 2025), {{"ODBERATEL", "Cihla"}, {"ZAMEK1", ""}, {"PODPORADOS", 10000.0}}),
+            dealRow("A5", "X", QDateTime(), {{"ODBERATEL", "alfa"}}),
+            dealRow("A6", "S", day(5, 3, 2026), {{"ODBERATEL", "Dům"}, {"PRODEJCE", "Jan Novák"}}),
+            dealRow("A7", "VW", day(1, 1, 2026), {{"ODBERATEL", "ALFA"}}),
         });
         ds = std::make_unique<ClientDataset>(catalogue::dealTable(2026));
         ds->open(*db->conn, QStringLiteral("select * from qor2026"));
@@ -66,6 +66,71 @@ private slots:
         QCOMPARE(ds->fieldDef(98).nameStr(), QStringLiteral("DATUM3"));
         QCOMPARE(ds->fieldIndex(QStringLiteral("Id")), -1);
         QVERIFY(ds->key().isValid());
+    }
+
+    // Each dataset is the catalogue's table for its place, and every column handle
+    // of its list resolves to the field of that name (the key and absent columns to none).
+    void columnHandlesResolveToTheirFields_data()
+    {
+        QTest::addColumn<int>("dataset");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("list");
+        const struct {
+            Dataset d;
+            const char *table;
+            Columns list;
+        } cases[] = {
+            {Dataset::Pass, "pass", Columns::Pass},         {Dataset::Odber, "odber", Columns::Odber},
+            {Dataset::Vozy, "vozy", Columns::Vozy},         {Dataset::Rady, "modelrady", Columns::Rady},
+            {Dataset::Zpr, "zpr", Columns::Zpr},            {Dataset::Ls, "lsspol", Columns::Ls},
+            {Dataset::Drz, "drz", Columns::Office},         {Dataset::Prij, "prij", Columns::Office},
+            {Dataset::Office, "eoffice", Columns::Office},  {Dataset::TempZ, "TempZ", Columns::Office},
+            {Dataset::Graf, "graf", Columns::Deal},         {Dataset::Temp, "temp", Columns::Deal},
+            {Dataset::Total, "total", Columns::Deal},       {Dataset::Del, "del", Columns::Deal},
+            {Dataset::Setup, "nastaveni", Columns::Setup},  {Dataset::Deals, "qor", Columns::Deal},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(c.table) << int(c.d) << QString::fromLatin1(c.table) << int(c.list);
+    }
+
+    void columnHandlesResolveToTheirFields()
+    {
+        QFETCH(int, dataset);
+        QFETCH(QString, table);
+        QFETCH(int, list);
+        ClientDataset set(catalogue::datasetTable(Dataset(dataset)));
+        QCOMPARE(set.def().table, table);
+        QCOMPARE(int(set.def().list), list);
+        const std::span<const ColumnDef> cols = columnsOf(Columns(list));
+        int resolved = 0;
+        for (int p = 0; p < int(cols.size()); ++p) {
+            const FieldId handle{Columns(list), p, &cols[size_t(p)]};
+            const int expected = &cols[size_t(p)] == set.def().key ? -1 : set.fieldIndex(handle.str());
+            QCOMPARE(set.def().fieldOf(handle), expected);
+            if (expected < 0) {
+                QVERIFY_THROWS_EXCEPTION(DatasetError, set.field(handle));
+            } else {
+                QCOMPARE(set.field(handle), expected);
+                ++resolved;
+            }
+        }
+        QVERIFY(resolved > 0);
+        // A handle of another table's list is no field of this one.
+        const FieldId foreign = Columns(list) == Columns::Deal ? FieldId(pass::LOGIN) : FieldId(deal::PRODCENACE);
+        QVERIFY_THROWS_EXCEPTION(DatasetError, set.field(foreign));
+    }
+
+    void handlesReadWhatNamesRead()
+    {
+        for (int pos = 0; pos < ds->recordCount(); ++pos) {
+            QCOMPARE(ds->textAt(pos, ds->field(deal::ODBERATEL)), ds->textAt(pos, ds->field(QStringLiteral("ODBERATEL"))));
+            QCOMPARE(ds->textAt(pos, ds->field(deal::DATUM3)), ds->textAt(pos, 98));
+        }
+        // Total and graf hold the deal columns without Id and IDD, temp and del with IDD first.
+        ClientDataset total(catalogue::datasetTable(Dataset::Total)), del(catalogue::datasetTable(Dataset::Del));
+        QCOMPARE(total.fieldDef(total.field(deal::PRODCENACE)).nameStr(), QStringLiteral("PRODCENACE"));
+        QCOMPARE(del.field(deal::PROVOZ), 1);
+        QCOMPARE(del.fieldDef(del.field(deal::DATUM3)).nameStr(), QStringLiteral("DATUM3"));
     }
 
     void filterTerms_data()

@@ -24,7 +24,7 @@ using Usr = FilterPanels::Usr;
 namespace {
 const QString kLockedText = QStringLiteral("Obchod je uzamčen");
 
-QVariantMap deal(const char *adp, const char *provoz, int day, QVariantMap more = {})
+QVariantMap dealRow(const char *adp, const char *provoz, int day, QVariantMap more = {})
 {
     more.insert(QStringLiteral("CISFAKADP"), QLatin1String(adp));
     more.insert(QStringLiteral("PROVOZ"), QLatin1String(provoz));
@@ -54,14 +54,14 @@ struct World {
             {{"JMENOAPRIJ", "Jan Novák"}, {"LOGIN", "JAN"}, {"PASS", pass}, {"ADM", false}, {"USR", true}, {"ADM1", false}},
         });
         db->insert(QStringLiteral("qor2026"), {
-            deal("A1", "S", 2, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "O'Brien Auto s.r.o."}, {"MODELRADA", "Fabia"}, {"LISSPOL", "ŠKODA LEASING"},
+            dealRow("A1", "S", 2, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "O'Brien Auto s.r.o."}, {"MODELRADA", "Fabia"}, {"LISSPOL", "ŠKODA LEASING"},
                                 {"PODORA", 10000.0}, {"PODPORADOS", 12000.0}, {"ROZDIL5", 1.5}, {"TOTAL", 800.0}, {"CISLO9", 0.0}}),
-            deal("A2", "VW", 3, {{"PRODEJCE", "Eva Adminová"}, {"ZAMEK", true}, {"ZAMEK1", kLockedText}, {"PODORA", 5000.0},
+            dealRow("A2", "VW", 3, {{"PRODEJCE", "Eva Adminová"}, {"ZAMEK", true}, {"ZAMEK1", kLockedText}, {"PODORA", 5000.0},
                                  {"PODPORADOS", 0.0}, {"ROZDIL5", 1.0}, {"TOTAL", 200.0}, {"PROVZPRO1", true}, {"ZPRPROV1", 900.0}}),
-            deal("A3", "O", 4, {{"PRODEJCE", "Jan Novák"}, {"LISSPOL", "ŠKODA LEASING"}, {"PODORA", 3000.0}, {"PODPORADOS", 1000.0}, {"CISLO9", 1.0}}),
-            deal("A4", "S", 5, {{"PRODEJCE", "Eva Adminová"}, {"ZAMEK", true}, {"ZAMEK1", kLockedText}}),
-            deal("SHARED", "VWU", 6, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "První"}}),
-            deal("SHARED", "VWU", 7, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "Druhý"}}),
+            dealRow("A3", "O", 4, {{"PRODEJCE", "Jan Novák"}, {"LISSPOL", "ŠKODA LEASING"}, {"PODORA", 3000.0}, {"PODPORADOS", 1000.0}, {"CISLO9", 1.0}}),
+            dealRow("A4", "S", 5, {{"PRODEJCE", "Eva Adminová"}, {"ZAMEK", true}, {"ZAMEK1", kLockedText}}),
+            dealRow("SHARED", "VWU", 6, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "První"}}),
+            dealRow("SHARED", "VWU", 7, {{"PRODEJCE", "Jan Novák"}, {"ODBERATEL", "Druhý"}}),
         });
         if (!more.isEmpty())
             db->insert(QStringLiteral("qor2026"), more);
@@ -227,9 +227,9 @@ private slots:
                                {"LISSPOL", "ŠKODA LEASING"}};
         };
         World w(QStringLiteral("jan"), Dialect::SQLite,
-                {deal("E1", "S", 8, same("Eva Adminová")), deal("E2", "VW", 9, same("Eva Adminová")),
-                 deal("E3", "VWU", 10, same("Eva Adminová")), deal("E4", "O", 11, same("Eva Adminová")),
-                 deal("J1", "VW", 12, same("Jan Novák"))});
+                {dealRow("E1", "S", 8, same("Eva Adminová")), dealRow("E2", "VW", 9, same("Eva Adminová")),
+                 dealRow("E3", "VWU", 10, same("Eva Adminová")), dealRow("E4", "O", 11, same("Eva Adminová")),
+                 dealRow("J1", "VW", 12, same("Jan Novák"))});
         auto foreignListed = [&] {
             if (w.deals().recordCount() == 0)
                 return QStringLiteral("nothing listed");

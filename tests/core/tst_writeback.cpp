@@ -16,7 +16,7 @@ using qor::test::TestDb;
 namespace {
 const QString kTable = QStringLiteral("qor2026");
 
-QVariantMap deal(const QString &adp, double price)
+QVariantMap dealRow(const QString &adp, double price)
 {
     return {{"CISFAKADP", adp}, {"PROVOZ", "S"}, {"DATUM", QDateTime(QDate(2026, 2, 3), QTime(0, 0))},
             {"PRODCENACE", price}, {"ZAMEK", false}, {"POZNAMKY1", "dlouhá poznámka"}, {"SLEVA", 0.1 + 0.2}};
@@ -56,7 +56,7 @@ private slots:
         auto db = makeDb(dialect, "rt");
         if (!db)
             QSKIP("no PostgreSQL cluster for this run");
-        db->insert(kTable, {deal("U1", 100000.5), deal("D1", 200000)});
+        db->insert(kTable, {dealRow("U1", 100000.5), dealRow("D1", 200000)});
 
         ClientDataset ds(catalogue::dealTable(2026));
         ds.open(*db->conn, QStringLiteral("select * from qor2026"));
@@ -115,7 +115,7 @@ private slots:
         auto db = makeDb(dialect, "cf");
         if (!db)
             QSKIP("no PostgreSQL cluster for this run");
-        db->insert(kTable, {deal("C1", 100000), deal("C2", 5000)});
+        db->insert(kTable, {dealRow("C1", 100000), dealRow("C2", 5000)});
         auto connB = db->connect(QStringLiteral("userB"));
         ClientDataset a(catalogue::dealTable(2026)), b(catalogue::dealTable(2026));
         a.open(*db->conn, QStringLiteral("select * from qor2026"));
@@ -194,7 +194,7 @@ private slots:
         auto db = makeDb(dialect, "fd");
         if (!db)
             QSKIP("no PostgreSQL cluster for this run");
-        db->insert(kTable, {deal("F1", 1000)});
+        db->insert(kTable, {dealRow("F1", 1000)});
         auto writeDate = [&](const QString &text) {
             QSqlQuery q(db->conn->db());
             q.prepare(QStringLiteral("update qor2026 set DATUM2 = ?"));
@@ -244,7 +244,7 @@ private slots:
         if (!TestDb::postgresAvailable() || qEnvironmentVariableIsEmpty("QOR_TEST_PGCTL"))
             QSKIP("no PostgreSQL cluster under the test's control");
         auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("away"));
-        db->insert(kTable, {deal("W1", 1000), deal("W2", 2000)});
+        db->insert(kTable, {dealRow("W1", 1000), dealRow("W2", 2000)});
         ClientDataset ds(catalogue::dealTable(2026));
         ds.open(*db->conn, QStringLiteral("select * from qor2026"));
         QVERIFY(seek(ds, QStringLiteral("W1")));
@@ -286,7 +286,7 @@ private slots:
         auto db = makeDb(dialect, "clr");
         if (!db)
             QSKIP("no PostgreSQL cluster for this run");
-        QVariantMap filled = deal(QStringLiteral("E1"), 150000.5);
+        QVariantMap filled = dealRow(QStringLiteral("E1"), 150000.5);
         filled.insert(QStringLiteral("ODBERATEL"), QStringLiteral("Autoservis Jih"));
         filled.insert(QStringLiteral("PROCPRODEJ"), 20);
         filled.insert(QStringLiteral("DATUM1"), QDateTime(QDate(2026, 5, 6), QTime(0, 0)));
@@ -333,7 +333,7 @@ private slots:
         auto db = makeDb(dialect, "ins");
         if (!db)
             QSKIP("no PostgreSQL cluster for this run");
-        db->insert(kTable, {deal(QStringLiteral("R1"), 1000)});
+        db->insert(kTable, {dealRow(QStringLiteral("R1"), 1000)});
         ClientDataset ds(catalogue::dealTable(2026));
         ds.open(*db->conn, QStringLiteral("select * from qor2026"));
         ds.insert();
@@ -341,7 +341,7 @@ private slots:
         ds.setText(QStringLiteral("PRODCENACE"), QStringLiteral("250000,5"));
         ds.post();
         // Another user adds a deal meanwhile; the refresh brings it in beside ours.
-        db->insert(kTable, {deal(QStringLiteral("R2"), 2000)});
+        db->insert(kTable, {dealRow(QStringLiteral("R2"), 2000)});
 
         ds.refresh();
         QCOMPARE(ds.changeCount(), 1);
@@ -379,7 +379,7 @@ private slots:
         if (!TestDb::postgresAvailable() || qEnvironmentVariableIsEmpty("QOR_TEST_PGPORT"))
             QSKIP("no PostgreSQL cluster on a TCP port for this run");
         auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("cut"));
-        db->insert(kTable, {deal("K1", 1000), deal("K2", 2000)});
+        db->insert(kTable, {dealRow("K1", 1000), dealRow("K2", 2000)});
         qor::test::FaultProxy proxy(qEnvironmentVariable("QOR_TEST_PGPORT").toUShort());
         ServerConfig viaProxy = db->config;
         viaProxy.host = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
@@ -460,7 +460,7 @@ private slots:
     {
         QFETCH(bool, retry);
         auto db = TestDb::create(Dialect::SQLite, QStringLiteral("busy"));
-        db->insert(kTable, {deal("B1", 1000), deal("B2", 2000)});
+        db->insert(kTable, {dealRow("B1", 1000), dealRow("B2", 2000)});
         ClientDataset ds(catalogue::dealTable(2026));
         ds.open(*db->conn, QStringLiteral("select * from qor2026"));
         for (const char *adp : {"B1", "B2"}) {
@@ -509,10 +509,10 @@ private slots:
         if (!TestDb::postgresAvailable() || qEnvironmentVariableIsEmpty("QOR_TEST_PGCTL"))
             QSKIP("no PostgreSQL cluster under the test's control");
         auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("rd"));
-        db->insert(kTable, {deal("R1", 1000)});
+        db->insert(kTable, {dealRow("R1", 1000)});
         ClientDataset ds(catalogue::dealTable(2026));
         ds.open(*db->conn, QStringLiteral("select * from qor2026"));
-        db->insert(kTable, {deal("R2", 2000)});
+        db->insert(kTable, {dealRow("R2", 2000)});
         auto read = [&] {
             if (reopen)
                 ds.open(*db->conn, QStringLiteral("select * from qor2026"));

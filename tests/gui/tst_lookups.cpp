@@ -71,7 +71,7 @@ struct Harness : qor::test::AppHarness {
             out << box->itemText(i);
         return out;
     }
-    QStringList entries(Session::Dataset d, const char *field)
+    QStringList entries(Session::Dataset d, const FieldId &field)
     {
         return session->pickList(d, field, {}).mid(1);
     }

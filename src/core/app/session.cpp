@@ -110,10 +110,8 @@ bool placementOnScreens(const QString &normPos, const QList<QRect> &screens, QRe
 
 Session::Session(Messages &messages, Clock &clock) : messages_(messages), clock_(clock)
 {
-    for (const TableDef &t : catalogue::auxTables())
-        datasets_.push_back(std::make_unique<ClientDataset>(t));
-    datasets_.push_back(std::make_unique<ClientDataset>(catalogue::dealTable(0)));
-    Q_ASSERT(datasets_.size() == DatasetCount);
+    for (int d = 0; d < kDatasetCount; ++d)
+        datasets_.push_back(std::make_unique<ClientDataset>(catalogue::datasetTable(Dataset(d))));
 }
 
 Session::~Session() = default;
@@ -175,7 +173,7 @@ Session::Start Session::start(const QString &programDir)
     if (!openAll() && !ds(Setup).isActive())
         return Start::Ok;
     // A database made for the first version of the program has room for a typed password only.
-    passWidth_ = serverColumnWidth(QStringLiteral("pass"), QStringLiteral("PASS"));
+    passWidth_ = serverColumnWidth(ds(Pass).def().table, pass::PASS.str());
     createIndexes();
     if (iniBool(QStringLiteral("Index"), QStringLiteral("Rdatum_Checked"))) {
         deals().setIndexName(QStringLiteral("dat"));
@@ -218,8 +216,9 @@ bool Session::saveQorIni(const std::vector<QString> &sections)
 bool Session::openAll()
 {
     try {
-        for (int d = 0; d < Deals; ++d) {
-            ClientDataset &set = ds(Dataset(d));
+        for (int i = 0; i < int(Deals); ++i) {
+            const Dataset d = Dataset(i);
+            ClientDataset &set = ds(d);
             if (d != TempZ && d != Graf)
                 set.close();
             set.open(conn_);
@@ -239,37 +238,38 @@ void Session::createIndexes()
 {
     struct Def {
         Dataset ds;
-        const char *name, *fields;
+        const char *name;
+        std::vector<FieldId> fields;
         IndexOptions options;
         bool active;
     };
     const IndexOptions none, desc{true, false}, ci{false, true}, descCi{true, true};
     const Def defs[] = {
-        {Pass, "log", "LOGIN", ci, true},
-        {Odber, "odber", "odberatel", none, true},
-        {Setup, "id", "id", none, true},
-        {Vozy, "mod", "MODEL", none, true},
-        {Rady, "moda", "MODELRADA", none, true},
-        {Zpr, "ZPR", "ZPROSTRED", none, true},
-        {Ls, "lss", "LS", none, true},
-        {Drz, "zak", "zakaznik", none, true},
-        {Prij, "kli", "klient", none, true},
-        {Office, "zak", "zakaznik", none, true},
-        {Office, "dat", "datum", desc, false},
-        {Office, "kli", "klient", none, false},
-        {Office, "mod", "model", none, false},
-        {Office, "ozn", "oznaceni", none, false},
-        {Del, "dat", "DATUM", descCi, true},
-        {Deals, "dat", "DATUM", desc, false},
-        {Deals, "odber", "ODBERATEL", ci, false},
-        {Deals, "pro", "PROVOZ;DATUM", desc, false},
-        {Deals, "mod", "MODELVOZU", ci, false},
-        {Deals, "nw", "CISLOKOMIS", ci, false},
-        {Deals, "adp", "CISFAKADP", ci, false},
+        {Pass, "log", {pass::LOGIN}, ci, true},
+        {Odber, "odber", {odber::ODBERATEL}, none, true},
+        {Setup, "id", {setup::ID}, none, true},
+        {Vozy, "mod", {vozy::MODEL}, none, true},
+        {Rady, "moda", {rady::MODELRADA}, none, true},
+        {Zpr, "ZPR", {zpr::ZPROSTRED}, none, true},
+        {Ls, "lss", {ls::LS}, none, true},
+        {Drz, "zak", {office::Zakaznik}, none, true},
+        {Prij, "kli", {office::Klient}, none, true},
+        {Office, "zak", {office::Zakaznik}, none, true},
+        {Office, "dat", {office::Datum}, desc, false},
+        {Office, "kli", {office::Klient}, none, false},
+        {Office, "mod", {office::Model}, none, false},
+        {Office, "ozn", {office::Oznaceni}, none, false},
+        {Del, "dat", {deal::DATUM}, descCi, true},
+        {Deals, "dat", {deal::DATUM}, desc, false},
+        {Deals, "odber", {deal::ODBERATEL}, ci, false},
+        {Deals, "pro", {deal::PROVOZ, deal::DATUM}, desc, false},
+        {Deals, "mod", {deal::MODELVOZU}, ci, false},
+        {Deals, "nw", {deal::CISLOKOMIS}, ci, false},
+        {Deals, "adp", {deal::CISFAKADP}, ci, false},
     };
     for (const Def &d : defs) {
         ClientDataset &set = ds(d.ds);
-        set.addIndex(QLatin1String(d.name), QLatin1String(d.fields), d.options);
+        set.addIndex(QLatin1String(d.name), d.fields, d.options);
         if (d.active && set.isActive()) {
             set.setIndexName(QLatin1String(d.name));
             set.first();
@@ -345,13 +345,13 @@ QString Session::clockValue(int which) const
     }
 }
 
-QStringList Session::pickList(Dataset d, const char *field, const QString &allEntry)
+QStringList Session::pickList(Dataset d, const FieldId &field, const QString &allEntry)
 {
     QStringList out{allEntry};
     ClientDataset &set = ds(d);
     if (!set.isActive())
         return out;
-    const int f = set.field(QLatin1String(field));
+    const int f = set.field(field);
     for (int pos = 0; pos < set.recordCount(); ++pos)
         out << set.textAt(pos, f);
     return out;
@@ -370,7 +370,7 @@ void Session::openDeals()
 }
 
 namespace {
-const char *const kBranchColumns[] = {"queryS", "queryVW", "queryVWU", "queryO"};
+const Field<Columns::Pass> kBranchColumns[] = {pass::queryS, pass::queryVW, pass::queryVWU, pass::queryO};
 const char *const kBranchCodes[] = {"S", "VW", "VWU", "O"};
 
 // The one condition a branch's column may hold: "provoz = '<code>'", with any
@@ -436,32 +436,32 @@ bool Session::hasBranches() const
 
 int Session::userPos() const
 {
-    ClientDataset &p = *datasets_[Pass];
+    ClientDataset &p = *datasets_[size_t(Pass)];
     if (userKey_ >= 0)
         return p.positionOfKey(userKey_);
     return p.recNo();
 }
 
-QString Session::userText(const char *column) const
+QString Session::userText(const Field<Columns::Pass> &column) const
 {
-    ClientDataset &p = *datasets_[Pass];
+    ClientDataset &p = *datasets_[size_t(Pass)];
     const int pos = userPos();
     if (!p.isActive() || pos < 0)
         return {};
-    return p.textAt(pos, p.field(QLatin1String(column)));
+    return p.textAt(pos, p.field(column));
 }
 
-bool Session::right(const char *column) const
+bool Session::right(const Field<Columns::Pass> &column) const
 {
-    ClientDataset &p = *datasets_[Pass];
+    ClientDataset &p = *datasets_[size_t(Pass)];
     const int pos = userPos();
     if (!p.isActive() || pos < 0)
         return false;
-    const QVariant v = p.valueAt(pos, p.field(QLatin1String(column)));
+    const QVariant v = p.valueAt(pos, p.field(column));
     return v.isValid() && v.toBool();
 }
 
-QString Session::userName() const { return userText("JMENOAPRIJ"); }
+QString Session::userName() const { return userText(pass::JMENOAPRIJ); }
 
 QString Session::ownDealsFilter() const
 {
@@ -470,12 +470,12 @@ QString Session::ownDealsFilter() const
 
 Session::Login Session::login(const QString &typedName, const QString &typedPassword)
 {
-    ClientDataset &p = ds(Pass);
+    ClientDataset &p = *datasets_[size_t(Pass)];
     const QString typed = typedName.toUpper();
     const ClientDataset::Bookmark remembered = p.bookmark();
     int match = -1;
     if (!typed.isEmpty() && p.isActive()) {
-        const int f = p.field(QStringLiteral("LOGIN"));
+        const int f = p.field(pass::LOGIN);
         for (int pos = 0; pos < p.recordCount() && match < 0; ++pos)
             if (p.textAt(pos, f).toUpper().contains(typed))
                 match = pos;
@@ -486,7 +486,7 @@ Session::Login Session::login(const QString &typedName, const QString &typedPass
         return Login::UnknownName;
     }
     p.setRecNo(match);
-    const QString stored = p.text(QStringLiteral("PASS"));
+    const QString stored = p.text(pass::PASS);
     if (!password::verify(typedPassword, stored)) {
         messages_.show(texts::kUnknownPassword, MsgKind::Error);
         return Login::WrongPassword;
@@ -506,7 +506,7 @@ Session::Login Session::login(const QString &typedName, const QString &typedPass
         } else if (!hash.isEmpty()) {
             try {
                 p.edit();
-                p.setValue(QStringLiteral("PASS"), hash);
+                p.setValue(pass::PASS, hash);
                 p.post();
                 p.applyUpdates(0);
             } catch (const DatasetError &) {

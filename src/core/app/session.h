@@ -66,9 +66,9 @@ bool placementOnScreens(const QString &normPos, const QList<QRect> &screens, QRe
 
 class Session {
 public:
-    enum Dataset {
-        Pass, Odber, Vozy, Rady, Zpr, Ls, Drz, Prij, Office, TempZ, Graf, Temp, Total, Del, Setup, Deals, DatasetCount
-    };
+    // The catalogue's datasets: Session::Pass .. Session::Deals.
+    using Dataset = qor::Dataset;
+    using enum qor::Dataset;
     enum class Start { Ok, End, NotConnected };
     enum class Login { UnknownName, WrongPassword, Success, Blocked };
 
@@ -119,7 +119,7 @@ public:
     ClientDataset &deals() { return ds(Deals); }
     Connection &connection() { return conn_; }
     // A pick list: its all-entry, then the field of every row in the dataset's index order.
-    QStringList pickList(Dataset d, const char *field, const QString &allEntry);
+    QStringList pickList(Dataset d, const FieldId &field, const QString &allEntry);
     // Reopens the deal list on the statement (for a sales manager with his branches).
     void openDeals();
     // Branch conditions used for the current sales manager (DBEditqs1 .. DBEditqo1).
@@ -130,11 +130,11 @@ public:
     bool loggedIn() const { return userKey_ >= 0; }
     // Name and rights of the logged-in user (before a login: of the current users row).
     QString userName() const;
-    bool right(const char *column) const;
-    QString userText(const char *column) const;
-    bool isAdm() const { return right("ADM"); }
-    bool isAdm1() const { return right("ADM1"); }
-    bool isUsr() const { return right("USR"); }
+    bool right(const Field<Columns::Pass> &column) const;
+    QString userText(const Field<Columns::Pass> &column) const;
+    bool isAdm() const { return right(pass::ADM); }
+    bool isAdm1() const { return right(pass::ADM1); }
+    bool isUsr() const { return right(pass::USR); }
     // The deal filter for the user's own deals.
     QString ownDealsFilter() const;
     // Kontrola_Provozu: reopen the deals with only the user's branches.

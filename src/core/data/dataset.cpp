@@ -14,6 +14,7 @@ namespace qor {
 ClientDataset::ClientDataset(TableDef def, QObject *parent)
     : QObject(parent), def_(std::move(def))
 {
+    def_.indexFields();   // a changed copy of a catalogue table resolves handles by its own fields
     cols_.resize(def_.fields.size());
     for (size_t f = 0; f < def_.fields.size(); ++f) {
         cols_[f].type = def_.fields[f]->type;
@@ -32,6 +33,14 @@ int ClientDataset::field(const QString &name) const
     if (f < 0)
         throw DatasetError(QStringLiteral("%1: pole \"%2\" nebylo nalezeno.").arg(def_.dataset, name));
     return f;
+}
+
+int ClientDataset::field(const FieldId &f) const
+{
+    const int i = def_.fieldOf(f);
+    if (i < 0)
+        throw DatasetError(QStringLiteral("%1: pole \"%2\" nebylo nalezeno.").arg(def_.dataset, f.str()));
+    return i;
 }
 
 void ClientDataset::requireActive() const
@@ -755,6 +764,20 @@ void ClientDataset::addIndex(const QString &name, const QString &fields, IndexOp
         else
             idx.fields.push_back(field(n));
     }
+    addIndex(std::move(idx));
+}
+
+void ClientDataset::addIndex(const QString &name, const std::vector<FieldId> &fields, IndexOptions options)
+{
+    IndexDef idx{name, {}, options};
+    for (const FieldId &f : fields)
+        idx.fields.push_back(f.def == def_.key ? -1 : field(f));
+    addIndex(std::move(idx));
+}
+
+void ClientDataset::addIndex(IndexDef idx)
+{
+    const QString &name = idx.name;
     for (IndexDef &existing : indexes_)
         if (existing.name.compare(name, Qt::CaseInsensitive) == 0) {
             existing = idx;

@@ -85,6 +85,7 @@ public:
     int fieldCount() const { return int(def_.fields.size()); }
     int fieldIndex(const QString &name) const { return def_.fieldIndex(name); }
     int field(const QString &name) const;   // throws DatasetError when unknown
+    int field(const FieldId &f) const;      // throws DatasetError when the table has no such field
     const ColumnDef &fieldDef(int f) const { return *def_.fields[size_t(f)]; }
     // Visibility flag of each field (all visible at start); exports write the visible ones.
     bool fieldVisible(int f) const { return fieldVisible_[size_t(f)]; }
@@ -122,6 +123,16 @@ public:
     bool asBool(const QString &n) const { return asBool(field(n)); }
     void setValue(const QString &n, const QVariant &v) { setValue(field(n), v); }
     void setText(const QString &n, const QString &t) { setText(field(n), t); }
+    bool isNull(const FieldId &f) const { return isNull(field(f)); }
+    QVariant value(const FieldId &f) const { return value(field(f)); }
+    QString text(const FieldId &f) const { return text(field(f)); }
+    double asFloat(const FieldId &f) const { return asFloat(field(f)); }
+    int asInt(const FieldId &f) const { return asInt(field(f)); }
+    bool asBool(const FieldId &f) const { return asBool(field(f)); }
+    QDateTime asDateTime(const FieldId &f) const { return asDateTime(field(f)); }
+    void setValue(const FieldId &f, const QVariant &v) { setValue(field(f), v); }
+    void setText(const FieldId &f, const QString &t) { setText(field(f), t); }
+    void clear(const FieldId &f) { clear(field(f)); }
     // Values of any listed row without moving the cursor (grids, passes).
     QVariant valueAt(int pos, int f) const;
     QString textAt(int pos, int f) const;
@@ -147,6 +158,7 @@ public:
     void setFiltered(bool on);             // moves to the first record
     bool filtered() const { return filtered_; }
     void addIndex(const QString &name, const QString &fields, IndexOptions options = {});
+    void addIndex(const QString &name, const std::vector<FieldId> &fields, IndexOptions options = {});
     void setIndexName(const QString &name);   // empty: the order the server returned
     QString indexName() const { return activeIndex_ < 0 ? QString() : indexes_[size_t(activeIndex_)].name; }
     QStringList indexNames() const;
@@ -232,6 +244,7 @@ private:
 
     static constexpr int64_t kNoKey = std::numeric_limits<int64_t>::min();
 
+    void addIndex(IndexDef idx);
     void load(Connection &conn, const QString &sql, const QVariantList &params);
     void loadSqlite(Connection &conn, const QString &sql, const QVariantList &params);
     void loadGeneric(Connection &conn, const QString &sql, const QVariantList &params);

@@ -7,26 +7,29 @@ namespace qor {
 
 namespace {
 
-const char *const kForecast[] = {
-    "PROVOZ", "DATUM", "ODBERATEL", "LISSPOL", "MODELVOZU", "NAKCENABEZ", "BONUSY", "CISFAKSKOD",
-    "CISFAKADP", "CISLOKOMIS", "PRODEJCE", "ZPROSTREDK", "DODMONT", "PRODCENACE", "ROZDIL2", "PODORA",
-    "ROZDIL3", "LSPROV", "POJPROV", "ROZDIL4", "ZPRPROV", "PRODPROV", "ROZDIL5",
+const Field<Columns::Deal> kForecast[] = {
+    deal::PROVOZ, deal::DATUM, deal::ODBERATEL, deal::LISSPOL, deal::MODELVOZU, deal::NAKCENABEZ,
+    deal::BONUSY, deal::CISFAKSKOD, deal::CISFAKADP, deal::CISLOKOMIS, deal::PRODEJCE, deal::ZPROSTREDK,
+    deal::DODMONT, deal::PRODCENACE, deal::ROZDIL2, deal::PODORA, deal::ROZDIL3, deal::LSPROV,
+    deal::POJPROV, deal::ROZDIL4, deal::ZPRPROV, deal::PRODPROV, deal::ROZDIL5
 };
-const char *const kActual[] = {
-    "PROVOZ", "DATUM", "ODBERATEL", "LISSPOL", "MODELVOZU", "NAKCENABEZ", "BONUSY", "CISFAKSKOD",
-    "CISFAKADP", "CISLOKOMIS", "PRODEJCE", "ZPROSTREDK", "DODMONT1", "PRODCENACE", "ROZDIL2", "PODPORADOS",
-    "LSPROVDOS", "POJPROVDOS", "ZPRPROVDOS", "PRODPROVDO", "TOTAL", "ROZDIL6",
+const Field<Columns::Deal> kActual[] = {
+    deal::PROVOZ, deal::DATUM, deal::ODBERATEL, deal::LISSPOL, deal::MODELVOZU, deal::NAKCENABEZ,
+    deal::BONUSY, deal::CISFAKSKOD, deal::CISFAKADP, deal::CISLOKOMIS, deal::PRODEJCE, deal::ZPROSTREDK,
+    deal::DODMONT1, deal::PRODCENACE, deal::ROZDIL2, deal::PODPORADOS, deal::LSPROVDOS,
+    deal::POJPROVDOS, deal::ZPRPROVDOS, deal::PRODPROVDO, deal::TOTAL, deal::ROZDIL6
 };
-const char *const kStatistics[] = {
-    "PROVOZ", "DATUM", "ODBERATEL", "LISSPOL", "MODELVOZU", "CENACENIK", "SLEVA", "NAKCENABEZ", "BONUSY",
-    "DODMONT", "DODMONT1", "DODMONTROZ", "PRODCENACE", "PODPORADOS", "LSPROVDOS", "POJPROVDOS", "ZPRPROVDOS",
-    "PRODPROVDO", "TOTAL",
+const Field<Columns::Deal> kStatistics[] = {
+    deal::PROVOZ, deal::DATUM, deal::ODBERATEL, deal::LISSPOL, deal::MODELVOZU, deal::CENACENIK,
+    deal::SLEVA, deal::NAKCENABEZ, deal::BONUSY, deal::DODMONT, deal::DODMONT1, deal::DODMONTROZ,
+    deal::PRODCENACE, deal::PODPORADOS, deal::LSPROVDOS, deal::POJPROVDOS, deal::ZPRPROVDOS,
+    deal::PRODPROVDO, deal::TOTAL
 };
 
-template <size_t N> bool listed(const char *const (&names)[N], const QString &field)
+template <size_t N> bool listed(const Field<Columns::Deal> (&fields)[N], const QString &field)
 {
-    for (const char *n : names)
-        if (field.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+    for (const FieldId &f : fields)
+        if (field.compare(f.latin1(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -16,24 +16,30 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-const QString kNoLocked = QStringLiteral("ZAMEK1 <> 'Obchod je uzamčen'");
-const QString kLockedOnly = QStringLiteral("ZAMEK1 = 'Obchod je uzamčen'");
-const QString kNoUsed = QStringLiteral("PROVOZ <> 'O'");
-const QString kWideDate = QStringLiteral("DATUM > '1.1.1900' and DATUM < '31.12.2900'");
-const QString kSupportReceived = QStringLiteral("PODPORADOS <> '0'");
-const QString kSupportPending = QStringLiteral("PODPORADOS = null");
-const QString kSupportPartial = QStringLiteral("CISLO9 = '1'");
+// "FIELD op rest", e.g. "PROVOZ <> 'O'".
+QString cond(const FieldId &field, const char *op, const QString &rest)
+{
+    return field.str() + QLatin1Char(' ') + QLatin1String(op) + QLatin1Char(' ') + rest;
+}
 
-QString term(const char *field, const QString &value) { return QLatin1String(field) + QStringLiteral(" = ") + quoted(value); }
+const QString kNoLocked = cond(deal::ZAMEK1, "<>", QStringLiteral("'Obchod je uzamčen'"));
+const QString kLockedOnly = cond(deal::ZAMEK1, "=", QStringLiteral("'Obchod je uzamčen'"));
+const QString kNoUsed = cond(deal::PROVOZ, "<>", QStringLiteral("'O'"));
+const QString kWideDate = cond(deal::DATUM, ">", QStringLiteral("'1.1.1900' and ")) + cond(deal::DATUM, "<", QStringLiteral("'31.12.2900'"));
+const QString kSupportReceived = cond(deal::PODPORADOS, "<>", QStringLiteral("'0'"));
+const QString kSupportPending = cond(deal::PODPORADOS, "=", QStringLiteral("null"));
+const QString kSupportPartial = cond(deal::CISLO9, "=", QStringLiteral("'1'"));
+
+QString term(const FieldId &field, const QString &value) { return cond(field, "=", quoted(value)); }
 } // namespace
 
 DealFilter::DealFilter(ClientDataset &deals, Messages &messages) : deals_(deals), messages_(messages) {}
 
-QString DealFilter::branchTerm(const QString &code) { return term("PROVOZ", code); }
-QString DealFilter::sellerTerm(const QString &seller) { return term("PRODEJCE", seller); }
+QString DealFilter::branchTerm(const QString &code) { return term(deal::PROVOZ, code); }
+QString DealFilter::sellerTerm(const QString &seller) { return term(deal::PRODEJCE, seller); }
 QString DealFilter::dateTerm(const QString &from, const QString &to)
 {
-    return QStringLiteral("DATUM > ") + quoted(from) + QStringLiteral(" and DATUM < ") + quoted(to);
+    return cond(deal::DATUM, ">", quoted(from)) + QStringLiteral(" and ") + cond(deal::DATUM, "<", quoted(to));
 }
 
 QString DealFilter::codeOf(Adm c)
@@ -261,7 +267,7 @@ void DealFilter::EditUserSelect()
     }
     const QString seller = sellerTerm(state.seller);
     if (state.modelSelected()) {
-        apply({seller, term("MODELRADA", state.model)});
+        apply({seller, term(deal::MODELRADA, state.model)});
     } else if (state.boxDat) {
         if (!askDates())
             return;
@@ -284,7 +290,7 @@ void DealFilter::Edit_ModelSelect()
         noFilter();
         return;
     }
-    const QString model = term("MODELRADA", state.model);
+    const QString model = term(deal::MODELRADA, state.model);
     if (state.sellerSelected()) {
         apply({sellerTerm(state.seller), model});
     } else if (state.boxDat) {
@@ -306,7 +312,7 @@ void DealFilter::Edit_odberSelect()
     if (state.customer == kAllCustomers)
         noFilter();
     else
-        customerOrCompany(term("ODBERATEL", state.customer), false);
+        customerOrCompany(term(deal::ODBERATEL, state.customer), false);
 }
 
 void DealFilter::Edit_lsSelect()
@@ -314,14 +320,14 @@ void DealFilter::Edit_lsSelect()
     if (state.company == kAllCompanies)
         noFilter();
     else
-        customerOrCompany(term("LISSPOL", state.company), true);
+        customerOrCompany(term(deal::LISSPOL, state.company), true);
 }
 
 void DealFilter::customerOrCompany(const QString &x, bool honourBoxOj)
 {
     const bool branch = state.adm == Adm::Skoda || state.adm == Adm::VWU || state.adm == Adm::VW;
     if (state.modelSelected()) {
-        apply({term("MODELRADA", state.model), x});
+        apply({term(deal::MODELRADA, state.model), x});
     } else if (state.sellerSelected()) {
         apply({sellerTerm(state.seller), x});
     } else if (branch) {
@@ -425,20 +431,20 @@ void DealFilter::salesmanPick(const QString &picked, const QString &allEntry, co
 void DealFilter::Edit_Model1Select()
 {
     state.customer1 = kAllCustomers;
-    salesmanPick(state.model1, kAllModels, term("MODELRADA", state.model1));
+    salesmanPick(state.model1, kAllModels, term(deal::MODELRADA, state.model1));
 }
 
 void DealFilter::Edit_odber1Select()
 {
     state.model1 = kAllModels;
-    salesmanPick(state.customer1, kAllCustomers, term("ODBERATEL", state.customer1));
+    salesmanPick(state.customer1, kAllCustomers, term(deal::ODBERATEL, state.customer1));
 }
 
 void DealFilter::Edit_ls1Select()
 {
     state.model1 = kAllModels;
     state.customer1 = kAllCustomers;
-    salesmanPick(state.company1, kAllCompanies, term("LISSPOL", state.company1));
+    salesmanPick(state.company1, kAllCompanies, term(deal::LISSPOL, state.company1));
 }
 
 void DealFilter::selectAllAnew(bool administrator)
@@ -458,7 +464,7 @@ void OfficeFilter::edit_drzSelect()
         office_.setFiltered(false);
         return;
     }
-    office_.setFilter(term("Zakaznik", holder));
+    office_.setFilter(term(office::Zakaznik, holder));
     office_.setFiltered(true);
 }
 
@@ -469,7 +475,7 @@ void OfficeFilter::edit_prijSelect()
         office_.setFiltered(false);
         return;
     }
-    office_.setFilter(term("klient", recipient));
+    office_.setFilter(office::Klient.str().toLower() + QStringLiteral(" = ") + quoted(recipient));
     office_.setFiltered(true);
 }
 

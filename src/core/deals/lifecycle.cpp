@@ -79,8 +79,8 @@ QString DealLifecycle::lastChangeText() const
     ClientDataset &deals = session_.deals();
     if (!deals.isActive())
         return {};
-    return QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(QStringLiteral("POMOC1")) + QStringLiteral(" - dne: ")
-           + deals.text(QStringLiteral("DATUM1"));
+    return QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(deal::POMOC1) + QStringLiteral(" - dne: ")
+           + deals.text(deal::DATUM1);
 }
 
 QString DealLifecycle::countText() const
@@ -112,13 +112,13 @@ void DealLifecycle::Table1BeforePost()
 {
     BusyCursor busy(cursor_);
     ClientDataset &deals = session_.deals();
-    deals.setValue(QStringLiteral("POMOC1"), session_.userName());
-    deals.setValue(QStringLiteral("DATUM1"), clock_.today());
-    auto amount = [&](const char *f) -> std::optional<double> {
-        const QVariant v = deals.value(QLatin1String(f));
+    deals.setValue(deal::POMOC1, session_.userName());
+    deals.setValue(deal::DATUM1, clock_.today());
+    auto amount = [&](const FieldId &f) -> std::optional<double> {
+        const QVariant v = deals.value(f);
         return v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt;
     };
-    deals.setText(QStringLiteral("CISLO9"), ZapisRozdilPodpor(amount("PODPORADOS"), amount("PODORA")));
+    deals.setText(deal::CISLO9, ZapisRozdilPodpor(amount(deal::PODPORADOS), amount(deal::PODORA)));
 }
 
 void DealLifecycle::Table1AfterPost()
@@ -132,7 +132,7 @@ void DealLifecycle::Table1AfterScroll()
     if (statusChanged)
         statusChanged();
     ClientDataset &deals = session_.deals();
-    const bool locked = deals.isActive() && !deals.isEmpty() && deals.asBool(QStringLiteral("ZAMEK"));
+    const bool locked = deals.isActive() && !deals.isEmpty() && deals.asBool(deal::ZAMEK);
     if (deleteAllowed)
         deleteAllowed(!(session_.isUsr() && locked));
 }
@@ -140,12 +140,12 @@ void DealLifecycle::Table1AfterScroll()
 void DealLifecycle::Table1BeforeDelete()
 {
     ClientDataset &deals = session_.deals();
-    vin_ = deals.text(QStringLiteral("CISFAKADP"));
+    vin_ = deals.text(deal::CISFAKADP);
     // The list narrows to the invoice number, but the deal deleted is the one chosen.
     const ClientDataset::Bookmark chosen = deals.bookmark();
     deals.setFiltered(false);
     deals.first();
-    deals.setFilter(QStringLiteral("CISFAKADP = '") + filterQuote(vin_) + QLatin1Char('\''));
+    deals.setFilter(deal::CISFAKADP.str() + QStringLiteral(" = '") + filterQuote(vin_) + QLatin1Char('\''));
     deals.setFiltered(true);
     if (!deals.gotoBookmark(chosen)) {
         // The chosen deal is not in the narrowed list: show it alone rather than delete another.
@@ -164,13 +164,13 @@ void DealLifecycle::DelDBF()
     archive.first();
     archive.insert();
     for (int f = 0; f < deals.fieldCount(); ++f) {
-        const QString name = deals.fieldDef(f).nameStr();
-        if (name == QLatin1String("PROVZPRO1") || name == QLatin1String("ZPRPROV1") || name == QLatin1String("ZPRPROV11"))
+        const ColumnDef *column = &deals.fieldDef(f);
+        if (column == deal::PROVZPRO1.def || column == deal::ZPRPROV1.def || column == deal::ZPRPROV11.def)
             continue;
-        const int target = archive.fieldIndex(name);
+        const int target = archive.fieldIndex(column->nameStr());
         if (target < 0)
             continue;
-        if (name == QLatin1String("PROVZPRO") || name == QLatin1String("ZAMEK"))
+        if (column == deal::PROVZPRO.def || column == deal::ZAMEK.def)
             archive.setValue(target, deals.asBool(f));
         else
             archive.setText(target, deals.text(f));

@@ -7,23 +7,23 @@ namespace qor {
 namespace {
 
 const LookupKind kKinds[] = {
-    {Session::Odber, "ODBERATEL", "ODBERATEL", QStringLiteral("Odběratel: \""),
+    {Session::Odber, odber::ODBERATEL, deal::ODBERATEL, QStringLiteral("Odběratel: \""),
      QStringLiteral(" je již obsažen v databázi odběratelů."), QStringLiteral(" byl zařazen do databáze odběratelů."),
      QStringLiteral("Přidá Vámi zapsaného odběratele do databáze odběratelů")},
-    {Session::Ls, "LS", "LISSPOL", QStringLiteral("Leasingová společnost: \""),
+    {Session::Ls, ls::LS, deal::LISSPOL, QStringLiteral("Leasingová společnost: \""),
      QStringLiteral(" je již obsažena v databázi leasingových společností."),
      QStringLiteral(" byla zařazena do databáze leasingových společností."),
      QStringLiteral("Přidá Vámi zapsanou LS. spol do databáze LS. společností")},
-    {Session::Vozy, "MODEL", "MODELVOZU", QStringLiteral("Model vozu: \""),
+    {Session::Vozy, vozy::MODEL, deal::MODELVOZU, QStringLiteral("Model vozu: \""),
      QStringLiteral(" je již obsažen v databázi modelů vozů."), QStringLiteral(" byl zařazen do databáze modelů vozů."),
      QStringLiteral("Přidá Vámi zapsaný model vozu do databáze modelů vozů")},
-    {Session::Zpr, "ZPROSTRED", "ZPROSTREDK", QStringLiteral("Zprostředkovatel: \""),
+    {Session::Zpr, zpr::ZPROSTRED, deal::ZPROSTREDK, QStringLiteral("Zprostředkovatel: \""),
      QStringLiteral(" je již obsažen v databázi zprostředkovatelů."),
      QStringLiteral(" byl zařazen do databáze zprostředkovatelů."),
      QStringLiteral("Přidá Vámi zapsaného zprostředkovatele do databáze zprostředkovatelů")},
-    {Session::Prij, "klient", "Klient", QStringLiteral("Příjemce: \""), QStringLiteral(" je již obsažen v databázi."),
+    {Session::Prij, office::Klient, office::Klient, QStringLiteral("Příjemce: \""), QStringLiteral(" je již obsažen v databázi."),
      QStringLiteral(" byl zařazen do databáze."), QStringLiteral("Přidá Vámi nově zapsaného příjemce do databáze příjemců")},
-    {Session::Drz, "zakaznik", "Zakaznik", QStringLiteral("Držitel: \""), QStringLiteral(" je již obsažen v databázi."),
+    {Session::Drz, office::Zakaznik, office::Zakaznik, QStringLiteral("Držitel: \""), QStringLiteral(" je již obsažen v databázi."),
      QStringLiteral(" byl zařazen do databáze."), QStringLiteral("Přidá Vámi nově zapsaného držitele do databáze držitelů")},
 };
 
@@ -49,7 +49,7 @@ bool isBlankName(const QString &text)
     return !(text > QString(10, QLatin1Char(' ')));
 }
 
-LookupOutcome checkLookup(ClientDataset &list, const char *column, const LookupKind &kind, const QString &typed,
+LookupOutcome checkLookup(ClientDataset &list, const FieldId &column, const LookupKind &kind, const QString &typed,
                           Messages &messages)
 {
     if (isBlankName(typed)) {
@@ -58,7 +58,7 @@ LookupOutcome checkLookup(ClientDataset &list, const char *column, const LookupK
     }
     try {
         const QString wanted = upper(typed);
-        const int f = list.field(QLatin1String(column));
+        const int f = list.field(column);
         const ClientDataset::Bookmark remembered = list.bookmark();
         ControlsOff off(list);
         list.first();
@@ -97,16 +97,16 @@ std::optional<FilterLists> filterListsOf(Session::Dataset d)
 {
     switch (d) {
     case Session::Odber:
-        return FilterLists{{QStringLiteral("Edit_odber"), QStringLiteral("Edit_odber1")}, "ODBERATEL", texts::kAllCustomers};
+        return FilterLists{{QStringLiteral("Edit_odber"), QStringLiteral("Edit_odber1")}, odber::ODBERATEL, texts::kAllCustomers};
     case Session::Rady:
-        return FilterLists{{QStringLiteral("Edit_Model"), QStringLiteral("Edit_Model1")}, "MODELRADA", texts::kAllModels};
+        return FilterLists{{QStringLiteral("Edit_Model"), QStringLiteral("Edit_Model1")}, rady::MODELRADA, texts::kAllModels};
     case Session::Ls:
         // The salesman's Edit_ls1 keeps what it got at start.
-        return FilterLists{{QStringLiteral("Edit_ls")}, "LS", texts::kAllCompanies};
+        return FilterLists{{QStringLiteral("Edit_ls")}, ls::LS, texts::kAllCompanies};
     case Session::Prij:
-        return FilterLists{{QStringLiteral("edit_prij")}, "Klient", texts::kAllRecipients};
+        return FilterLists{{QStringLiteral("edit_prij")}, office::Klient, texts::kAllRecipients};
     case Session::Drz:
-        return FilterLists{{QStringLiteral("edit_drz")}, "Zakaznik", texts::kAllHolders};
+        return FilterLists{{QStringLiteral("edit_drz")}, office::Zakaznik, texts::kAllHolders};
     default:
         return std::nullopt;
     }

@@ -24,8 +24,8 @@ enum class LookupId { Customers, Leasing, Models, Intermediaries, Recipients, Ho
 
 struct LookupKind {
     Session::Dataset list;
-    const char *column;        // compared column of the list
-    const char *recordField;   // field of the form's record
+    FieldId column;            // compared column of the list
+    FieldId recordField;       // field of the form's record
     QString prefix;            // ends with a double quote
     QString present;           // completion when the name is already there
     QString added;             // completion when it was added
@@ -42,14 +42,14 @@ bool isBlankName(const QString &text);
 // upper-cased name inside the upper-cased entries and appends it as typed when
 // no entry contains it (the save writes it to the server through the list's
 // after-save handling). Shows its message; a failing step is shown and gives Failed.
-LookupOutcome checkLookup(ClientDataset &list, const char *column, const LookupKind &kind, const QString &typed,
+LookupOutcome checkLookup(ClientDataset &list, const FieldId &column, const LookupKind &kind, const QString &typed,
                           Messages &messages);
 LookupOutcome checkLookup(Session &session, LookupId id, const QString &typed, Messages &messages);
 
 // The filter lists of the main window that show the entries of a list.
 struct FilterLists {
     QStringList names;     // object names of the lists
-    const char *field;
+    FieldId field;
     QString allEntry;      // the first entry
 };
 std::optional<FilterLists> filterListsOf(Session::Dataset d);

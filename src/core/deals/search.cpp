@@ -11,12 +11,14 @@ namespace qor {
 
 const QStringList &dealSearchFields()
 {
-    static const QStringList fields{
-        QStringLiteral("DATUM"),     QStringLiteral("ODBERATEL"), QStringLiteral("VIN"),
-        QStringLiteral("ZPROSTREDK"), QStringLiteral("CISLOKOMIS"), QStringLiteral("CISFAKADP"),
-        QStringLiteral("CISFAKSKOD"), QStringLiteral("CISFAKSER"), QStringLiteral("CISLISSML"),
-        QStringLiteral("LISSPOL"),   QStringLiteral("MODELVOZU"),
-    };
+    static const QStringList fields = [] {
+        QStringList out;
+        for (const FieldId &f : {deal::DATUM, deal::ODBERATEL, deal::VIN, deal::ZPROSTREDK, deal::CISLOKOMIS,
+                                 deal::CISFAKADP, deal::CISFAKSKOD, deal::CISFAKSER, deal::CISLISSML, deal::LISSPOL,
+                                 deal::MODELVOZU})
+            out << f.str();
+        return out;
+    }();
     return fields;
 }
 
