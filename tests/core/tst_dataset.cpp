@@ -238,10 +238,10 @@ private slots:
     void cursorWalk()
     {
         int seen = 0, scrolls = 0;
-        ds->afterScroll = [&] { ++scrolls; };
+        HookConnection counting = ds->afterScroll.connect([&] { ++scrolls; });
         for (ds->first(); !ds->eof(); ds->next())
             ++seen;
-        ds->afterScroll = nullptr;
+        counting.disconnect();
         QCOMPARE(seen, 7);
         QVERIFY(scrolls >= 7);
         ds->prior();
@@ -299,13 +299,70 @@ private slots:
         ds->cancelUpdates();
     }
 
+    // A handler lasts as long as its connection: an owner that ended is never
+    // called, a newer handler is not removed by the older one's end, an answer
+    // and an exception reach the operation, and a connection may outlive its dataset.
+    void handlersLastAsLongAsTheirConnection()
+    {
+        int old = 0, newer = 0;
+        {
+            const HookConnection owner = ds->afterScroll.connect([&] { ++old; });
+            ds->first();
+            QCOMPARE(old, 1);
+        }
+        ds->next();
+        QCOMPARE(old, 1);
+        QVERIFY(!ds->afterScroll);
+
+        HookConnection first = ds->afterScroll.connect([&] { ++old; });
+        HookConnection second = ds->afterScroll.connect([&] { ++newer; });
+        first.disconnect();
+        ds->next();
+        QCOMPARE(old, 1);
+        QCOMPARE(newer, 1);
+        second.disconnect();
+
+        // A handler may end its own connection while it runs.
+        HookConnection self;
+        self = ds->afterScroll.connect([&] { ++newer; self.disconnect(); });
+        ds->next();
+        ds->next();
+        QCOMPARE(newer, 2);
+
+        {
+            const HookConnection refuse = ds->beforePost.connect([] { throw DatasetError(QStringLiteral("refused")); });
+            const HookConnection abort = ds->onPostError.connect([](const DatasetError &) { return ErrorAction::Abort; });
+            ds->edit();
+            QVERIFY_THROWS_EXCEPTION(AbortError, ds->post());
+            ds->cancel();
+        }
+        QVERIFY(!ds->beforePost && !ds->onPostError);
+        {
+            const HookConnection refuse = ds->beforeEdit.connect([] { throw DatasetError(QStringLiteral("locked")); });
+            QVERIFY_THROWS_EXCEPTION(DatasetError, ds->edit());
+            QCOMPARE(ds->state(), DatasetState::Browse);
+        }
+        ds->edit();   // no handler is left to refuse it
+        QCOMPARE(ds->state(), DatasetState::Edit);
+        ds->cancel();
+        QCOMPARE(ds->changeCount(), 0);
+
+        HookConnection outlives;
+        {
+            ClientDataset other(catalogue::dealTable(2026));
+            outlives = other.afterOpen.connect([&] { ++old; });
+        }
+        outlives.disconnect();
+        QCOMPARE(old, 1);
+    }
+
     void editingKeepsOrderAndTypes()
     {
         ds->setIndexName(QStringLiteral("pro"));
         ds->first();
         QCOMPARE(ds->text(QStringLiteral("CISFAKADP")), QStringLiteral("A5"));
         int posted = 0;
-        ds->beforePost = [&] { ++posted; };
+        HookConnection counting = ds->beforePost.connect([&] { ++posted; });
         ds->edit();
         ds->setText(QStringLiteral("PROVOZ"), QStringLiteral("O"));
         ds->setText(QStringLiteral("PRODCENACE"), QStringLiteral(" 123456,78 "));
@@ -313,7 +370,7 @@ private slots:
         ds->setText(QStringLiteral("ODBERATEL"), QString(100, QLatin1Char('x')));
         QVERIFY_THROWS_EXCEPTION(ConversionError, ds->setText(QStringLiteral("SLEVA"), QStringLiteral("12a")));
         ds->post();
-        ds->beforePost = nullptr;
+        counting.disconnect();
         QCOMPARE(posted, 1);
         QCOMPARE(ds->text(QStringLiteral("CISFAKADP")), QStringLiteral("A5"));
         QCOMPARE(ds->recNo(), 6);   // moved with its new branch

@@ -596,6 +596,35 @@ private slots:
         QCOMPARE(w.db->scalar(QStringLiteral("select ZAMEK1 from del where CISFAKADP = 'A4'")).toString(), kLockedText);
     }
 
+    // The window that owns the lifecycle closes before the session: the deal
+    // list's later events call none of its handlers (no status, no save stamp,
+    // no archive copy, no question) and do not crash.
+    void lifecycleEndedBeforeTheSession()
+    {
+        World w(QStringLiteral("eva"));
+        int statusShown = 0;
+        w.life->statusChanged = [&] { ++statusShown; };
+        QVERIFY(w.seek(QStringLiteral("A1")));
+        QVERIFY(statusShown > 0);
+        const int archived = w.session->ds(Session::Del).recordCount();
+        const qsizetype told = w.messages.shown.size();
+
+        w.life.reset();
+        statusShown = 0;
+        QVERIFY(w.seek(QStringLiteral("A1")));
+        w.deals().edit();
+        w.deals().setText(QStringLiteral("ODBERATEL"), QStringLiteral("Nový"));
+        w.deals().post();
+        QVERIFY(w.deals().isNull(QStringLiteral("POMOC1")));
+        QVERIFY(w.seek(QStringLiteral("A4")));
+        w.deals().deleteRecord();
+        w.deals().refresh();
+        QCOMPARE(statusShown, 0);
+        QCOMPARE(w.session->ds(Session::Del).recordCount(), archived);
+        QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from del where CISFAKADP = 'A4'")).toInt(), 0);
+        QCOMPARE(w.messages.shown.size(), told);
+    }
+
     void failedDeleteRestoresTheBranchFilter()
     {
         World w(QStringLiteral("eva"));

@@ -134,10 +134,10 @@ private slots:
         QVERIFY(seek(b, QStringLiteral("C2")));
         b.deleteRecord();
         QList<ReconcileInfo> asked;
-        b.onReconcileError = [&](const ReconcileInfo &info) {
+        const HookConnection answer1 = b.onReconcileError.connect([&](const ReconcileInfo &info) {
             asked << info;
             return ReconcileAction::KeepPending;
-        };
+        });
         const ApplyResult r = b.applyUpdates(ClientDataset::kNoLimit);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().kind, ChangeKind::Update);
@@ -152,10 +152,10 @@ private slots:
         QCOMPARE(b.changeCount(), 1);
         QVERIFY(seek(b, QStringLiteral("C1")));
         QCOMPARE(b.asFloat(QStringLiteral("PRODCENACE")), 222222.0);
-        b.onReconcileError = [&](const ReconcileInfo &info) {
+        const HookConnection answer2 = b.onReconcileError.connect([&](const ReconcileInfo &info) {
             asked << info;
             return ReconcileAction::Abort;
-        };
+        });
         const ApplyResult again = b.applyUpdates(0);
         QVERIFY(again.stopped);
         QCOMPARE(b.changeCount(), 1);
@@ -215,10 +215,10 @@ private slots:
             ds.post();
         }
         int asked = 0;
-        ds.onReconcileError = [&](const ReconcileInfo &) {
+        const HookConnection answer = ds.onReconcileError.connect([&](const ReconcileInfo &) {
             ++asked;
             return ReconcileAction::KeepPending;
-        };
+        });
         if (!changedTo.isEmpty()) {
             QVERIFY(writeDate(changedTo));
             const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
@@ -257,10 +257,10 @@ private slots:
 
         QVERIFY(TestDb::pgControl(QStringLiteral("stop")));
         int asked = 0;
-        ds.onReconcileError = [&](const ReconcileInfo &) {
+        const HookConnection answer = ds.onReconcileError.connect([&](const ReconcileInfo &) {
             ++asked;
             return ReconcileAction::KeepPending;
-        };
+        });
         const ApplyResult down = ds.applyUpdates(ClientDataset::kNoLimit);
         const bool restarted = TestDb::pgControl(QStringLiteral("start"));
         QVERIFY(restarted);
@@ -407,10 +407,10 @@ private slots:
             }
         }
         int asked = 0;
-        ds.onReconcileError = [&](const ReconcileInfo &) {
+        const HookConnection answer = ds.onReconcileError.connect([&](const ReconcileInfo &) {
             ++asked;
             return ReconcileAction::KeepPending;
-        };
+        });
         proxy.cutAtNextCommit(qor::test::FaultProxy::Cut(cut));
         proxy.setAccepting(backAtOnce);
         ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
@@ -473,12 +473,12 @@ private slots:
         QSqlQuery lock(holder->db());
         QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
         QList<ReconcileInfo> asked;
-        ds.onReconcileError = [&](const ReconcileInfo &info) {
+        const HookConnection answer = ds.onReconcileError.connect([&](const ReconcileInfo &info) {
             asked << info;
             if (retry)
                 QSqlQuery(holder->db()).exec(QStringLiteral("ROLLBACK"));
             return retry ? ReconcileAction::Retry : ReconcileAction::KeepPending;
-        };
+        });
         const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().reason, ReconcileReason::Busy);

@@ -450,6 +450,34 @@ private slots:
         QCOMPARE(h.w<QGroupBox>("GroupBox6")->title(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté"));
     }
 
+    // The session outlives the window: once the window is gone, moving in the
+    // deal list, saving a deal and changing a pick list reach none of its handlers.
+    void sessionOutlivesTheWindow()
+    {
+        Folder f(staff(), hash);
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
+        Harness h(f.dir());
+        h.window->show();
+        h.login(QStringLiteral("ekonom"), kPassword);
+        QVERIFY(h.session->deals().recordCount() > 0);
+        const qsizetype told = h.messages.shown.size();
+        h.window.reset();
+
+        ClientDataset &deals = h.session->deals();
+        deals.last();
+        deals.first();
+        deals.edit();
+        deals.setText(QStringLiteral("ODBERATEL"), QStringLiteral("Nový"));
+        deals.post();
+        QVERIFY(deals.isNull(QStringLiteral("POMOC1")));
+        ClientDataset &customers = h.session->ds(Session::Odber);
+        customers.append();
+        customers.setText(QStringLiteral("ODBERATEL"), QStringLiteral("Nový odběratel"));
+        customers.post();
+        QCOMPARE(customers.changeCount(), 1);   // nobody wrote it back
+        QCOMPARE(h.messages.shown.size(), told);
+    }
+
     void settingsSectionsAndPlacement()
     {
         Folder f(staff(), hash);

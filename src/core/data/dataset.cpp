@@ -573,7 +573,7 @@ void ClientDataset::setRecNo(int pos)
 // --- editing ------------------------------------------------------------------
 
 template <typename F>
-void ClientDataset::withRetry(const std::function<ErrorAction(const DatasetError &)> &handler, F &&op)
+void ClientDataset::withRetry(const Hook<ErrorAction(const DatasetError &)> &handler, F &&op)
 {
     for (;;) {
         try {

@@ -7,6 +7,7 @@
 #include "data/catalogue.h"
 #include "data/errors.h"
 #include "data/filterexpr.h"
+#include "data/hook.h"
 #include "data/storage.h"
 
 #include <QObject>
@@ -190,10 +191,17 @@ public:
     size_t memoryBytes() const;
 
     // --- handlers ------------------------------------------------------------
-    std::function<void()> beforeInsert, afterInsert, beforeEdit, beforePost, afterPost,
+    // Who owns what: the Session owns the connection and every dataset and
+    // outlives the windows. The rules that handle a dataset's events (the deal
+    // lifecycle, the pick lists' write-back) belong to the window that made
+    // them; each keeps the HookConnection of every handler it installs as a
+    // member, so a rule that ends takes its handlers with it and the session's
+    // datasets never call into a closed window. A handler may throw, or answer
+    // an error event with Retry or Abort.
+    Hook<void()> beforeInsert, afterInsert, beforeEdit, beforePost, afterPost,
         beforeDelete, afterDelete, afterScroll, beforeRefresh, afterRefresh, afterOpen;
-    std::function<ErrorAction(const DatasetError &)> onEditError, onPostError, onDeleteError;
-    std::function<ReconcileAction(const ReconcileInfo &)> onReconcileError;
+    Hook<ErrorAction(const DatasetError &)> onEditError, onPostError, onDeleteError;
+    Hook<ReconcileAction(const ReconcileInfo &)> onReconcileError;
 
 signals:
     // For bound views; not emitted while the controls are disabled.
@@ -272,7 +280,7 @@ private:
     void notifyReset();
     void scrolled();
     void markChanged(uint32_t row, uint8_t newStatus);
-    template <typename F> void withRetry(const std::function<ErrorAction(const DatasetError &)> &handler, F &&op);
+    template <typename F> void withRetry(const Hook<ErrorAction(const DatasetError &)> &handler, F &&op);
 
     // write-back
     struct WriteAttempt;

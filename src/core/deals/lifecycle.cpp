@@ -23,36 +23,37 @@ DealLifecycle::DealLifecycle(Session &session, DealFilter &filter, Totals &total
 
 void DealLifecycle::install()
 {
+    hooks_.clear();
     ClientDataset &deals = session_.deals();
-    deals.beforeInsert = [this] { Table1BeforeInsert(); };
-    deals.beforePost = [this] { Table1BeforePost(); };
-    deals.afterPost = [this] { Table1AfterPost(); };
-    deals.beforeDelete = [this] { Table1BeforeDelete(); };
-    deals.afterDelete = [this] { Table1AfterDelete(); };
-    deals.afterScroll = [this] { Table1AfterScroll(); };
-    deals.beforeRefresh = [this] {
+    hooks_.push_back(deals.beforeInsert.connect([this] { Table1BeforeInsert(); }));
+    hooks_.push_back(deals.beforePost.connect([this] { Table1BeforePost(); }));
+    hooks_.push_back(deals.afterPost.connect([this] { Table1AfterPost(); }));
+    hooks_.push_back(deals.beforeDelete.connect([this] { Table1BeforeDelete(); }));
+    hooks_.push_back(deals.afterDelete.connect([this] { Table1AfterDelete(); }));
+    hooks_.push_back(deals.afterScroll.connect([this] { Table1AfterScroll(); }));
+    hooks_.push_back(deals.beforeRefresh.connect([this] {
         if (cursor_)
             cursor_->busy();
-    };
-    deals.afterRefresh = [this] {
+    }));
+    hooks_.push_back(deals.afterRefresh.connect([this] {
         if (cursor_)
             cursor_->restore();
-    };
+    }));
     auto question = [this](const QString &text) {
         return [this, text](const DatasetError &) {
             return messages_.ask(text, Buttons::YesNo, MsgKind::Warning) == Answer::Yes ? ErrorAction::Retry
                                                                                         : ErrorAction::Abort;
         };
     };
-    deals.onEditError = question(kEditError);
-    deals.onPostError = question(kPostError);
-    deals.onDeleteError = [this](const DatasetError &) {
+    hooks_.push_back(deals.onEditError.connect(question(kEditError)));
+    hooks_.push_back(deals.onPostError.connect(question(kPostError)));
+    hooks_.push_back(deals.onDeleteError.connect([this](const DatasetError &) {
         const bool retry = messages_.ask(kDeleteError, Buttons::YesNo, MsgKind::Warning) == Answer::Yes;
         if (!retry)
             repairAfterFailedDelete();
         return retry ? ErrorAction::Retry : ErrorAction::Abort;
-    };
-    deals.onReconcileError = [this](const ReconcileInfo &info) {
+    }));
+    hooks_.push_back(deals.onReconcileError.connect([this](const ReconcileInfo &info) {
         auto yes = [this](const QString &text) {
             return messages_.ask(text, Buttons::YesNo, MsgKind::Warning) == Answer::Yes;
         };
@@ -68,10 +69,10 @@ void DealLifecycle::install()
             break;
         }
         return yes(kReconcile) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
-    };
+    }));
     ClientDataset &archive = session_.ds(Session::Del);
-    archive.afterPost = [this] { writeArchive(); };
-    archive.afterDelete = [this] { writeArchive(); };
+    hooks_.push_back(archive.afterPost.connect([this] { writeArchive(); }));
+    hooks_.push_back(archive.afterDelete.connect([this] { writeArchive(); }));
 }
 
 QString DealLifecycle::lastChangeText() const

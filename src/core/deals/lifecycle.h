@@ -45,7 +45,7 @@ class DealLifecycle {
 public:
     DealLifecycle(Session &session, DealFilter &filter, Totals &totals, Messages &messages, Clock &clock,
                   Cursor *cursor = nullptr);
-    // Hangs the handlers on the deal and archive datasets.
+    // Hangs the handlers on the deal and archive datasets; they stay while this object lives.
     void install();
 
     // The window shows these.
@@ -77,6 +77,7 @@ private:
     Cursor *cursor_;
     QString vin_;
     bool archiveWarned_ = false;
+    std::vector<HookConnection> hooks_;
 
     bool salesmanPanel() const { return session_.isUsr(); }
     void writeArchive();

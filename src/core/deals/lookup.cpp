@@ -123,10 +123,11 @@ const std::vector<Session::Dataset> &ListWriteBack::datasets()
 
 void ListWriteBack::attach()
 {
+    hooks_.clear();
     for (Session::Dataset d : datasets()) {
         ClientDataset &set = session_.ds(d);
-        set.afterPost = [this, d] { changed(d); };
-        set.afterDelete = [this, d] { changed(d); };
+        hooks_.push_back(set.afterPost.connect([this, d] { changed(d); }));
+        hooks_.push_back(set.afterDelete.connect([this, d] { changed(d); }));
     }
 }
 

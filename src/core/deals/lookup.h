@@ -58,7 +58,7 @@ std::optional<FilterLists> filterListsOf(Session::Dataset d);
 class ListWriteBack {
 public:
     ListWriteBack(Session &session, Messages &messages);
-    // Hangs the handlers on every list dataset, Table_pass and Table_setup.
+    // Hangs the handlers on every list dataset, Table_pass and Table_setup; they stay while this object lives.
     void attach();
     // What both handlers of a dataset do: write back stopping at the first
     // refused change, then refill its filter lists (also when nothing was pending).
@@ -79,6 +79,7 @@ private:
     Messages &messages_;
     bool quiet_ = false;     // the end asks once for all, no warning per list
     std::set<int> warned_;   // datasets whose refused change the user was told about
+    std::vector<HookConnection> hooks_;
 };
 
 } // namespace qor
