@@ -176,6 +176,25 @@ private slots:
             << QVariantMap{{"NAKCENABEZ", 0.01}} << QVariantMap{} << all << true
             << QVariantMap{{"SKUTNAK", 0.01}, {"TOTAL", -0.01}} << none << QStringList{"green", "green", "red"};
 
+        // Exact decimals where binary arithmetic leaves noise in the 15-digit results:
+        // 455 900,10 - 455 900 is 0,1 (not 0,0999999999999943) ...
+        const QVariantMap tenth{{"VYNOS_CEL", 455900.1}, {"NAKLAD_CEL", 455900.0}, {"ROZDIL1", 0.1},
+                                {"ZAKLADMAR1", 0.1}, {"ZAKLADMARZ", 0.1}, {"ROZDIL2", 0.1}, {"ROZDIL3", 0.1},
+                                {"ROZDIL4", 0.1}, {"ROZDIL5", 0.1}, {"TOTAL", 0.1}, {"ROZDIL6", 0.0}};
+        QTest::newRow("difference of prices is exact")
+            << QVariantMap{{"PRODCENACE", 455900.10}, {"NAKCENABEZ", 455900.0}} << QVariantMap{} << all << true
+            << tenth << none << allGreen;
+        QTest::newRow("typed prices with Czech groups")
+            << QVariantMap{} << QVariantMap{{"PRODCENACE", "455 900,10"}, {"NAKCENABEZ", "455 900"}} << all << true
+            << tenth << none << allGreen;
+        // ... and 300 000,10 + 0,20 - 300 000,30 is 0 (not -2,8E-14).
+        QTest::newRow("margin that should be zero is zero")
+            << QVariantMap{{"PRODCENACE", 300000.10}, {"BONUSY", 0.20}, {"NAKCENABEZ", 300000.30}} << QVariantMap{}
+            << all << true
+            << QVariantMap{{"ZAKLADMAR1", 0.0}, {"ROZDIL1", 0.0}, {"ZAKLADMARZ", 0.0}, {"ROZDIL2", 0.0},
+                           {"ROZDIL3", 0.0}, {"ROZDIL4", 0.0}, {"ROZDIL5", 0.0}, {"TOTAL", 0.0}, {"ROZDIL6", 0.0}}
+            << none << allGreen;
+
         // A used Škoda: support arrived short, seller paid a little above plan,
         // insurer paid a little below.
         //   NAKLAD_CEL = 412 350,50 + 8 200 + 3 000 + 500                 = 424 050,50
@@ -225,10 +244,10 @@ private slots:
             << QVariantMap{{"NAKCENABEZ", 1000.0}} << QVariantMap{{"PRODCENACE", "abc"}} << all << false
             << QVariantMap{{"NAKLAD_CEL", 1000.0}, {"BONUSY", 0.0}, {"PRODCENACE", kEmpty}, {"VYNOS_CEL", kEmpty},
                            {"ZAKLADMAR1", kEmpty}}
-            << QStringList{"'abc' není platná hodnota pole PRODCENACE."} << QStringList{};
+            << QStringList{"'abc' není platná hodnota pole Prod. cena."} << QStringList{};
         QTest::newRow("input neither defaulted nor computed")
             << QVariantMap{} << QVariantMap{} << QStringList{"Rozdil2"} << false << QVariantMap{{"ROZDIL2", kEmpty}}
-            << QStringList{"'' není platná hodnota pole PRODCENACE."} << QStringList{};
+            << QStringList{"'' není platná hodnota pole Prod. cena."} << QStringList{};
     }
 
     void sums()

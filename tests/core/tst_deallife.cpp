@@ -3,6 +3,7 @@
 
 #include "app/password.h"
 #include "app/session.h"
+#include "data/values.h"
 #include "deals/dealfilter.h"
 #include "deals/lifecycle.h"
 #include "platform/scripted.h"
@@ -499,6 +500,45 @@ private slots:
                                                                 .arg(panel.value(field), 0, 'f', 2).arg(want, 0, 'f', 2)));
     }
 
+    // Totals of stored amounts are the exact sums of the decimals the deals show.
+    void totalsAreExactDecimals_data()
+    {
+        QTest::addColumn<QList<double>>("total");     // TOTAL of A1, A2, A3
+        QTest::addColumn<QList<double>>("rozdil5");   // ROZDIL5 of A1, A2, A3
+        QTest::addColumn<QVariantMap>("expected");    // totals by their 15-digit text
+        // CISLO8 = CELKEMTOT - CISLO9, CISLO9 = 18 000 - 13 000 from the fixture's support.
+        QTest::newRow("tenths that cancel")
+            << QList<double>{0.1, 0.2, -0.3} << QList<double>{0.1, 0.2, -0.3}
+            << QVariantMap{{"CELKEMTOT", "0"}, {"CISLO4", "0"}, {"ROZDIL5", "0"}, {"CISLO8", "-5000"}};
+        QTest::newRow("hellers of large prices")
+            << QList<double>{455900.10, -455900.0, 0.0} << QList<double>{300000.10, 0.20, -300000.30}
+            << QVariantMap{{"CELKEMTOT", "0,1"}, {"CISLO4", "0"}, {"CISLO8", "-4999,9"}};
+        // 0,1 + 0,35 + 0,05 is 0,49999999999999994 in binary, which would round to 0.
+        QTest::newRow("a half from three parts")
+            << QList<double>{0.0, 0.0, 0.0} << QList<double>{0.1, 0.35, 0.05}
+            << QVariantMap{{"CISLO4", "0,5"}, {"ROZDIL5", "1"}};
+    }
+
+    void totalsAreExactDecimals()
+    {
+        QFETCH(QList<double>, total);
+        QFETCH(QList<double>, rozdil5);
+        QFETCH(QVariantMap, expected);
+        World w(QStringLiteral("eva"));
+        const char *deals[] = {"A1", "A2", "A3"};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(w.seek(QLatin1String(deals[i])));
+            w.deals().edit();
+            w.deals().setValue(QStringLiteral("TOTAL"), total[i]);
+            w.deals().setValue(QStringLiteral("ROZDIL5"), rozdil5[i]);
+            w.deals().post();
+        }
+        w.totals->PrepocitejSoucty();
+        w.totals->Rozdil5Tot();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(values::formatFloat(w.totals->value(it.key().toLatin1().constData())), it->toString());
+    }
+
     void supportFlag_data()
     {
         QTest::addColumn<QVariant>("received");
@@ -506,6 +546,8 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::newRow("9 999.4") << QVariant(9999.4) << QVariant(10000.0) << "1";
         QTest::newRow("9 999.5, half to even") << QVariant(9999.5) << QVariant(10000.0) << "0";
+        // A binary computation's 9 999,5 a step below the half: still shown and rounded as 9 999,5.
+        QTest::newRow("9 999.5 with binary noise") << QVariant(std::nextafter(9999.5, 0.0)) << QVariant(10000.0) << "0";
         QTest::newRow("9 999.6") << QVariant(9999.6) << QVariant(10000.0) << "0";
         QTest::newRow("10 000.5 against 10 001, half to even") << QVariant(10000.5) << QVariant(10001.0) << "1";
         QTest::newRow("empty") << QVariant() << QVariant(10000.0) << "0";

@@ -281,6 +281,42 @@ private slots:
         QCOMPARE(form->isVisible(), !message.isEmpty());
     }
 
+    // A typed amount is read as the user writes it; one that is not a number is
+    // reported under the label the user knows the field by, and the record keeps its value.
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("enterIn");   // whose Enter computes; empty: the form moves to the next deal
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("computation meets a bad text")
+            << "BONUSY" << "abc" << "POJPROV" << QString::fromUtf8("'abc' není platná hodnota pole Bonusy.") << 5000.0;
+        QTest::newRow("computation reads Czech groups") << "BONUSY" << "7 000,50" << "POJPROV" << QString() << 7000.5;
+        QTest::newRow("moving on meets a bad text")
+            << "CENACENIK" << "12a" << "" << QString::fromUtf8("'12a' není platná hodnota pole Ceník. cena.")
+            << 480000.0;
+    }
+
+    void typedAmounts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, enterIn);
+        QFETCH(QString, message);
+        QFETCH(double, stored);
+        Folder f({fullDeal(QStringLiteral("Eva Adminová"))});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        type(form, field.toLatin1().constData(), text);
+        if (enterIn.isEmpty())
+            QCOMPARE(form->editor().move(2), message.isEmpty());
+        else
+            pressEnter(form, enterIn.toLatin1().constData());
+        QCOMPARE(h.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(h.session->deals().asFloat(field), stored);
+    }
+
     void noOnCloseKeepsComputedValues()
     {
         Folder f({fullDeal(QStringLiteral("Eva Adminová"))});

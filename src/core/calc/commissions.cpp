@@ -85,13 +85,17 @@ void Commissions::VypoctiProvize()
     rec_.edit();
     if (rec_.flag("PROVZPRO")) {
         rec_.zeroIfEmpty({"PROCZPROST"});
-        rec_.write("ZPRPROV", (rec_.number("PROCZPROST") / 100) * rec_.number("ROZDIL1"));
+        const Amount percent = rec_.number("PROCZPROST");
+        const Amount base = rec_.number("ROZDIL1");
+        rec_.write("ZPRPROV", (percent / 100) * base);
     } else if (rec_.flag("PROVZPRO1")) {
         rec_.zeroIfEmpty({"ZPRPROV1"});
         rec_.write("ZPRPROV", rec_.number("ZPRPROV1"));
     } else {
         rec_.zeroIfEmpty({"PROCPRODEJ"});
-        rec_.write("PRODPROV", (rec_.number("PROCPRODEJ") / 100) * rec_.number("ZAKLADMARZ"));
+        const Amount percent = rec_.number("PROCPRODEJ");
+        const Amount base = rec_.number("ZAKLADMARZ");
+        rec_.write("PRODPROV", (percent / 100) * base);
     }
     rec_.save();
 }

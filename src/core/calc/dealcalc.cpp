@@ -77,8 +77,10 @@ void DealCalc::SectiVse()
 
 void DealCalc::SectiNaklady()
 {
-    step({"SLEVA", "NAKCENABEZ", "DODMONT", "ZPRPROV", "PRODPROV"}, "NAKLAD_CEL",
-         [&] { return n("NAKCENABEZ") + n("DODMONT") + n("ZPRPROV") + n("PRODPROV"); });
+    step({"SLEVA", "NAKCENABEZ", "DODMONT", "ZPRPROV", "PRODPROV"}, "NAKLAD_CEL", [&] {
+        const auto [a, b, c, d] = read({"NAKCENABEZ", "DODMONT", "ZPRPROV", "PRODPROV"});
+        return a + b + c + d;
+    });
 }
 
 void DealCalc::Secti_Vsechny_Vynosy()
@@ -92,8 +94,7 @@ void DealCalc::Secti_Vsechny_Vynosy()
         msgs_.show(kSupportMissing, MsgKind::Information);
         return;
     }
-    const long double received = n("PODPORADOS");
-    const long double expected = n("PODORA");
+    const auto [received, expected] = read({"PODPORADOS", "PODORA"});
     if (received == expected)
         SectiVynosy_podpora_dosla_rovnase_podpora();
     else if (received > expected)
@@ -104,16 +105,20 @@ void DealCalc::Secti_Vsechny_Vynosy()
 
 void DealCalc::SectiVynosy()
 {
-    step({"DODMONT1", "BONUSY", "PRODCENACE", "PODORA", "LSPROV", "POJPROV"}, "VYNOS_CEL",
-         [&] { return n("BONUSY") + n("PRODCENACE") + n("PODORA") + n("LSPROV") + n("POJPROV"); });
+    step({"DODMONT1", "BONUSY", "PRODCENACE", "PODORA", "LSPROV", "POJPROV"}, "VYNOS_CEL", [&] {
+        const auto [a, b, c, d, e] = read({"BONUSY", "PRODCENACE", "PODORA", "LSPROV", "POJPROV"});
+        return a + b + c + d + e;
+    });
 }
 
 void DealCalc::SectiVynosy_podpora_dosla_rovnase_podpora() { SectiVynosy(); }
 
 void DealCalc::SectiVynosy_podpora_dosla_je_vetsi_nez_podpora()
 {
-    step({"DODMONT1", "BONUSY", "PRODCENACE", "LSPROV", "POJPROV"}, "VYNOS_CEL",
-         [&] { return n("BONUSY") + n("PRODCENACE") + n("PODPORADOS") + n("LSPROV") + n("POJPROV"); });
+    step({"DODMONT1", "BONUSY", "PRODCENACE", "LSPROV", "POJPROV"}, "VYNOS_CEL", [&] {
+        const auto [a, b, c, d, e] = read({"BONUSY", "PRODCENACE", "PODPORADOS", "LSPROV", "POJPROV"});
+        return a + b + c + d + e;
+    });
 }
 
 void DealCalc::SectiVynosy_podpora_dosla_je_mensi_nez_podpora()
@@ -123,42 +128,66 @@ void DealCalc::SectiVynosy_podpora_dosla_je_mensi_nez_podpora()
 
 void DealCalc::SectiRozdil1()
 {
-    step({"NAKLAD_CEL", "VYNOS_CEL"}, "ROZDIL1", [&] { return n("VYNOS_CEL") - n("NAKLAD_CEL"); });
+    step({"NAKLAD_CEL", "VYNOS_CEL"}, "ROZDIL1", [&] {
+        const auto [a, b] = read({"VYNOS_CEL", "NAKLAD_CEL"});
+        return a - b;
+    });
 }
 
 void DealCalc::Rozdil2()
 {
-    step({}, "ROZDIL2", [&] { return (n("PRODCENACE") + n("BONUSY")) - (n("NAKCENABEZ") + n("DODMONT")); });
+    step({}, "ROZDIL2", [&] {
+        const auto [a, b, c, d] = read({"PRODCENACE", "BONUSY", "NAKCENABEZ", "DODMONT"});
+        return (a + b) - (c + d);
+    });
 }
 
 void DealCalc::Rozdil2a()
 {
-    step({}, "ZAKLADMAR1", [&] { return (n("PRODCENACE") + n("BONUSY")) - (n("NAKCENABEZ") + n("DODMONT")); });
+    step({}, "ZAKLADMAR1", [&] {
+        const auto [a, b, c, d] = read({"PRODCENACE", "BONUSY", "NAKCENABEZ", "DODMONT"});
+        return (a + b) - (c + d);
+    });
 }
 
 void DealCalc::Rozdil3()
 {
-    step({}, "ROZDIL3", [&] { return n("ROZDIL2") + n("PODORA"); });
+    step({}, "ROZDIL3", [&] {
+        const auto [a, b] = read({"ROZDIL2", "PODORA"});
+        return a + b;
+    });
 }
 
 void DealCalc::Rozdil4()
 {
-    step({}, "ROZDIL4", [&] { return n("ROZDIL3") + n("LSPROV") + n("POJPROV"); });
+    step({}, "ROZDIL4", [&] {
+        const auto [a, b, c] = read({"ROZDIL3", "LSPROV", "POJPROV"});
+        return a + b + c;
+    });
 }
 
 void DealCalc::Rozdil5()
 {
-    step({}, "ROZDIL5", [&] { return n("ROZDIL4") - n("ZPRPROV") - n("PRODPROV"); });
+    step({}, "ROZDIL5", [&] {
+        const auto [a, b, c] = read({"ROZDIL4", "ZPRPROV", "PRODPROV"});
+        return a - b - c;
+    });
 }
 
 void DealCalc::Rozdil6()
 {
-    step({}, "ROZDIL6", [&] { return n("TOTAL") - n("ROZDIL5"); });
+    step({}, "ROZDIL6", [&] {
+        const auto [a, b] = read({"TOTAL", "ROZDIL5"});
+        return a - b;
+    });
 }
 
 void DealCalc::SectiRozdilDodMont()
 {
-    step({"DODMONT", "DODMONT1"}, "DODMONTROZ", [&] { return n("DODMONT1") - n("DODMONT"); });
+    step({"DODMONT", "DODMONT1"}, "DODMONTROZ", [&] {
+        const auto [a, b] = read({"DODMONT1", "DODMONT"});
+        return a - b;
+    });
 }
 
 void DealCalc::MarzeSPodporou()
@@ -169,13 +198,14 @@ void DealCalc::MarzeSPodporou()
         rec_.save();
     }
     step({}, "ZAKLADMARZ", [&] {
-        long double support = n("PODORA");
+        Amount support = n("PODORA");
         if (!rec_.isEmpty("PODPORADOS")) {
-            const long double received = n("PODPORADOS");
+            const Amount received = n("PODPORADOS");
             if (received != support)
                 support = received;
         }
-        return n("ZAKLADMAR1") + n("LSPROV") + n("POJPROV") + support;
+        const auto [a, b, c] = read({"ZAKLADMAR1", "LSPROV", "POJPROV"});
+        return a + b + c + support;
     });
 }
 
@@ -183,31 +213,45 @@ void DealCalc::MarzeSPodporou()
 
 void DealCalc::SectiProvizeNaklady()
 {
-    step({"ZPRPROV", "PRODPROV"}, "PROVNAK", [&] { return n("ZPRPROV") + n("PRODPROV"); });
+    step({"ZPRPROV", "PRODPROV"}, "PROVNAK", [&] {
+        const auto [a, b] = read({"ZPRPROV", "PRODPROV"});
+        return a + b;
+    });
 }
 
 void DealCalc::SecitProvizeSkutNaklady()
 {
-    step({"ZPRPROVDOS", "PRODPROVDO"}, "PROVNAKSK", [&] { return n("ZPRPROVDOS") + n("PRODPROVDO"); });
+    step({"ZPRPROVDOS", "PRODPROVDO"}, "PROVNAKSK", [&] {
+        const auto [a, b] = read({"ZPRPROVDOS", "PRODPROVDO"});
+        return a + b;
+    });
 }
 
 void DealCalc::SectiProvizeVynosy()
 {
-    step({"LSPROV", "POJPROV"}, "PROVVYN", [&] { return n("LSPROV") + n("POJPROV"); });
+    step({"LSPROV", "POJPROV"}, "PROVVYN", [&] {
+        const auto [a, b] = read({"LSPROV", "POJPROV"});
+        return a + b;
+    });
 }
 
 void DealCalc::SecitProvizeSkutVynosy()
 {
-    step({"LSPROVDOS", "POJPROVDOS"}, "PROVVYNSK", [&] { return n("LSPROVDOS") + n("POJPROVDOS"); });
+    step({"LSPROVDOS", "POJPROVDOS"}, "PROVVYNSK", [&] {
+        const auto [a, b] = read({"LSPROVDOS", "POJPROVDOS"});
+        return a + b;
+    });
 }
 
-// The size only: which way it goes is decided again from the two sums.
+// The size only: which way it goes is decided again from the two sums. A
+// negative difference is saved, then replaced by the size of its shown value.
 void DealCalc::absoluteDifference(const char *actual, const char *expected, const char *result)
 {
     step({}, result, [&] { return n(actual) - n(expected); });
-    if (rec_.dataset().asFloat(QString::fromLatin1(result)) < 0) {
+    const Amount saved = n(result);
+    if (saved.sign() < 0) {
         rec_.edit();
-        rec_.setText(result, rec_.text(result).mid(1));
+        rec_.write(result, saved.abs());
         rec_.save();
     }
 }
@@ -220,12 +264,12 @@ void DealCalc::SectiRozdilSkutVynosu() { absoluteDifference("PROVVYNSK", "PROVVY
 Rgb DealCalc::actualFigure(const char *actual, const char *expected, const char *base, const char *difference,
                            const char *result)
 {
-    const long double act = n(actual);
-    const long double exp = n(expected);
-    if (act < exp || act == 0)
-        step({}, result, [&] { return n(base) - n(difference); });
-    else
-        step({}, result, [&] { return n(base) + n(difference); });
+    const auto [act, exp] = read({actual, expected});
+    const bool down = act < exp || act == 0;
+    step({}, result, [&] {
+        const auto [a, b] = read({base, difference});
+        return down ? a - b : a + b;
+    });
     return act > exp ? kRed : kGreen;
 }
 
@@ -245,7 +289,10 @@ Rgb DealCalc::SectiSkutecneVynosy()
 
 void DealCalc::SectiTotal()
 {
-    step({}, "TOTAL", [&] { return n("SKUTVYN") - n("SKUTNAK"); });
+    step({}, "TOTAL", [&] {
+        const auto [a, b] = read({"SKUTVYN", "SKUTNAK"});
+        return a - b;
+    });
 }
 
 Rgb DealCalc::colourTotal()

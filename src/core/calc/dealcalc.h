@@ -13,6 +13,7 @@
 #include "calc/dealrecord.h"
 #include "platform/messages.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -90,7 +91,16 @@ private:
 
     template <typename Formula>
     void step(std::initializer_list<const char *> zeros, const char *result, Formula formula);
-    long double n(const char *field) const { return rec_.number(field); }
+    Amount n(const char *field) const { return rec_.number(field); }
+    // The fields' numbers read left to right, so that the first bad one is the one reported.
+    template <size_t N>
+    std::array<Amount, N> read(const char *const (&fields)[N]) const
+    {
+        std::array<Amount, N> v;
+        for (size_t i = 0; i < N; ++i)
+            v[i] = n(fields[i]);
+        return v;
+    }
     void absoluteDifference(const char *actual, const char *expected, const char *result);
     Rgb actualFigure(const char *actual, const char *expected, const char *base, const char *difference,
                      const char *result);

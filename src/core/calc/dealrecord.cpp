@@ -2,42 +2,7 @@
 
 #include "data/values.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace qor {
-
-namespace calc {
-
-std::optional<long double> parseAmount(const QString &text)
-{
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.startsWith(QLatin1Char('+')))
-        t.remove(0, 1);
-    const QByteArray bytes = t.toLatin1();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    long double v = 0;
-    const auto [end, ec] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), v,
-                                           std::chars_format::general);
-    if (ec != std::errc() || end != bytes.constData() + bytes.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-QString formatAmount(long double v)
-{
-    if (v == 0)
-        v = 0;   // no "-0"
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    return s;
-}
-
-} // namespace calc
 
 static QString name(const char *field) { return QString::fromLatin1(field); }
 
@@ -50,13 +15,12 @@ QString DealRecord::text(const char *field) const
     return ds_.text(name(field));
 }
 
-long double DealRecord::number(const char *field) const
+Amount DealRecord::number(const char *field) const
 {
     const QString t = text(field);
-    if (const auto v = calc::parseAmount(t))
+    if (const auto v = Amount::parse(t))
         return *v;
-    // Worded as the dataset words its own conversion errors.
-    throw ConversionError(QStringLiteral("'%1' není platná hodnota pole %2.").arg(t, name(field)));
+    throw ConversionError::notAValue(t, ds_.fieldDef(ds_.field(name(field))).labelStr());
 }
 
 bool DealRecord::flag(const char *field) const

@@ -305,7 +305,7 @@ QVariant ClientDataset::convert(int f, const QVariant &v) const
     const bool isText = v.typeId() == QMetaType::QString;
     const QString s = isText ? v.toString() : QString();
     auto bad = [&]() -> ConversionError {
-        return ConversionError(QStringLiteral("'%1' není platná hodnota pole %2.").arg(v.toString(), d.nameStr()));
+        return ConversionError::notAValue(v.toString(), d.labelStr());
     };
     switch (d.type) {
     case FieldType::Text:
@@ -321,10 +321,10 @@ QVariant ClientDataset::convert(int f, const QVariant &v) const
         if (isText) {
             if (s.trimmed().isEmpty())
                 return {};
-            const auto x = values::parseFloat(s);
+            const auto x = Amount::parse(s);
             if (!x)
                 throw bad();
-            return *x;
+            return x->toDouble();
         }
         bool ok = false;
         const double x = v.toDouble(&ok);
@@ -1097,16 +1097,13 @@ void ClientDataset::cancelUpdates()
     notifyReset();
 }
 
-long double ClientDataset::sum(int f) const
+Amount ClientDataset::sum(int f) const
 {
     const std::vector<double> &v = cols_[size_t(f)].f;
-    long double s = 0;
-    for (uint32_t row : view_) {
-        const double x = v[row];
-        if (!std::isnan(x))
-            s += x;
-    }
-    return s;
+    AmountSum s;
+    for (uint32_t row : view_)
+        s.add(v[row]);
+    return s.total();
 }
 
 size_t ClientDataset::memoryBytes() const

@@ -3,6 +3,7 @@
 // filter, named indexes, bookmarks and a list of pending changes that is
 // written back to the server on request.
 
+#include "data/amount.h"
 #include "data/connection.h"
 #include "data/catalogue.h"
 #include "data/errors.h"
@@ -183,8 +184,9 @@ public:
     void cancelUpdates();
 
     // --- fast passes ---------------------------------------------------------
-    // Sum of a float field over the listed rows, empty values left out.
-    long double sum(int f) const;
+    // Exact sum of a float field over the listed rows, each value read as its
+    // 15-digit decimal; empty values left out.
+    Amount sum(int f) const;
     // Physical rows of the list in order (for passes that must not move the cursor).
     const std::vector<uint32_t> &viewRows() const { return view_; }
     const Column &column(int f) const { return cols_[size_t(f)]; }

@@ -19,6 +19,11 @@ private:
 class ConversionError : public DatasetError {
 public:
     using DatasetError::DatasetError;
+    // Names the field by the label the user sees it under.
+    static ConversionError notAValue(const QString &text, const QString &fieldLabel)
+    {
+        return ConversionError(QStringLiteral("'%1' není platná hodnota pole %2.").arg(text, fieldLabel));
+    }
 };
 
 // A filter expression that cannot be compiled.

@@ -1,5 +1,7 @@
 #include "data/values.h"
 
+#include "data/amount.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -7,31 +9,23 @@ namespace qor::values {
 
 QString formatFloat(double v, int digits)
 {
-    if (std::isnan(v))
+    const std::optional<Amount> a = Amount::fromDouble(v, digits);
+    if (!a)
         return {};
-    if (v == 0)
-        v = 0;   // no "-0"
-    QString s = QString::number(v, 'g', digits);
+    QString s = a->toString(digits);
     // Near the largest double the rounded digits would overflow when read back:
     // show all the digits there instead.
-    if (std::fabs(v) > 1.7e308 && !std::isfinite(s.toDouble()))
-        s = QString::number(v, 'g', 17);
-    s.replace(QLatin1Char('.'), QLatin1Char(','));
-    s.replace(QLatin1Char('e'), QLatin1Char('E'));
+    if (std::fabs(v) > 1.7e308 && !Amount::parse(s))
+        s = a->toString(17);
     return s;
 }
 
 std::optional<double> parseFloat(const QString &text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
+    const std::optional<Amount> a = Amount::parse(text);
+    if (!a)
         return std::nullopt;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return a->toDouble();
 }
 
 std::optional<qint64> parseInt(const QString &text)

@@ -8,9 +8,9 @@
 
 namespace qor::values {
 
-// Shortest general form with at most `digits` significant digits, decimal comma.
+// General form with at most `digits` significant digits, decimal comma (Amount's).
 QString formatFloat(double v, int digits = 15);
-// Reads a number typed with a decimal comma or point; blanks around it are ignored.
+// Reads a number as Amount::parse does, to the nearest double.
 std::optional<double> parseFloat(const QString &text);
 std::optional<qint64> parseInt(const QString &text);
 // "d.M.yyyy", with " H:mm:ss" when the time is not midnight.

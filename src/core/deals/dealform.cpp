@@ -80,7 +80,8 @@ void requireTypedStored(const TypedInputs &typed)
     if (typed.isEmpty())
         return;
     const QString f = typed.fields().first();
-    throw ConversionError(QStringLiteral("'%1' není platná hodnota pole %2.").arg(*typed.text(f), f));
+    const ColumnDef *column = catalogue::dealColumn(f);
+    throw ConversionError::notAValue(*typed.text(f), column ? column->labelStr() : f);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "deals/lifecycle.h"
 
+#include "data/amount.h"
+
 #include <cmath>
 
 namespace qor {
@@ -8,9 +10,12 @@ using namespace lifecycletexts;
 
 QString ZapisRozdilPodpor(std::optional<double> podporados, std::optional<double> podora)
 {
-    // std::nearbyint rounds halves to the even number in the default rounding mode.
-    const double d = std::nearbyint(podporados.value_or(0));
-    const double e = std::nearbyint(podora.value_or(0));
+    // Read as the record shows them (15 digits), so that binary noise cannot move a half.
+    auto whole = [](std::optional<double> v) {
+        return Amount::fromDouble(v.value_or(0)).value_or(Amount()).roundedToWhole(Rounding::HalfEven);
+    };
+    const Amount d = whole(podporados);
+    const Amount e = whole(podora);
     const bool received = podporados.has_value() && *podporados != 0;
     return d < e && received ? QStringLiteral("1") : QStringLiteral("0");
 }

@@ -3,7 +3,6 @@
 #include "data/values.h"
 
 #include <QLocale>
-#include <cmath>
 
 namespace qor {
 
@@ -14,7 +13,7 @@ Totals::Totals(ClientDataset &deals, ClientDataset &total, Cursor *cursor)
 
 void Totals::columnSum(const char *dealField, const char *totalField, bool whole)
 {
-    double sum = 0;
+    Amount sum;
     {
         // Keep the user's place and keep bound grids still, also when the pass fails.
         struct Restore {
@@ -29,24 +28,19 @@ void Totals::columnSum(const char *dealField, const char *totalField, bool whole
             }
         } restore{deals_, deals_.bookmark()};
         deals_.disableControls();
-        if (deals_.isActive()) {
-            const std::vector<double> &values = deals_.column(deals_.field(QLatin1String(dealField))).f;
-            for (uint32_t row : deals_.viewRows()) {
-                const double v = values[row];
-                if (!std::isnan(v))
-                    sum += v;
-            }
-        }
+        if (deals_.isActive())
+            sum = deals_.sum(deals_.field(QLatin1String(dealField)));
     }
     store(totalField, sum, whole);
 }
 
-void Totals::store(const char *totalField, double v, bool whole)
+void Totals::store(const char *totalField, const Amount &v, bool whole)
 {
-    // Through the text form: the stored value is the sum to 15 significant digits.
-    const double stored = whole ? std::round(v) : values::parseFloat(values::formatFloat(v, 15)).value_or(0);
+    // The sum to 15 significant digits, or to whole crowns; halves away from zero.
+    const Amount stored = whole ? v.roundedToWhole(Rounding::HalfAwayFromZero)
+                                : v.roundedToDigits(15, Rounding::HalfAwayFromZero);
     total_.edit();   // an empty record set gets its record here
-    total_.setValue(QLatin1String(totalField), stored);
+    total_.setValue(QLatin1String(totalField), stored.toDouble());
     total_.post();
     if (changed)
         changed();
@@ -55,6 +49,11 @@ void Totals::store(const char *totalField, double v, bool whole)
 double Totals::value(const char *field) const
 {
     return total_.isActive() && !total_.isEmpty() ? total_.asFloat(QLatin1String(field)) : 0.0;
+}
+
+Amount Totals::amount(const char *field) const
+{
+    return Amount::fromDouble(value(field)).value_or(Amount());
 }
 
 QString Totals::display(const char *field) const
@@ -101,17 +100,17 @@ void Totals::ProdPrToR() { columnSum("PRODPROVDO", "PRODPRTOR"); }
 void Totals::DMNak() { columnSum("DODMONT", "DODMONT"); }
 void Totals::DMVyn() { columnSum("DODMONT1", "DODMONT1"); }
 
-void Totals::TotProVyn() { store("TOTPROVYN", value("LSPRTOTR") + value("POJPRTOTR")); }
-void Totals::TotProNak() { store("TOTPROVNAK", value("ZPRPRTOTR") + value("PRODPRTOR")); }
+void Totals::TotProVyn() { store("TOTPROVYN", amount("LSPRTOTR") + amount("POJPRTOTR")); }
+void Totals::TotProNak() { store("TOTPROVNAK", amount("ZPRPRTOTR") + amount("PRODPRTOR")); }
 
 void Totals::PodporaNaCeste()
 {
     currency_ = false;
-    store("CISLO9", value("CISLO1") - value("PODDOSTOT"));
-    if (value("CISLO9") >= 0) {
+    store("CISLO9", amount("CISLO1") - amount("PODDOSTOT"));
+    if (amount("CISLO9").sign() >= 0) {
         naCeste_ = QStringLiteral("Podpory na cestě: ");
     } else {
-        store("CISLO9", std::fabs(value("CISLO9")));
+        store("CISLO9", amount("CISLO9").abs());
         naCeste_ = QStringLiteral("Vyděláno navíc: ");
     }
     currency_ = true;
@@ -122,7 +121,7 @@ void Totals::PodporaNaCeste()
 void Totals::PodporaNaCesteRoz()
 {
     currency_ = false;
-    store("CISLO8", value("CELKEMTOT") - value("CISLO9"));
+    store("CISLO8", amount("CELKEMTOT") - amount("CISLO9"));
     currency_ = true;
     if (changed)
         changed();

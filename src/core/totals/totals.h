@@ -76,7 +76,9 @@ private:
     QString naCeste_ = QStringLiteral("Podpory na cestě:");
 
     void columnSum(const char *dealField, const char *totalField, bool whole = false);
-    void store(const char *totalField, double v, bool whole = false);
+    void store(const char *totalField, const Amount &v, bool whole = false);
+    // A stored total as the decimal it shows.
+    Amount amount(const char *field) const;
 };
 
 } // namespace qor
