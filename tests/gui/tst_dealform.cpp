@@ -514,7 +514,7 @@ private slots:
         h.messages.answers = {Answer::Yes};
         form->close();
         QVERIFY(form->isVisible());
-        QCOMPARE(h.messages.texts(), (QStringList{texts::kSaveChanges, QStringLiteral("'abc' není platná hodnota pole SLEVA.")}));
+        QCOMPARE(h.messages.texts(), (QStringList{texts::kSaveChanges, QStringLiteral("'abc' není platná hodnota pole Sleva.")}));
         QCOMPARE(qobject_cast<QLineEdit *>(form->control(QStringLiteral("SLEVA")))->text(), QStringLiteral("abc"));
         QCOMPARE(serverValue(f, "SLEVA").toDouble(), 30000.0);
     }
