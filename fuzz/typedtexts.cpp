@@ -1,7 +1,7 @@
 // Reads any text as the user's typing into a number, date or check box: each
 // parser either refuses it or returns a value whose display text reads back as
 // the same value (to the significant digits shown).
-#include "calc/dealrecord.h"
+#include "data/amount.h"
 #include "data/values.h"
 
 #include <QDateTime>
@@ -26,11 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    if (const auto v = calc::parseAmount(text)) {
-        const auto back = calc::parseAmount(calc::formatAmount(*v));
-        if (!back)
+    if (const auto a = Amount::parse(text)) {
+        // The form's 15-digit text reads back within its last digit (next to
+        // the largest double the rounding may carry it past what a double holds).
+        const auto back = Amount::parse(a->toString(15));
+        if (back)
+            expectClose(a->toDouble(), back->toDouble());
+        else if (std::fabs(a->toDouble()) < 1.7e308)
             abort();
-        expectClose(*v, *back);
+        const Amount sum = *a + *a;   // exact arithmetic keeps its sign and order
+        if (sum.sign() != a->sign() || (a->sign() > 0 && sum < *a) || (a->sign() < 0 && sum > *a))
+            abort();
     }
     if (const auto v = values::parseFloat(text)) {
         const auto back = values::parseFloat(values::formatFloat(*v));
