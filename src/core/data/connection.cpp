@@ -42,6 +42,7 @@ bool Connection::isOpen() const { return QSqlDatabase::contains(name_) && db().i
 
 void Connection::close()
 {
+    prepared_.clear();   // before the driver lets go of their statements
     if (QSqlDatabase::contains(name_))
         db().close();
 }
@@ -125,6 +126,23 @@ void Connection::prepareSession()
     else if (config_.driver == Dialect::PostgreSQL)
         // A row another client holds is waited for as long as SQLite waits for a locked file, then refused as busy.
         q.exec(QStringLiteral("SET lock_timeout = 5000"));
+}
+
+QSqlQuery *Connection::prepared(const QString &sql, QSqlError *error)
+{
+    const auto found = prepared_.find(sql);
+    if (found != prepared_.end())
+        return found->second.get();
+    // Shapes come from which columns a change touches: few in practice, but never without bound.
+    constexpr size_t kMaxPrepared = 64;
+    if (prepared_.size() >= kMaxPrepared)
+        prepared_.clear();
+    auto q = std::make_unique<QSqlQuery>(db());
+    if (!q->prepare(sql)) {
+        *error = q->lastError();
+        return nullptr;
+    }
+    return prepared_.emplace(sql, std::move(q)).first->second.get();
 }
 
 bool Connection::ensureAlive(bool *reopened)

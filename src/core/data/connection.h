@@ -4,7 +4,10 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
+#include <memory>
+#include <unordered_map>
 
 namespace qor {
 
@@ -44,11 +47,20 @@ public:
     // still unreachable.
     bool ensureAlive(bool *reopened = nullptr);
 
+    // A statement prepared once and kept while this connection stays open: the
+    // write-back sends a few shapes of a long statement over and over. Null, with
+    // the server's *error, when it cannot be prepared. Reopening or closing the
+    // connection drops them all; forgetPrepared drops one that failed, so the
+    // next try prepares it afresh.
+    QSqlQuery *prepared(const QString &sql, QSqlError *error);
+    void forgetPrepared(const QString &sql) { prepared_.erase(sql); }
+
 private:
     QString name_;
     QString programDir_;
     ConnectionSettings config_;
     QString lastError_;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     bool configure();
     bool reopen();   // close, configure, open and prepare the session
     void prepareSession();

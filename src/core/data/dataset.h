@@ -294,7 +294,10 @@ private:
     std::unordered_map<uint32_t, InDoubt> inDoubt_;
     WriteAttempt applyOne(uint32_t row);
     WriteAttempt settleInDoubt(uint32_t row, bool *settled);
-    QString matchRow(int64_t key, const std::vector<QVariant> &values, bool skipEmpty, QVariantList *binds) const;
+    // withText false: only the values are collected, the text is left empty.
+    QString matchRow(int64_t key, const std::vector<QVariant> &values, bool skipEmpty, QVariantList *binds,
+                     bool withText = true) const;
+    std::unordered_map<QString, QString> writeStatements_;   // by shape (see applyOne), built once
     void markApplied(uint32_t row, int64_t newKey);
     std::vector<const ColumnDef *> compareColumns() const;
 };

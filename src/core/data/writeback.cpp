@@ -47,12 +47,13 @@ struct ClientDataset::WriteAttempt {
 
 // " WHERE key = ? AND col = ? ..." for the given values of every compared column.
 QString ClientDataset::matchRow(int64_t key, const std::vector<QVariant> &values, bool skipEmpty,
-                                QVariantList *binds) const
+                                QVariantList *binds, bool withText) const
 {
     const Dialect dialect = conn_->dialect();
     QStringList terms;
     if (key != kNoKey) {
-        terms << QLatin1String(def_.key->name) + QStringLiteral(" = ?");
+        if (withText)
+            terms << QLatin1String(def_.key->name) + QStringLiteral(" = ?");
         *binds << qlonglong(key);
     }
     for (int f = 0; f < fieldCount(); ++f) {
@@ -61,11 +62,14 @@ QString ClientDataset::matchRow(int64_t key, const std::vector<QVariant> &values
         if (!loaded_[size_t(f)] || d.isLongText() || (skipEmpty && !v.isValid()))
             continue;
         const bool dateTime = d.type == FieldType::DateTime;
-        terms << (dateTime ? sql::sameDateTime(dialect, d.nameStr()) : sql::nullSafeEquals(dialect, d.nameStr()));
+        if (withText)
+            terms << (dateTime ? sql::sameDateTime(dialect, d.nameStr()) : sql::nullSafeEquals(dialect, d.nameStr()));
         const QVariant b = sqlbind::forCompare(dialect, v, d.type);
         for (int k = 0; k < sql::nullSafeParamCount(dialect); ++k)
             *binds << b;
     }
+    if (!withText)
+        return {};
     if (terms.isEmpty())
         terms << QStringLiteral("1 = 1");
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -176,61 +180,87 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
     const Dialect dialect = conn_->dialect();
     const uint8_t st = status_[row];
     const QString keyName = def_.key ? QLatin1String(def_.key->name) : QString();
-    QString sql;
     QVariantList binds;
     std::vector<QVariant> values(static_cast<size_t>(fieldCount()));
     for (int f = 0; f < fieldCount(); ++f)
         values[size_t(f)] = stored(row, f);
 
+    // The values first; the statement's text only for a shape not met before.
+    std::vector<int> given;   // an insert's columns with a value, an update's changed ones
     if (st == Inserted) {
-        QStringList names, marks;
         for (int f = 0; f < fieldCount(); ++f) {
             const QVariant &v = values[size_t(f)];
             if (!v.isValid())
                 continue;
-            names << fieldDef(f).nameStr();
-            marks << QStringLiteral("?");
+            given.push_back(f);
             binds << sqlbind::forServer(dialect, v, fieldDef(f).type);
-        }
-        const QString cols = names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-        const QString vals = names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                                             : QStringLiteral(" VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        switch (dialect) {
-        case Dialect::PostgreSQL:
-            sql = QStringLiteral("INSERT INTO ") + updateTable_ + cols + vals + QStringLiteral(" RETURNING ") + keyName;
-            break;
-        case Dialect::MSSQL:
-            sql = QStringLiteral("INSERT INTO ") + updateTable_ + cols + QStringLiteral(" OUTPUT INSERTED.") + keyName + vals;
-            break;
-        case Dialect::SQLite:
-            sql = QStringLiteral("INSERT INTO ") + updateTable_ + cols + vals;
-            break;
         }
     } else {
         if (keys_[row] == kNoKey || keyName.isEmpty())
             return WriteAttempt::refused(ReconcileReason::ServerError, QStringLiteral("Záznam nemá na serveru klíč."));
         const auto &orig = originals_.at(row);
         if (st == Modified) {
-            QStringList sets;
             for (int f = 0; f < fieldCount(); ++f) {
                 if (!loaded_[size_t(f)])
                     continue;
                 const QVariant &v = values[size_t(f)];
                 if (sameStored(v, orig[size_t(f)]))
                     continue;
-                sets << fieldDef(f).nameStr() + QStringLiteral(" = ?");
+                given.push_back(f);
                 binds << sqlbind::forServer(dialect, v, fieldDef(f).type);
             }
-            if (sets.isEmpty()) {
+            if (given.empty()) {
                 markApplied(row, kNoKey);   // saved without a change: nothing to send
                 return {};
             }
-            sql = QStringLiteral("UPDATE ") + updateTable_ + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                  + matchRow(keys_[row], orig, false, &binds);
-        } else {
-            sql = QStringLiteral("DELETE FROM ") + updateTable_ + matchRow(keys_[row], orig, false, &binds);
         }
+        matchRow(keys_[row], orig, false, &binds, false);
     }
+    // The shape: server, table, kind, and per field whether it is read (compared) and given.
+    QString shape;
+    shape.reserve(updateTable_.size() + fieldCount() + 3);
+    shape += QLatin1Char(char('0' + int(dialect)));
+    shape += QLatin1Char(st == Inserted ? 'I' : st == Modified ? 'U' : 'D');
+    shape += updateTable_;
+    shape += QLatin1Char(' ');
+    for (size_t f = 0, g = 0; f < size_t(fieldCount()); ++f) {
+        const bool isGiven = g < given.size() && size_t(given[g]) == f;
+        g += isGiven;
+        shape += QLatin1Char(char('a' + (loaded_[f] ? 1 : 0) + (isGiven ? 2 : 0)));
+    }
+    auto text = [&]() -> QString {
+        QStringList names;
+        for (int f : given)
+            names << fieldDef(f).nameStr();
+        if (st == Inserted) {
+            const QString cols = names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+            const QString vals = names.isEmpty()
+                                     ? QStringLiteral(" DEFAULT VALUES")
+                                     : QStringLiteral(" VALUES (") + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+            switch (dialect) {
+            case Dialect::PostgreSQL:
+                return QStringLiteral("INSERT INTO ") + updateTable_ + cols + vals + QStringLiteral(" RETURNING ") + keyName;
+            case Dialect::MSSQL:
+                return QStringLiteral("INSERT INTO ") + updateTable_ + cols + QStringLiteral(" OUTPUT INSERTED.") + keyName + vals;
+            case Dialect::SQLite:
+                break;
+            }
+            return QStringLiteral("INSERT INTO ") + updateTable_ + cols + vals;
+        }
+        QVariantList unused;
+        const QString where = matchRow(keys_[row], originals_.at(row), false, &unused);
+        if (st == Modified)
+            return QStringLiteral("UPDATE ") + updateTable_ + QStringLiteral(" SET ") + names.join(QStringLiteral(" = ?, "))
+                   + QStringLiteral(" = ?") + where;
+        return QStringLiteral("DELETE FROM ") + updateTable_ + where;
+    };
+    auto known = writeStatements_.find(shape);
+    if (known == writeStatements_.end()) {
+        if (writeStatements_.size() >= 256)
+            writeStatements_.clear();   // a bound for the odd session that changes every column once
+        known = writeStatements_.emplace(shape, text()).first;
+    }
+    const QString &sql = known->second;
 
     QSqlDatabase db = conn_->db();
     // A failed statement: a refusal by a server that is still there, or a lost connection.
@@ -252,22 +282,22 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
     QSqlError error;
     int64_t newKey = kNoKey;
     int affected = 0;
-    {
-        // Closed before the connection may be reopened below.
-        QSqlQuery q(db);
-        if (q.prepare(sql)) {
-            for (const QVariant &b : binds)
-                q.addBindValue(b);
-            if (q.exec()) {
-                if (st != Inserted)
-                    affected = q.numRowsAffected();
-                else if (dialect == Dialect::SQLite)
-                    newKey = q.lastInsertId().toLongLong();
-                else if (q.next())
-                    newKey = q.value(0).toLongLong();
-            }
+    // Prepared once per table and shape; not touched after the connection may be reopened below.
+    if (QSqlQuery *q = conn_->prepared(sql, &error)) {
+        for (int i = 0; i < binds.size(); ++i)
+            q->bindValue(i, binds[i]);
+        if (q->exec()) {
+            if (st != Inserted)
+                affected = q->numRowsAffected();
+            else if (dialect == Dialect::SQLite)
+                newKey = q->lastInsertId().toLongLong();
+            else if (q->next())
+                newKey = q->value(0).toLongLong();
         }
-        error = q.lastError();
+        error = q->lastError();
+        q->finish();   // holds nothing of the transaction once it ends
+        if (error.type() != QSqlError::NoError)
+            conn_->forgetPrepared(sql);
     }
     if (error.type() != QSqlError::NoError) {
         db.rollback();
