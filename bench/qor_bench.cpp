@@ -2,6 +2,8 @@
 // SQLite on the same data, measured side by side in one run.
 // Usage: qor-bench DIR [YEAR]   (QOR_BENCH_PASSWORD: the admin's password, for the start-up figures)
 // DIR holds a server.dat naming an SQLite database filled by `qordb demo`.
+// QOR_BENCH_PG: a folder whose server.dat names a PostgreSQL database filled by
+// `qordb demo` with at least 2,000 deals, for the write-back figure there.
 //
 // Every figure is the median of five runs with the fastest and slowest beside
 // it. The references get the best SQLite can do for each question: a handle in
@@ -32,6 +34,9 @@
 #include <functional>
 #include <malloc.h>
 #include <sqlite3.h>
+#ifdef QOR_BENCH_LIBPQ
+#include <libpq-fe.h>
+#endif
 
 using namespace qor;
 
@@ -218,6 +223,135 @@ QPixmap splashPicture()
     p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("Qorvena"));
     return pix;
 }
+
+#ifdef QOR_BENCH_LIBPQ
+// Write-back on PostgreSQL: ours through Qt's driver against the same check
+// prepared once through libpq, one commit per change. Ours changes the first
+// 1,000 deals by id, the reference the next 1,000, so neither finds the other's.
+void pgWriteBack(const QString &dir, int year)
+{
+    const ServerConfig cfg = ServerConfig::fromIni(IniFile(QDir(dir).filePath("server.dat")));
+    if (cfg.driver != Dialect::PostgreSQL)
+        die("%s: server.dat must name a PostgreSQL database", qPrintable(dir));
+    Connection conn(QStringLiteral("bench-pg"));
+    if (!conn.open(cfg, dir))
+        die("%s", qPrintable(conn.lastError()));
+    const TableDef def = catalogue::dealTable(year);
+    const std::string T = def.table.toStdString();
+    const int changes = 1000;
+    ClientDataset ds(def);
+    ds.open(conn, def.selectAll() + QStringLiteral(" order by ") + def.key->nameStr() + QStringLiteral(" limit %1").arg(changes));
+    if (ds.recordCount() < changes)
+        die("PostgreSQL: fewer than %s deals", std::to_string(2 * changes).c_str());
+
+    // The reference's connection, to the same server as Qt's.
+    QString host = cfg.host, port;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        port = host.mid(colon + 1);
+        host = host.left(colon);
+    }
+    const QByteArray h = host.toUtf8(), pt = port.toUtf8(), dbn = cfg.database.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", nullptr};
+    const char *vals[] = {h.constData(), pt.isEmpty() ? nullptr : pt.constData(), dbn.constData(), nullptr};
+    PGconn *pg = PQconnectdbParams(keys, vals, 0);
+    if (PQstatus(pg) != CONNECTION_OK)
+        die("PostgreSQL: %s", PQerrorMessage(pg));
+    auto run = [&](const char *sql) {
+        PGresult *r = PQexec(pg, sql);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            die("PostgreSQL: %s: %s", PQerrorMessage(pg), sql);
+        return r;
+    };
+    // The check of ours: the key and every column it read, null-safe, date-times at milliseconds.
+    QString check = QStringLiteral(" where ") + def.key->nameStr() + QStringLiteral(" = $2");
+    QString read = QStringLiteral("select ") + def.key->nameStr() + QStringLiteral(", CENACENIK");
+    int param = 3;
+    for (const ColumnDef *c : def.fields) {
+        if (c->isLongText())
+            continue;
+        const bool dateTime = c->type == FieldType::DateTime;
+        QString term = dateTime ? sql::sameDateTime(Dialect::PostgreSQL, c->nameStr())
+                                : sql::nullSafeEquals(Dialect::PostgreSQL, c->nameStr());
+        check += QStringLiteral(" and ") + term.replace(QLatin1Char('?'), QStringLiteral("$%1").arg(param++));
+        read += dateTime ? QStringLiteral(", date_trunc('milliseconds', %1 + interval '500 microseconds')").arg(c->nameStr())
+                         : QStringLiteral(", ") + c->nameStr();
+    }
+    const int nParams = param - 1;
+    PQclear(run("deallocate all"));
+    PGresult *prep = PQprepare(pg, "upd", ("update " + T + " set CENACENIK = $1" + check.toStdString()).c_str(), nParams, nullptr);
+    if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+        die("PostgreSQL: %s", PQerrorMessage(pg));
+    PQclear(prep);
+    const std::string readSql = read.toStdString() + " from " + T + " order by " + def.key->name + " offset "
+                                + std::to_string(changes) + " limit " + std::to_string(changes);
+    auto runReference = [&](bool oneTransaction) {
+        // The values read before, as the program holds them when it writes back (not timed).
+        PGresult *rows = run(readSql.c_str());
+        if (PQntuples(rows) != changes)
+            die("PostgreSQL: fewer than %s deals", std::to_string(2 * changes).c_str());
+        std::vector<std::string> prices(static_cast<size_t>(changes));
+        for (int r = 0; r < changes; ++r) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.17g", std::strtod(PQgetvalue(rows, r, 1), nullptr) + 1);
+            prices[size_t(r)] = buf;
+        }
+        std::vector<const char *> values(static_cast<size_t>(nParams));
+        const auto t0 = std::chrono::steady_clock::now();
+        if (oneTransaction)
+            PQclear(run("begin"));
+        for (int r = 0; r < changes; ++r) {
+            if (!oneTransaction)
+                PQclear(run("begin"));
+            values[0] = prices[size_t(r)].c_str();
+            for (int c = 1; c < nParams; ++c) {
+                const int col = c == 1 ? 0 : c;   // $2 the key; $3 on the compared columns, read from the third on
+                values[size_t(c)] = PQgetisnull(rows, r, col) ? nullptr : PQgetvalue(rows, r, col);
+            }
+            PGresult *u = PQexecPrepared(pg, "upd", nParams, values.data(), nullptr, nullptr, 0);
+            if (PQresultStatus(u) != PGRES_COMMAND_OK || std::strcmp(PQcmdTuples(u), "1") != 0)
+                die("PostgreSQL write-back reference: %s", PQerrorMessage(pg));
+            PQclear(u);
+            if (!oneTransaction)
+                PQclear(run("commit"));
+        }
+        if (oneTransaction)
+            PQclear(run("commit"));
+        const double ms = since(t0);
+        PQclear(rows);
+        return ms / changes;
+    };
+    const int price = ds.field(QStringLiteral("CENACENIK"));
+    Figure ours, refEach, refAll;
+    for (int r = 0; r < kRuns; ++r) {
+        ds.first();
+        for (int k = 0; k < changes; ++k) {
+            ds.edit();
+            ds.setValue(price, ds.asFloat(price) + 1);
+            ds.post();
+            ds.next();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const ApplyResult res = ds.applyUpdates(ClientDataset::kNoLimit);
+        ours.ms.push_back(since(t0) / changes);
+        if (!res.ok() || res.applied != changes)
+            die("PostgreSQL write-back failed: %s", qPrintable(res.lastError));
+        refEach.ms.push_back(runReference(false));
+        refAll.ms.push_back(runReference(true));
+    }
+    // What ours sent is on the server.
+    PGresult *mine = run(("select CENACENIK from " + T + " order by " + def.key->name + " limit " + std::to_string(changes)).c_str());
+    ds.first();
+    for (int k = 0; k < changes; ++k, ds.next())
+        if (std::strtod(PQgetvalue(mine, k, 0), nullptr) != ds.asFloat(price))
+            die("PostgreSQL write-back: the server's rows differ from ours");
+    PQclear(mine);
+    report("pg_writeback_per_change", ours, refEach, 1.5, "libpq, same check prepared once, one commit each");
+    report("pg_writeback_vs_one_txn", ours, refAll, 0, "libpq, same check prepared once, one transaction for all");
+    ds.close();
+    PQfinish(pg);
+}
+#endif
 
 } // namespace
 
@@ -602,6 +736,15 @@ int main(int argc, char **argv)
             die("login: the list does not hold every deal of the year");
     } else {
         std::printf("start-up figures skipped: QOR_BENCH_PASSWORD is not set\n");
+    }
+
+    const QString pgDir = qEnvironmentVariable("QOR_BENCH_PG");
+    if (!pgDir.isEmpty()) {
+#ifdef QOR_BENCH_LIBPQ
+        pgWriteBack(pgDir, year);
+#else
+        std::printf("PostgreSQL figures skipped: built without libpq\n");
+#endif
     }
 
     sqlite3_close(ref);
