@@ -725,7 +725,7 @@ int main(int argc, char **argv)
             t0 = std::chrono::steady_clock::now();
             login1->setText(QStringLiteral("admin"));
             pass->setText(QString::fromUtf8(password));
-            window.btnLoginClick();
+            window.logIn();
             app.processEvents();
             login.ms.push_back(since(t0));
             listed = session.deals().recordCount();

@@ -1,4 +1,5 @@
 #include "gui/dbnavigator.h"
+#include "data/attempt.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -52,9 +53,9 @@ void DbNavigator::click(Button b)
         return;
     if (action && action(b))
         return;
-    try {
-        if (!ds_.isActive())
-            return;
+    if (!ds_.isActive())
+        return;
+    attempt(messages_, [&] {
         switch (b) {
         case First: ds_.first(); break;
         case Prior: ds_.prior(); break;
@@ -72,10 +73,7 @@ void DbNavigator::click(Button b)
         case Refresh: ds_.refresh(); break;
         case ButtonCount: break;
         }
-    } catch (const AbortError &) {
-    } catch (const DatasetError &e) {
-        messages_.show(e.message(), MsgKind::Error);
-    }
+    });
 }
 
 } // namespace qor

@@ -804,7 +804,7 @@ void DealEditForm::modeBoxClicked(bool percentageBox)
     if (!editor_.beginEdit())
         return refillEditors();
     ModeBoxes boxes{pct->isChecked(), fix->isChecked()};
-    boxes = percentageBox ? BoxZprClick(boxes) : BoxZpr1Click(boxes);
+    boxes = percentageBox ? percentageBoxClicked(boxes) : fixedAmountBoxClicked(boxes);
     editor_.calc().attempt([&] { editor_.commissions().setModeBoxes(boxes); });
     pct->setChecked(boxes.percentage);
     fix->setChecked(boxes.fixedAmount);
@@ -892,14 +892,15 @@ void DealEditForm::fillLists()
 {
     struct List {
         Session::Dataset ds;
-        const char *column, *field;
+        FieldId column;
+        const char *field;
         bool refresh;
     };
-    const List lists[] = {{Session::Vozy, "MODEL", "MODELVOZU", true},
-                          {Session::Ls, "LS", "LISSPOL", true},
-                          {Session::Zpr, "ZPROSTRED", "ZPROSTREDK", true},
-                          {Session::Odber, "ODBERATEL", "ODBERATEL", true},
-                          {Session::Rady, "MODELRADA", "MODELRADA", false}};
+    const List lists[] = {{Session::Vozy, vozy::MODEL, "MODELVOZU", true},
+                          {Session::Ls, ls::LS, "LISSPOL", true},
+                          {Session::Zpr, zpr::ZPROSTRED, "ZPROSTREDK", true},
+                          {Session::Odber, odber::ODBERATEL, "ODBERATEL", true},
+                          {Session::Rady, rady::MODELRADA, "MODELRADA", false}};
     refilling_ = true;
     for (const List &l : lists) {
         ClientDataset &set = session_.ds(l.ds);
@@ -907,13 +908,7 @@ void DealEditForm::fillLists()
             editor_.calc().attempt([&] { set.refresh(); });
         auto *box = static_cast<QComboBox *>(control(QLatin1String(l.field)));
         box->clear();
-        if (!set.isActive())
-            continue;
-        const int f = set.field(QLatin1String(l.column));
-        QStringList items;
-        for (int pos = 0; pos < set.recordCount(); ++pos)
-            items << set.textAt(pos, f);
-        box->addItems(items);
+        box->addItems(session_.listEntries(l.ds, l.column));
     }
     auto *branch = static_cast<QComboBox *>(control(QStringLiteral("PROVOZ")));
     branch->clear();

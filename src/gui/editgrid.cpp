@@ -1,6 +1,8 @@
 #include "gui/editgrid.h"
+#include "data/attempt.h"
 
 #include "gui/dbnavigator.h"
+#include "gui/gridcursor.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -61,18 +63,13 @@ public:
     {
         if (role != Qt::EditRole || isKey(index))
             return false;
-        try {
+        return attempt(messages_, [&] {
             if (!inserting() && index.row() != ds_->recNo())
                 ds_->setRecNo(index.row());
             ds_->edit();
             ds_->setText(fieldAt(index.column()), value.toString());
             emit dataChanged(index, index);
-            return true;
-        } catch (const AbortError &) {
-        } catch (const DatasetError &e) {
-            messages_.show(e.message(), MsgKind::Error);
-        }
-        return false;
+        });
     }
 
 private:
@@ -99,26 +96,7 @@ EditGrid::EditGrid(ClientDataset &ds, Messages &messages, const std::vector<Colu
         if (columns[k].width > 0)
             setColumnWidth(int(k), columns[k].width);
 
-    // The grid's current row follows the dataset's and the other way round.
-    connect(&ds, &ClientDataset::currentChanged, this, &EditGrid::showCurrent);
-    connect(&ds, &ClientDataset::dataReset, this, &EditGrid::showCurrent);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &cur) {
-        if (!cur.isValid() || !ds_.isActive() || cur.row() == model_->currentRow() || cur.row() >= ds_.recordCount())
-            return;
-        try {
-            ds_.setRecNo(cur.row());
-        } catch (const AbortError &) {
-        } catch (const DatasetError &e) {
-            messages_.show(e.message(), MsgKind::Error);
-        }
-    });
-}
-
-void EditGrid::showCurrent()
-{
-    const int row = model_->currentRow();
-    if (row >= 0 && row < model_->rowCount() && currentIndex().row() != row)
-        setCurrentIndex(model_->index(row, 0));
+    new GridCursorLink(this, ds, messages, false, [model = model_] { return model->currentRow(); });
 }
 
 void EditGrid::bindNavigator(DbNavigator *nav)

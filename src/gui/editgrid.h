@@ -46,7 +46,6 @@ private:
     Messages &messages_;
     class InPlaceModel *model_;
     QPersistentModelIndex editing_;
-    void showCurrent();
 };
 
 } // namespace qor

@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "data/attempt.h"
 
 #include "data/datasetmodel.h"
 #include "deals/lookup.h"
@@ -126,7 +127,7 @@ void MainWindow::buildLoginPanel()
     // Enter moves on: name -> password -> OK.
     EnterKey::on(editLogin_, [this] { editPass_->setFocus(); });
     EnterKey::on(editPass_, [this] { btnLogin_->click(); });
-    connect(btnLogin_, &QPushButton::clicked, this, &MainWindow::btnLoginClick);
+    connect(btnLogin_, &QPushButton::clicked, this, &MainWindow::logIn);
 }
 
 void MainWindow::buildSideBars()
@@ -134,7 +135,7 @@ void MainWindow::buildSideBars()
     bar1_ = new SideBar(QStringLiteral("RzGroupBar1"));
     grpStyles_ = bar1_->addGroup(QStringLiteral("grpStyles"), QStringLiteral("Pohyb v datech"));
     connect(grpStyles_->addItem(QStringLiteral("Button1"), QStringLiteral("Otevřít jiný rok")), &QToolButton::clicked,
-            this, &MainWindow::Button1Click);
+            this, &MainWindow::openOtherYear);
     grpStyles_->addSeparator();
     // New and open wait for the deal edit form (setOpenDealForm).
     itemNew_ = grpStyles_->addItem(QStringLiteral("grpStylesItems0"), QStringLiteral("Nový záznam"), QStringLiteral("Založí nový záznam"));
@@ -144,14 +145,14 @@ void MainWindow::buildSideBars()
     itemSearch_ = grpStyles_->addItem(QStringLiteral("grpStylesItems4"), QStringLiteral("Hledání"), QStringLiteral("Zobrazí dialogové okno pro hledání"));
     itemNew_->setEnabled(false);
     itemOpen_->setEnabled(false);
-    connect(itemNew_, &QToolButton::clicked, this, &MainWindow::grpStylesItems0Click);
-    connect(itemOpen_, &QToolButton::clicked, this, &MainWindow::grpStylesItems1Click);
-    connect(itemDelete_, &QToolButton::clicked, this, &MainWindow::grpStylesItems2Click);
-    connect(itemSearch_, &QToolButton::clicked, this, &MainWindow::grpStylesItems4Click);
+    connect(itemNew_, &QToolButton::clicked, this, &MainWindow::newDeal);
+    connect(itemOpen_, &QToolButton::clicked, this, &MainWindow::openDeal);
+    connect(itemDelete_, &QToolButton::clicked, this, &MainWindow::deleteDeal);
+    connect(itemSearch_, &QToolButton::clicked, this, &MainWindow::showSearch);
     grpStyles_->addSeparator();
     connect(grpStyles_->addItem(QStringLiteral("grpStylesItems9"), QStringLiteral("Přepočítat součty"),
                                 QStringLiteral("Přepočítá aktuální celkové součty (Předpoklad - skutečnost)")),
-            &QToolButton::clicked, this, &MainWindow::grpStylesItems9Click);
+            &QToolButton::clicked, this, &MainWindow::recountTotals);
 
     grpAdmin_ = bar1_->addGroup(QStringLiteral("grpAdmin"), QStringLiteral("Tisk a Export"));
     grpUsr_ = bar1_->addGroup(QStringLiteral("grpUsr"), QStringLiteral("Tisk a Export"));
@@ -172,8 +173,8 @@ void MainWindow::buildSideBars()
     grpZkrat_->header()->setToolTip(QStringLiteral("Zobrazí klávsové zkratky v programu"));
     grpZkrat_->addText(kShortcuts);
     grpZkrat_->setOpen(false);
-    connect(grpZkrat_, &SideGroup::opened, this, &MainWindow::grpZkratOpen);
-    connect(grpZkrat_, &SideGroup::closed, this, &MainWindow::grpZkratClose);
+    connect(grpZkrat_, &SideGroup::opened, this, &MainWindow::foldOtherGroups);
+    connect(grpZkrat_, &SideGroup::closed, this, &MainWindow::unfoldOtherGroups);
 
     bar2_ = new SideBar(QStringLiteral("RzGroupBar2"));
     grpOffice_ = bar2_->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("Pohyb v datech"));
@@ -203,7 +204,7 @@ void MainWindow::buildWorkingArea()
     buildLookupPages();
     lay->addWidget(pages_, 1);
     stack_->addWidget(work);
-    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::PageControlOChange);
+    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
 
     // The date and the two counts are short: each pane as wide as its longest text;
     // the last change, with a user's full name, gets the rest of the bar. No text
@@ -245,7 +246,7 @@ void MainWindow::buildDealPage(QWidget *page)
     for (const GridColumn &c : kDealGrid)
         cols.push_back({deals.field(QLatin1String(c.field)), QString::fromUtf8(c.title)});
     dealModel_->setColumns(cols);
-    dealModel_->styler = [this](int row, int, int role) { return gridusrGetCellParams(row, role); };
+    dealModel_->styler = [this](int row, int, int role) { return dealRowColours(row, role); };
     gridusr_->setModel(dealModel_);
     setupDealGrid();
     // The default widths, but never narrower than the column's title or its usual
@@ -363,7 +364,7 @@ void MainWindow::buildOfficePage(QWidget *page)
     lv->addLayout(sl);
     officePages_->addTab(list, QStringLiteral(" E - Office "));
     officePages_->addTab(new QWidget(officePages_), QStringLiteral(" Příjemci a držitelé "));
-    connect(officePages_, &QTabWidget::currentChanged, this, &MainWindow::RzPageControl1Change);
+    connect(officePages_, &QTabWidget::currentChanged, this, &MainWindow::officePageChanged);
     v->addWidget(officePages_);
 }
 
@@ -413,10 +414,9 @@ void MainWindow::FormCreate()
 
 void MainWindow::restoreSortChoices()
 {
-    const char *deal[] = {"Rdatum", "Rodberatel", "RProvoz", "RModel", "RNW", "Radp"};
-    for (size_t k = 0; k < dealSort_.size(); ++k)
-        if (session_.iniBool(QStringLiteral("Index"), QLatin1String(deal[k]) + QStringLiteral("_Checked")))
-            dealSort_[k]->setChecked(true);
+    for (QRadioButton *r : dealSort_)
+        if (session_.iniBool(QStringLiteral("Index"), r->objectName() + QStringLiteral("_Checked")))
+            r->setChecked(true);
     for (QRadioButton *r : officeSort_)
         if (session_.iniBool(QStringLiteral("IndexOff"), r->objectName() + QStringLiteral("_Checked")))
             r->setChecked(true);
@@ -484,7 +484,7 @@ void MainWindow::showError(const QString &text) { platform_.messages.show(text, 
 
 // --- login ----------------------------------------------------------------------
 
-void MainWindow::btnLoginClick()
+void MainWindow::logIn()
 {
     BusyCursor busy(&platform_.cursor);
     if (!session_.ds(Session::Pass).isActive())
@@ -493,7 +493,8 @@ void MainWindow::btnLoginClick()
     if (r == Session::Login::Success || r == Session::Login::Blocked) {
         switchToWorkingLayout();
         ClientDataset &deals = session_.deals();
-        try {
+        bool blocked = false;
+        attempt(platform_.messages, [&] {
             deals.setFilter(session_.ownDealsFilter());
             deals.setFiltered(true);
             NastavPrava();
@@ -502,13 +503,14 @@ void MainWindow::btnLoginClick()
             readPlacement();
             if (r == Session::Login::Blocked) {
                 blockManager();
+                blocked = true;
                 return;
             }
             if (session_.isAdm1())
                 session_.restrictToBranches();
-        } catch (const DatasetError &e) {
-            showError(e.message());
-        }
+        });
+        if (blocked)
+            return;
         pane_[0]->setText(QStringLiteral("Dnešní datum: ") + platform_.clock.today().toString(QStringLiteral("d.M.yyyy")));
         updateStatusPanes();
         pages_->setCurrentIndex(0);
@@ -596,14 +598,13 @@ void MainWindow::updateStatusPanes()
     ClientDataset &deals = session_.deals();
     if (!deals.isActive())
         return;
-    pane_[1]->setText(QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(QStringLiteral("POMOC1"))
-                      + QStringLiteral(" - dne: ") + deals.text(QStringLiteral("DATUM1")));
-    pane_[3]->setText(QStringLiteral("Počet záznamů QOR: %1").arg(deals.recordCount()));
+    pane_[1]->setText(lastChangeText(deals));
+    pane_[3]->setText(dealCountText(deals));
 }
 
 // --- year -----------------------------------------------------------------------
 
-void MainWindow::Button1Click()
+void MainWindow::openOtherYear()
 {
     BusyCursor busy(&platform_.cursor);
     ClientDataset &deals = session_.deals();
@@ -625,19 +626,17 @@ void MainWindow::Button1Click()
         session_.statement = session_.yearStatements().value(chosen);
         setWindowTitle(session_.caption());
     }
-    try {
+    attempt(platform_.messages, [this] {
         session_.openDeals();
         PrepocitejSoucty();
-    } catch (const DatasetError &e) {
-        showError(e.message());
-    }
+    });
     updateStatusPanes();
     update();
 }
 
 // --- pages and groups -------------------------------------------------------------
 
-void MainWindow::PageControlOChange(int index)
+void MainWindow::pageChanged(int index)
 {
     const bool office = index == 1;
     bar1_->setVisible(!office);
@@ -670,7 +669,7 @@ void MainWindow::PageControlOChange(int index)
     }
 }
 
-void MainWindow::RzPageControl1Change(int index)
+void MainWindow::officePageChanged(int index)
 {
     if (index != 1)
         return;
@@ -679,13 +678,13 @@ void MainWindow::RzPageControl1Change(int index)
             session_.ds(d).first();
 }
 
-void MainWindow::grpZkratOpen()
+void MainWindow::foldOtherGroups()
 {
     for (SideGroup *g : {grpStyles_, grpAdmin_, grpUsr_, grpProg_})
         g->setOpen(false);
 }
 
-void MainWindow::grpZkratClose()
+void MainWindow::unfoldOtherGroups()
 {
     for (SideGroup *g : {grpStyles_, grpAdmin_, grpUsr_, grpProg_})
         g->setOpen(true);
@@ -820,9 +819,8 @@ void MainWindow::FormClose()
     ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditLogin_Text"), editLogin_->text());
     writeGridLayout(gridusr_, QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
     writeGridLayout(grZak_, QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
-    const char *deal[] = {"Rdatum", "Rodberatel", "RProvoz", "RModel", "RNW", "Radp"};
-    for (size_t k = 0; k < dealSort_.size(); ++k)
-        ini.setBool(QStringLiteral("Index"), QLatin1String(deal[k]) + QStringLiteral("_Checked"), dealSort_[k]->isChecked());
+    for (QRadioButton *r : dealSort_)
+        ini.setBool(QStringLiteral("Index"), r->objectName() + QStringLiteral("_Checked"), r->isChecked());
     for (QRadioButton *r : officeSort_)
         ini.setBool(QStringLiteral("IndexOff"), r->objectName() + QStringLiteral("_Checked"), r->isChecked());
     ini.setBool(QStringLiteral("IndexOff"), QStringLiteral("box_up_eoff1_Checked"), boxUpEoff1_->isChecked());

@@ -64,10 +64,10 @@ public:
     bool SpustSoubor(const QString &file, const QString &parameters = {}, const QString &folder = {});
 
     // Handlers, public so that tests can drive them as the controls do.
-    void btnLoginClick();
-    void Button1Click();
-    void PageControlOChange(int index);
-    void RzPageControl1Change(int index);
+    void logIn();
+    void openOtherYear();
+    void pageChanged(int index);
+    void officePageChanged(int index);
     bool loggedIn() const { return session_.loggedIn(); }
     bool blocked() const { return blocked_; }
     QTimer *reminderTimer() const { return timerUpoz_; }
@@ -131,8 +131,8 @@ private:
     void readPlacement();
     void writePlacement();
     void restoreSortChoices();
-    void grpZkratOpen();
-    void grpZkratClose();
+    void foldOtherGroups();
+    void unfoldOtherGroups();
     void requestEnd();
     void showError(const QString &text);
 
@@ -142,7 +142,7 @@ public:
     Totals &totals() { return *totals_; }
     DealLifecycle &lifecycle() { return *life_; }
     void PrepocitejSoucty();
-    void grpStylesItems9Click();   // Přepočítat součty
+    void recountTotals();   // Přepočítat součty
     // Shows the date dialog and takes its range into the filter state (tests replace it).
     std::function<void()> showDateDialog;
     DateRangeDialog *dateDialog() const { return dateDialog_; }
@@ -178,15 +178,15 @@ public:
     void setOpenDealForm(std::function<void(bool isNew)> show);
     // "Odstranit záznam" and its menu command Ctrl+Del together (a salesman on a locked deal).
     void setDeleteCommandEnabled(bool on);
-    void grpStylesItems0Click();   // Nový záznam
-    void grpStylesItems1Click();   // Otevřít záznam
-    void grpStylesItems2Click();   // Odstranit záznam
-    void grpStylesItems4Click();   // Hledání
-    void gridusrDblClick();
-    void Nazatek2Click();
-    void Pedchozzznam1Click();
-    void Dalzznam1Click();
-    void Nakonec1Click();
+    void newDeal();   // Nový záznam
+    void openDeal();   // Otevřít záznam
+    void deleteDeal();   // Odstranit záznam
+    void showSearch();   // Hledání
+    void dealGridActivated();
+    void firstDeal();
+    void priorDeal();
+    void nextDeal();
+    void lastDeal();
     bool Hledej(const QString &text);
     bool Hledejznova(const QString &text);
     void Vyp_f_pr();
@@ -196,18 +196,16 @@ public:
     void Zap_f();
     QWidget *searchDialog() const;   // the shown search dialog, or null
     // Colours of a painted deal row: BackgroundRole and ForegroundRole, else empty.
-    QVariant gridusrGetCellParams(int row, int role) const;
+    QVariant dealRowColours(int row, int role) const;
 
 private:
     std::function<void(bool)> openDealForm_;
     QToolButton *itemNew_ = nullptr, *itemOpen_ = nullptr, *itemDelete_ = nullptr, *itemSearch_ = nullptr;
     QAction *nov2_ = nullptr, *otevt1_ = nullptr, *odstranit1_ = nullptr, *hledat1_ = nullptr;
     QPointer<QDialog> searchDialog_;
-    bool syncingGrid_ = false;
     void buildDealMenu();
     void setupDealGrid();
     bool dealCommandsAllowed() const;
-    void showCurrentDealInGrid();
 
     // --- lookup pages and the deal edit form (mainwindow_lookups.cpp) ---
 public:

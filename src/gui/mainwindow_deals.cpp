@@ -2,11 +2,13 @@
 // that open, add, delete and search deals, moving through the list, column sets.
 
 #include "enterkey.h"
+#include "data/attempt.h"
 #include "mainwindow.h"
 
 #include "data/datasetmodel.h"
 #include "deals/columnsets.h"
 #include "deals/search.h"
+#include "gridcursor.h"
 #include "searchdialog.h"
 
 #include <QAction>
@@ -68,7 +70,7 @@ private:
 
 // --- the grid ------------------------------------------------------------------
 
-QVariant MainWindow::gridusrGetCellParams(int row, int role) const
+QVariant MainWindow::dealRowColours(int row, int role) const
 {
     ClientDataset &deals = session_.deals();
     if (role == Qt::BackgroundRole) {
@@ -97,37 +99,14 @@ void MainWindow::setupDealGrid()
     indicator->setDefaultSectionSize(18);
     indicator->setFixedWidth(12);
 
-    // The grid and the dataset share one current deal.
+    // The grid and the dataset share one current deal; the deal form may be editing it.
     connect(gridusr_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &now) {
-                gridusr_->verticalHeader()->viewport()->update();
-                ClientDataset &deals = session_.deals();
-                if (syncingGrid_ || !now.isValid() || now.row() == deals.recNo()
-                    || deals.state() != DatasetState::Browse)
-                    return;
-                deals.setRecNo(now.row());
-            });
-    ClientDataset &deals = session_.deals();
-    connect(&deals, &ClientDataset::currentChanged, this, &MainWindow::showCurrentDealInGrid);
-    connect(&deals, &ClientDataset::dataReset, this, &MainWindow::showCurrentDealInGrid);
+            [this] { gridusr_->verticalHeader()->viewport()->update(); });
+    new GridCursorLink(gridusr_, session_.deals(), platform_.messages, true);
 
-    connect(gridusr_, &QAbstractItemView::doubleClicked, this, &MainWindow::gridusrDblClick);
+    connect(gridusr_, &QAbstractItemView::doubleClicked, this, &MainWindow::dealGridActivated);
     // Enter on the grid opens the current deal; other keys keep their meaning.
-    EnterKey::on(gridusr_, [this] { gridusrDblClick(); });
-}
-
-void MainWindow::showCurrentDealInGrid()
-{
-    ClientDataset &deals = session_.deals();
-    const int row = deals.isActive() ? deals.recNo() : -1;
-    if (row < 0 || row >= dealModel_->rowCount())
-        return;
-    const int column = std::max(gridusr_->currentIndex().column(), 0);
-    syncingGrid_ = true;
-    const QModelIndex idx = dealModel_->index(row, column);
-    gridusr_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    gridusr_->scrollTo(idx);
-    syncingGrid_ = false;
+    EnterKey::on(gridusr_, [this] { dealGridActivated(); });
 }
 
 // --- commands --------------------------------------------------------------------
@@ -154,24 +133,20 @@ void MainWindow::setDeleteCommandEnabled(bool on)
     odstranit1_->setEnabled(on);
 }
 
-void MainWindow::grpStylesItems0Click()
+void MainWindow::newDeal()
 {
     if (!dealCommandsAllowed() || !openDealForm_)
         return;
     ClientDataset &deals = session_.deals();
-    try {
+    const bool inserted = attempt(platform_.messages, [&] {
         deals.insert();
         deals.setText(QStringLiteral("PRODEJCE"), session_.userName());
-    } catch (const AbortError &) {
-        return;
-    } catch (const DatasetError &e) {
-        showError(e.message());
-        return;
-    }
-    openDealForm_(true);
+    });
+    if (inserted)
+        openDealForm_(true);
 }
 
-void MainWindow::grpStylesItems1Click()
+void MainWindow::openDeal()
 {
     if (!dealCommandsAllowed() || !openDealForm_)
         return;
@@ -183,9 +158,9 @@ void MainWindow::grpStylesItems1Click()
     openDealForm_(false);
 }
 
-void MainWindow::gridusrDblClick() { grpStylesItems1Click(); }
+void MainWindow::dealGridActivated() { openDeal(); }
 
-void MainWindow::grpStylesItems2Click()
+void MainWindow::deleteDeal()
 {
     if (!dealCommandsAllowed())
         return;
@@ -195,15 +170,10 @@ void MainWindow::grpStylesItems2Click()
         return;
     if (platform_.messages.ask(kDeleteQuestion, Buttons::OkCancel) != Answer::Ok)
         return;
-    try {
-        deals.deleteRecord();
-    } catch (const AbortError &) {
-    } catch (const DatasetError &e) {
-        showError(e.message());
-    }
+    attempt(platform_.messages, [&] { deals.deleteRecord(); });
 }
 
-void MainWindow::grpStylesItems4Click()
+void MainWindow::showSearch()
 {
     if (!dealCommandsAllowed())
         return;
@@ -237,25 +207,25 @@ bool MainWindow::Hledejznova(const QString &text)
 
 // --- moving ------------------------------------------------------------------------
 
-void MainWindow::Nazatek2Click()
+void MainWindow::firstDeal()
 {
     if (dealCommandsAllowed() && session_.deals().state() == DatasetState::Browse)
         session_.deals().first();
 }
 
-void MainWindow::Pedchozzznam1Click()
+void MainWindow::priorDeal()
 {
     if (dealCommandsAllowed() && session_.deals().state() == DatasetState::Browse)
         session_.deals().prior();
 }
 
-void MainWindow::Dalzznam1Click()
+void MainWindow::nextDeal()
 {
     if (dealCommandsAllowed() && session_.deals().state() == DatasetState::Browse)
         session_.deals().next();
 }
 
-void MainWindow::Nakonec1Click()
+void MainWindow::lastDeal()
 {
     if (dealCommandsAllowed() && session_.deals().state() == DatasetState::Browse)
         session_.deals().last();
@@ -271,14 +241,14 @@ void MainWindow::buildDealMenu()
         menu1_ << a;
         return a;
     };
-    nov2_ = add("Nov2", "Nový záznam", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::grpStylesItems0Click);
-    otevt1_ = add("Otevt1", "Otevřít", QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::grpStylesItems1Click);
-    odstranit1_ = add("Odstranit1", "Odstranit", QKeySequence(Qt::CTRL | Qt::Key_Delete), &MainWindow::grpStylesItems2Click);
-    hledat1_ = add("Hledat1", "Hledat", QKeySequence(Qt::Key_F3), &MainWindow::grpStylesItems4Click);
-    add("Nazatek2", "Na začátek", QKeySequence(Qt::CTRL | Qt::Key_PageUp), &MainWindow::Nazatek2Click);
-    add("Pedchozzznam1", "Předchozí záznam", QKeySequence(Qt::Key_PageUp), &MainWindow::Pedchozzznam1Click);
-    add("Dalzznam1", "Další záznam", QKeySequence(Qt::Key_PageDown), &MainWindow::Dalzznam1Click);
-    add("Nakonec1", "Na konec", QKeySequence(Qt::CTRL | Qt::Key_PageDown), &MainWindow::Nakonec1Click);
+    nov2_ = add("Nov2", "Nový záznam", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::newDeal);
+    otevt1_ = add("Otevt1", "Otevřít", QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::openDeal);
+    odstranit1_ = add("Odstranit1", "Odstranit", QKeySequence(Qt::CTRL | Qt::Key_Delete), &MainWindow::deleteDeal);
+    hledat1_ = add("Hledat1", "Hledat", QKeySequence(Qt::Key_F3), &MainWindow::showSearch);
+    add("Nazatek2", "Na začátek", QKeySequence(Qt::CTRL | Qt::Key_PageUp), &MainWindow::firstDeal);
+    add("Pedchozzznam1", "Předchozí záznam", QKeySequence(Qt::Key_PageUp), &MainWindow::priorDeal);
+    add("Dalzznam1", "Další záznam", QKeySequence(Qt::Key_PageDown), &MainWindow::nextDeal);
+    add("Nakonec1", "Na konec", QKeySequence(Qt::CTRL | Qt::Key_PageDown), &MainWindow::lastDeal);
     nov2_->setEnabled(false);
     otevt1_->setEnabled(false);
     // F1 runs the side-bar item "Nápověda", which the help command brings to life.

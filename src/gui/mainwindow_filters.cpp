@@ -2,6 +2,7 @@
 // as the main window shows them; the rules live in the core.
 
 #include "datedialog.h"
+#include "data/attempt.h"
 #include "mainwindow.h"
 
 #include <QCheckBox>
@@ -141,23 +142,23 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     QMenu *m = admMenu->menu();
     DealFilter *f = filter_.get();
     QAction *all = item(m, QStringLiteral("Zobrazitve1"), QStringLiteral("Zobrazit vše"),
-                        QStringLiteral("Výběr provozovny, se kterou budete pracovat"), [f] { f->Zobrazitve1Click(); });
+                        QStringLiteral("Výběr provozovny, se kterou budete pracovat"), [f] { f->showAllBranches(); });
     m->setDefaultAction(all);
     m->addSeparator();
-    item(m, QStringLiteral("koda1"), QStringLiteral("Škoda"), QStringLiteral("Zobrazí pouze provoz Škoda"), [f] { f->koda1Click(); });
-    item(m, QStringLiteral("VW1"), QStringLiteral("VW"), QStringLiteral("Zobrazí pouze provoz VW"), [f] { f->VW1Click(); });
-    item(m, QStringLiteral("VWUitkov1"), QStringLiteral("VW Užitkové"), QStringLiteral("Zobrazí pouze provoz VW užitkové"), [f] { f->VWUitkov1Click(); });
+    item(m, QStringLiteral("koda1"), QStringLiteral("Škoda"), QStringLiteral("Zobrazí pouze provoz Škoda"), [f] { f->showSkodaBranch(); });
+    item(m, QStringLiteral("VW1"), QStringLiteral("VW"), QStringLiteral("Zobrazí pouze provoz VW"), [f] { f->showVwBranch(); });
+    item(m, QStringLiteral("VWUitkov1"), QStringLiteral("VW Užitkové"), QStringLiteral("Zobrazí pouze provoz VW užitkové"), [f] { f->showVwCommercialBranch(); });
     m->addSeparator();
-    item(m, QStringLiteral("Ojet1"), QStringLiteral("Ojeté"), QStringLiteral("Zobrazí pouze provoz ojeté vozy"), [f] { f->Ojet1Click(); });
-    item(m, QStringLiteral("Uzamen1"), QStringLiteral("Uzamčené"), QStringLiteral("Zobrazí pouze uzamčené obchody"), [f] { f->Uzamen1Click(); });
+    item(m, QStringLiteral("Ojet1"), QStringLiteral("Ojeté"), QStringLiteral("Zobrazí pouze provoz ojeté vozy"), [f] { f->showUsedCarBranch(); });
+    item(m, QStringLiteral("Uzamen1"), QStringLiteral("Uzamčené"), QStringLiteral("Zobrazí pouze uzamčené obchody"), [f] { f->showLockedDeals(); });
     m->addSeparator();
-    item(m, QStringLiteral("Jidolchpodpor1"), QStringLiteral("Již došlých podpor"), {}, [f] { f->Jidolchpodpor1Click(); });
-    item(m, QStringLiteral("Jetnedolchpodpor1"), QStringLiteral("Ještě nedošlých podpor"), {}, [f] { f->Jetnedolchpodpor1Click(); });
-    item(m, QStringLiteral("stendolchpodpor1"), QStringLiteral("Částečně došlých podpor"), {}, [f] { f->stendolchpodpor1Click(); });
+    item(m, QStringLiteral("Jidolchpodpor1"), QStringLiteral("Již došlých podpor"), {}, [f] { f->showReceivedSupport(); });
+    item(m, QStringLiteral("Jetnedolchpodpor1"), QStringLiteral("Ještě nedošlých podpor"), {}, [f] { f->showPendingSupport(); });
+    item(m, QStringLiteral("stendolchpodpor1"), QStringLiteral("Částečně došlých podpor"), {}, [f] { f->showPartlyReceivedSupport(); });
     m->addSeparator();
     item(m, QStringLiteral("Jidolchpodporbezojetchvozabezuzamenchobchod1"),
          QStringLiteral("Již došlých podpor, bez ojetých vozů a bez uzamčených obchodů"), {},
-         [f] { f->Jidolchpodporbezojetchvozabezuzamenchobchod1Click(); });
+         [f] { f->showReceivedSupportNewUnlocked(); });
     left6->addWidget(admMenu, 0, Qt::AlignLeft);
     boxDat_ = option(QStringLiteral("boxDat"), QStringLiteral("Filtrovat datum (provozovna, doš. pod., prodejce)"),
                      QStringLiteral("S kombinací provozovna, došlé podpory nebo prodejce zobrazí pouze záznamy odpovídající datumu"), groupBox6_);
@@ -211,11 +212,11 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
     h4->addLayout(right4, 1);
     QToolButton *usrMenu = menuButton(QStringLiteral("filtrMenuUsr"), groupBox4_);
     QMenu *mu = usrMenu->menu();
-    mu->setDefaultAction(item(mu, QStringLiteral("Zobrazovatve1"), QStringLiteral("Zobrazovat vše"), {}, [f] { f->Zobrazovatve1Click(); }));
+    mu->setDefaultAction(item(mu, QStringLiteral("Zobrazovatve1"), QStringLiteral("Zobrazovat vše"), {}, [f] { f->showAllOwn(); }));
     mu->addSeparator();
-    item(mu, QStringLiteral("koda2"), QStringLiteral("Škoda"), {}, [f] { f->koda2Click(); });
-    item(mu, QStringLiteral("VW2"), QStringLiteral("VW"), {}, [f] { f->VW2Click(); });
-    item(mu, QStringLiteral("VWuitkov2"), QStringLiteral("VW užitkové"), {}, [f] { f->VWuitkov2Click(); });
+    item(mu, QStringLiteral("koda2"), QStringLiteral("Škoda"), {}, [f] { f->showOwnSkoda(); });
+    item(mu, QStringLiteral("VW2"), QStringLiteral("VW"), {}, [f] { f->showOwnVw(); });
+    item(mu, QStringLiteral("VWuitkov2"), QStringLiteral("VW užitkové"), {}, [f] { f->showOwnVwCommercial(); });
     left4->addWidget(usrMenu, 0, Qt::AlignLeft);
     boxDat1_ = option(QStringLiteral("BoxDat1"), QStringLiteral("Filtrovat i datum (Provozovna - Model)"),
                       QStringLiteral("S kombinací provozovna nebo model zobrazí pouze záznamy odpovídající datumu"), groupBox4_);
@@ -300,13 +301,13 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
             (filter_.get()->*handler)();
         });
     };
-    picked(editUser_, &FilterPanels::seller, &DealFilter::EditUserSelect);
-    picked(editModel_, &FilterPanels::model, &DealFilter::Edit_ModelSelect);
-    picked(editOdber_, &FilterPanels::customer, &DealFilter::Edit_odberSelect);
-    picked(editLs_, &FilterPanels::company, &DealFilter::Edit_lsSelect);
-    picked(editModel1_, &FilterPanels::model1, &DealFilter::Edit_Model1Select);
-    picked(editOdber1_, &FilterPanels::customer1, &DealFilter::Edit_odber1Select);
-    picked(editLs1_, &FilterPanels::company1, &DealFilter::Edit_ls1Select);
+    picked(editUser_, &FilterPanels::seller, &DealFilter::sellerPicked);
+    picked(editModel_, &FilterPanels::model, &DealFilter::modelPicked);
+    picked(editOdber_, &FilterPanels::customer, &DealFilter::customerPicked);
+    picked(editLs_, &FilterPanels::company, &DealFilter::leasingCompanyPicked);
+    picked(editModel1_, &FilterPanels::model1, &DealFilter::ownModelPicked);
+    picked(editOdber1_, &FilterPanels::customer1, &DealFilter::ownCustomerPicked);
+    picked(editLs1_, &FilterPanels::company1, &DealFilter::ownLeasingCompanyPicked);
     auto ticked = [this](QCheckBox *box, bool FilterPanels::*field, void (DealFilter::*handler)()) {
         connect(box, &QCheckBox::clicked, this, [this, box, field, handler] {
             if (syncingFilters_)
@@ -316,8 +317,8 @@ void MainWindow::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
                 (filter_.get()->*handler)();
         });
     };
-    ticked(boxOj_, &FilterPanels::boxOj, &DealFilter::box_ojClick);
-    ticked(boxZam_, &FilterPanels::boxZam, &DealFilter::box_zamClick);
+    ticked(boxOj_, &FilterPanels::boxOj, &DealFilter::usedCarsOptionToggled);
+    ticked(boxZam_, &FilterPanels::boxZam, &DealFilter::lockedOptionToggled);
     ticked(boxDat_, &FilterPanels::boxDat, nullptr);
     ticked(boxDat1_, &FilterPanels::boxDat1, nullptr);
     connect(grafYes_, &QRadioButton::toggled, this, [this](bool on) {
@@ -337,12 +338,12 @@ void MainWindow::connectOfficeLists()
 {
     connect(editDrz_, &QComboBox::activated, this, [this] {
         officeFilter_->holder = editDrz_->currentText();
-        officeFilter_->edit_drzSelect();
+        officeFilter_->holderPicked();
         editPrij_->setCurrentText(officeFilter_->recipient);
     });
     connect(editPrij_, &QComboBox::activated, this, [this] {
         officeFilter_->recipient = editPrij_->currentText();
-        officeFilter_->edit_prijSelect();
+        officeFilter_->recipientPicked();
         editDrz_->setCurrentText(officeFilter_->holder);
     });
 }
@@ -385,24 +386,15 @@ void MainWindow::showTotals()
 
 void MainWindow::PrepocitejSoucty()
 {
-    try {
-        totals_->PrepocitejSoucty();
-    } catch (const DatasetError &e) {
-        showError(e.message());
-    }
+    attempt(platform_.messages, [this] { totals_->PrepocitejSoucty(); });
     if (life_->statusChanged)
         life_->statusChanged();
 }
 
-void MainWindow::grpStylesItems9Click()
+void MainWindow::recountTotals()
 {
-    try {
-        session_.deals().refresh();
-    } catch (const DatasetError &e) {
-        showError(e.message());
-        return;
-    }
-    PrepocitejSoucty();
+    if (attempt(platform_.messages, [this] { session_.deals().refresh(); }))
+        PrepocitejSoucty();
 }
 
 void MainWindow::initFiltersAfterLogin()

@@ -2,6 +2,7 @@
 // the opening of the deal edit form.
 
 #include "mainwindow.h"
+#include "data/attempt.h"
 
 #include "data/datasetmodel.h"
 #include "deals/lookup.h"
@@ -130,17 +131,14 @@ DealEditForm *MainWindow::prepareDealForm(bool isNew)
     DealEditForm *form = dealForm();
     ClientDataset &deals = session_.deals();
     if (isNew) {
-        try {
+        const bool inserted = attempt(platform_.messages, [&] {
             if (deals.state() != DatasetState::Insert)
                 deals.insert();
             if (deals.text(deals.field(QStringLiteral("PRODEJCE"))).isEmpty())
                 deals.setText(QStringLiteral("PRODEJCE"), session_.userName());
-        } catch (const AbortError &) {
+        });
+        if (!inserted)
             return nullptr;
-        } catch (const DatasetError &e) {
-            showError(e.message());
-            return nullptr;
-        }
         form->setWindowTitle(texts::kNewDealCaption);
     } else {
         form->setWindowTitle(texts::kEditDealCaption);

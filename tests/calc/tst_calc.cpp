@@ -411,7 +411,7 @@ private slots:
         DealCalc calc(*deals, msgs);
         Commissions commissions(calc, *settings, nullptr);
         const ModeBoxes boxes{percentage, fixedAmount};
-        commissions.setModeBoxes(clickedFixed ? BoxZpr1Click(boxes) : BoxZprClick(boxes));
+        commissions.setModeBoxes(clickedFixed ? fixedAmountBoxClicked(boxes) : percentageBoxClicked(boxes));
         // Bound boxes: the deal is being edited, not yet saved.
         QCOMPARE(deals->state(), DatasetState::Edit);
         QCOMPARE(commissions.modeBoxes(), (ModeBoxes{wantPercentage, wantFixed}));

@@ -133,63 +133,63 @@ private slots:
         const QString dateTerm = QStringLiteral("DATUM > '1.3.2026' and DATUM < '1.4.2026'");
         const FilterCase cases[] = {
             {"Škoda with a seller", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.customer = QStringLiteral("X"); },
-             [](DealFilter &f) { f.koda1Click(); }, "PROVOZ = 'S' and PRODEJCE = 'Jan Novák'", 0,
+             [](DealFilter &f) { f.showSkodaBranch(); }, "PROVOZ = 'S' and PRODEJCE = 'Jan Novák'", 0,
              [](const FilterPanels &s) { return s.customer == filtertexts::kAllCustomers && s.S == QLatin1String("S"); }},
             {"Škoda with box_zam ignores the seller", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.boxZam = true; },
-             [](DealFilter &f) { f.koda1Click(); }, "PROVOZ = 'S' and ZAMEK1 <> 'Obchod je uzamčen'", 0,
+             [](DealFilter &f) { f.showSkodaBranch(); }, "PROVOZ = 'S' and ZAMEK1 <> 'Obchod je uzamčen'", 0,
              [](const FilterPanels &s) { return s.boxZam; }},
             {"VWU with dates and box_zam", [](FilterPanels &s) { s.boxDat = true; s.boxZam = true; s.boxOj = true; },
-             [](DealFilter &f) { f.VWUitkov1Click(); }, "PROVOZ = 'VWU' and DATUM > '1.3.2026' and DATUM < '1.4.2026' and ZAMEK1 <> 'Obchod je uzamčen'", 1,
+             [](DealFilter &f) { f.showVwCommercialBranch(); }, "PROVOZ = 'VWU' and DATUM > '1.3.2026' and DATUM < '1.4.2026' and ZAMEK1 <> 'Obchod je uzamčen'", 1,
              [](const FilterPanels &s) { return s.boxOj && s.captionAdm.endsWith(QStringLiteral("Provoz VW Užitkové")); }},
             {"Ojeté clears both options", [](FilterPanels &s) { s.boxOj = true; s.boxZam = true; s.seller = QStringLiteral("Jan Novák"); },
-             [](DealFilter &f) { f.Ojet1Click(); }, "PROVOZ = 'O' and PRODEJCE = 'Jan Novák'", 0,
+             [](DealFilter &f) { f.showUsedCarBranch(); }, "PROVOZ = 'O' and PRODEJCE = 'Jan Novák'", 0,
              [](const FilterPanels &s) { return !s.boxOj && !s.boxZam && s.adm == Adm::Ojete; }},
             {"Uzamčené", [](FilterPanels &s) { s.boxDat = true; },
-             [](DealFilter &f) { f.Uzamen1Click(); }, "ZAMEK1 = 'Obchod je uzamčen' and DATUM > '1.3.2026' and DATUM < '1.4.2026'", 1,
+             [](DealFilter &f) { f.showLockedDeals(); }, "ZAMEK1 = 'Obchod je uzamčen' and DATUM > '1.3.2026' and DATUM < '1.4.2026'", 1,
              [](const FilterPanels &s) { return s.S == QStringLiteral("Obchod je uzamčen"); }},
             {"Vše with box_zam", [](FilterPanels &s) { s.boxZam = true; s.model = QStringLiteral("Fabia"); },
-             [](DealFilter &f) { f.Zobrazitve1Click(); }, "DATUM > '1.1.1900' and DATUM < '31.12.2900' and ZAMEK1 <> 'Obchod je uzamčen'", 0,
+             [](DealFilter &f) { f.showAllBranches(); }, "DATUM > '1.1.1900' and DATUM < '31.12.2900' and ZAMEK1 <> 'Obchod je uzamčen'", 0,
              [](const FilterPanels &s) { return s.model == filtertexts::kAllModels; }},
             {"Vše with box_oj and dates", [](FilterPanels &s) { s.boxOj = true; s.boxDat = true; },
-             [](DealFilter &f) { f.Zobrazitve1Click(); }, "DATUM > '1.3.2026' and DATUM < '1.4.2026' and PROVOZ <> 'O'", 1, nullptr},
-            {"Vše alone drops the filter", nullptr, [](DealFilter &f) { f.Zobrazitve1Click(); }, "", 0, nullptr},
+             [](DealFilter &f) { f.showAllBranches(); }, "DATUM > '1.3.2026' and DATUM < '1.4.2026' and PROVOZ <> 'O'", 1, nullptr},
+            {"Vše alone drops the filter", nullptr, [](DealFilter &f) { f.showAllBranches(); }, "", 0, nullptr},
             {"Vše resets all four lists",
              [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.model = QStringLiteral("Fabia");
                                    s.customer = QStringLiteral("První"); s.company = QStringLiteral("ŠKODA LEASING"); },
-             [](DealFilter &f) { f.Zobrazitve1Click(); }, "", 0,
+             [](DealFilter &f) { f.showAllBranches(); }, "", 0,
              [](const FilterPanels &s) { return s.seller == filtertexts::kAllSellers && s.model == filtertexts::kAllModels
                                                 && s.customer == filtertexts::kAllCustomers && s.company == filtertexts::kAllCompanies; }},
             {"support received ignores the branch", [](FilterPanels &s) { s.adm = Adm::Skoda; },
-             [](DealFilter &f) { f.Jidolchpodpor1Click(); }, "PODPORADOS <> '0'", 0,
+             [](DealFilter &f) { f.showReceivedSupport(); }, "PODPORADOS <> '0'", 0,
              [](const FilterPanels &s) { return s.adm == Adm::Skoda && s.captionAdm == QStringLiteral(" Filtry -  Již došlé podpory"); }},
             {"support pending without used cars", [](FilterPanels &s) { s.boxOj = true; },
-             [](DealFilter &f) { f.Jetnedolchpodpor1Click(); }, "PROVOZ <> 'O' and PODPORADOS = null", 0, nullptr},
+             [](DealFilter &f) { f.showPendingSupport(); }, "PROVOZ <> 'O' and PODPORADOS = null", 0, nullptr},
             {"support partial with dates and box_zam", [](FilterPanels &s) { s.boxDat = true; s.boxZam = true; },
-             [](DealFilter &f) { f.stendolchpodpor1Click(); }, "DATUM > '1.3.2026' and DATUM < '1.4.2026' and ZAMEK1 <> 'Obchod je uzamčen' and CISLO9 = '1'", 1, nullptr},
+             [](DealFilter &f) { f.showPartlyReceivedSupport(); }, "DATUM > '1.3.2026' and DATUM < '1.4.2026' and ZAMEK1 <> 'Obchod je uzamčen' and CISLO9 = '1'", 1, nullptr},
             {"received, no used, no locked", [](FilterPanels &s) { s.boxOj = true; },
-             [](DealFilter &f) { f.Jidolchpodporbezojetchvozabezuzamenchobchod1Click(); },
+             [](DealFilter &f) { f.showReceivedSupportNewUnlocked(); },
              "PROVOZ <> 'O' and ZAMEK1 <> 'Obchod je uzamčen' and PODPORADOS <> '0'", 0, nullptr},
             {"seller with a model line", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.model = QStringLiteral("Fabia"); s.boxDat = true; },
-             [](DealFilter &f) { f.EditUserSelect(); }, "PRODEJCE = 'Jan Novák' and MODELRADA = 'Fabia'", 0, nullptr},
+             [](DealFilter &f) { f.sellerPicked(); }, "PRODEJCE = 'Jan Novák' and MODELRADA = 'Fabia'", 0, nullptr},
             {"all models after a branch selects Vše", [](FilterPanels &s) { s.adm = Adm::Skoda; s.captionAdm = QStringLiteral("branch"); s.boxDat = true; },
-             [](DealFilter &f) { f.Edit_ModelSelect(); }, "", 1,
+             [](DealFilter &f) { f.modelPicked(); }, "", 1,
              [](const FilterPanels &s) { return s.adm == Adm::All && s.captionAdm == QLatin1String("branch"); }},
             {"customer over all branches after Ojeté", [](FilterPanels &s) { s.adm = Adm::Ojete; s.boxOj = true; s.customer = QStringLiteral("První"); },
-             [](DealFilter &f) { f.Edit_odberSelect(); }, "ODBERATEL = 'První'", 0, nullptr},
+             [](DealFilter &f) { f.customerPicked(); }, "ODBERATEL = 'První'", 0, nullptr},
             {"company honours box_oj", [](FilterPanels &s) { s.adm = Adm::None; s.boxOj = true; s.company = QStringLiteral("ŠKODA LEASING"); },
-             [](DealFilter &f) { f.Edit_lsSelect(); }, "LISSPOL = 'ŠKODA LEASING' and PROVOZ <> 'O'", 0, nullptr},
+             [](DealFilter &f) { f.leasingCompanyPicked(); }, "LISSPOL = 'ŠKODA LEASING' and PROVOZ <> 'O'", 0, nullptr},
             {"customer with a quote inside, in a branch", [](FilterPanels &s) { s.adm = Adm::Skoda; s.customer = QStringLiteral("O'Brien Auto s.r.o."); },
-             [](DealFilter &f) { f.Edit_odberSelect(); }, "PROVOZ = 'S' and ODBERATEL = 'O''Brien Auto s.r.o.'", 0, nullptr},
+             [](DealFilter &f) { f.customerPicked(); }, "PROVOZ = 'S' and ODBERATEL = 'O''Brien Auto s.r.o.'", 0, nullptr},
             {"box_oj then box_zam", [](FilterPanels &s) { s.boxOj = true; s.boxZam = true; },
-             [](DealFilter &f) { f.box_zamClick(); }, nullptr, 0,
+             [](DealFilter &f) { f.lockedOptionToggled(); }, nullptr, 0,
              [](const FilterPanels &s) { return s.boxZam && !s.boxOj; }},
             {"salesman's model ignores his branch", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.usr = Usr::VW; s.model1 = QStringLiteral("Fabia"); },
-             [](DealFilter &f) { f.Edit_Model1Select(); }, "PRODEJCE = 'Jan Novák' and MODELRADA = 'Fabia'", 0, nullptr},
+             [](DealFilter &f) { f.ownModelPicked(); }, "PRODEJCE = 'Jan Novák' and MODELRADA = 'Fabia'", 0, nullptr},
             {"salesman's Škoda with dates", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.boxDat1 = true; s.customer1 = QStringLiteral("X"); },
-             [](DealFilter &f) { f.koda2Click(); }, "PROVOZ = 'S' and PRODEJCE = 'Jan Novák' and DATUM > '1.3.2026' and DATUM < '1.4.2026'", 1,
+             [](DealFilter &f) { f.showOwnSkoda(); }, "PROVOZ = 'S' and PRODEJCE = 'Jan Novák' and DATUM > '1.3.2026' and DATUM < '1.4.2026'", 1,
              [](const FilterPanels &s) { return s.customer1 == filtertexts::kAllCustomers; }},
             {"salesman's all-entry of the companies", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.usr = Usr::Skoda; s.model1 = QStringLiteral("Fabia"); },
-             [](DealFilter &f) { f.Edit_ls1Select(); }, "PRODEJCE = 'Jan Novák'", 0,
+             [](DealFilter &f) { f.ownLeasingCompanyPicked(); }, "PRODEJCE = 'Jan Novák'", 0,
              [](const FilterPanels &s) { return s.usr == Usr::All && s.model1 == filtertexts::kAllModels; }},
         };
         for (const FilterCase &c : cases) {
@@ -248,18 +248,18 @@ private slots:
             std::function<void(DealFilter &)> action;
         };
         const Choice choices[] = {
-            {"Škoda", nullptr, [](DealFilter &f) { f.koda2Click(); }},
-            {"VW", nullptr, [](DealFilter &f) { f.VW2Click(); }},
-            {"VW užitkové", nullptr, [](DealFilter &f) { f.VWuitkov2Click(); }},
+            {"Škoda", nullptr, [](DealFilter &f) { f.showOwnSkoda(); }},
+            {"VW", nullptr, [](DealFilter &f) { f.showOwnVw(); }},
+            {"VW užitkové", nullptr, [](DealFilter &f) { f.showOwnVwCommercial(); }},
             {"Škoda by its radio button", [](FilterPanels &s) { s.usr = Usr::VW; }, [](DealFilter &f) { f.selectUsr(Usr::Skoda); }},
-            {"Vše", nullptr, [](DealFilter &f) { f.Zobrazovatve1Click(); }},
+            {"Vše", nullptr, [](DealFilter &f) { f.showAllOwn(); }},
             {"Vše by its radio button", [](FilterPanels &s) { s.usr = Usr::VWU; }, [](DealFilter &f) { f.selectUsr(Usr::All); }},
-            {"a model line", [](FilterPanels &s) { s.model1 = QStringLiteral("Fabia"); }, [](DealFilter &f) { f.Edit_Model1Select(); }},
-            {"all model lines", [](FilterPanels &s) { s.usr = Usr::Skoda; }, [](DealFilter &f) { f.Edit_Model1Select(); }},
-            {"a customer", [](FilterPanels &s) { s.customer1 = QStringLiteral("První"); }, [](DealFilter &f) { f.Edit_odber1Select(); }},
-            {"all customers", [](FilterPanels &s) { s.usr = Usr::VW; }, [](DealFilter &f) { f.Edit_odber1Select(); }},
-            {"a leasing company", [](FilterPanels &s) { s.company1 = QStringLiteral("ŠKODA LEASING"); }, [](DealFilter &f) { f.Edit_ls1Select(); }},
-            {"all leasing companies", [](FilterPanels &s) { s.usr = Usr::VWU; }, [](DealFilter &f) { f.Edit_ls1Select(); }},
+            {"a model line", [](FilterPanels &s) { s.model1 = QStringLiteral("Fabia"); }, [](DealFilter &f) { f.ownModelPicked(); }},
+            {"all model lines", [](FilterPanels &s) { s.usr = Usr::Skoda; }, [](DealFilter &f) { f.ownModelPicked(); }},
+            {"a customer", [](FilterPanels &s) { s.customer1 = QStringLiteral("První"); }, [](DealFilter &f) { f.ownCustomerPicked(); }},
+            {"all customers", [](FilterPanels &s) { s.usr = Usr::VW; }, [](DealFilter &f) { f.ownCustomerPicked(); }},
+            {"a leasing company", [](FilterPanels &s) { s.company1 = QStringLiteral("ŠKODA LEASING"); }, [](DealFilter &f) { f.ownLeasingCompanyPicked(); }},
+            {"all leasing companies", [](FilterPanels &s) { s.usr = Usr::VWU; }, [](DealFilter &f) { f.ownLeasingCompanyPicked(); }},
         };
         for (const bool dates : {false, true}) {
             for (const Choice &c : choices) {
@@ -281,15 +281,15 @@ private slots:
         // After a deletion the panel selects "Vše" anew.
         w.filter->state = FilterPanels();
         w.filter->state.seller = his;
-        w.filter->koda2Click();
+        w.filter->showOwnSkoda();
         QVERIFY(w.seek(QStringLiteral("A1")));
         w.deals().deleteRecord();
         QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = 'A1'")).toInt(), 0);
         QVERIFY2(foreignListed().isEmpty(), qPrintable(QStringLiteral("after a deletion: ") + foreignListed()));
 
         // A new deal opens the list to all his deals, and only his.
-        w.filter->VW2Click();
-        w.filter->Zobrazovatve1Click();   // "Vše" already selected: inserting does not run its handler again
+        w.filter->showOwnVw();
+        w.filter->showAllOwn();   // "Vše" already selected: inserting does not run its handler again
         w.deals().setFiltered(false);
         w.deals().insert();
         w.deals().setText(QStringLiteral("PRODEJCE"), his);   // as the new-deal command does
@@ -303,20 +303,20 @@ private slots:
         World w(QStringLiteral("eva"));
         w.filter->state.boxDat = true;
         // "Storno" at the first dialog: both fields still hold today, so nothing is listed.
-        w.filter->koda1Click();
+        w.filter->showSkodaBranch();
         QCOMPARE(w.filter->expression(), QStringLiteral("PROVOZ = 'S' and DATUM > '13.12.2026' and DATUM < '13.12.2026'"));
         QCOMPARE(w.deals().recordCount(), 0);
         w.nextFrom = QStringLiteral("1.3.2026");
         w.nextTo = QStringLiteral("5.3.2026");
-        w.filter->koda1Click();
+        w.filter->showSkodaBranch();
         QCOMPARE(w.listed(), QStringList{"A1"});   // 5.3. is excluded
         // "Storno" keeps the range the fields hold.
         w.nextFrom.clear();
-        w.filter->VW1Click();
+        w.filter->showVwBranch();
         QCOMPARE(w.listed(), QStringList{"A2"});
         // A typed text that is no date: a message, and the filter stays.
         w.nextFrom = QStringLiteral("31.2.2026");
-        w.filter->Uzamen1Click();
+        w.filter->showLockedDeals();
         QCOMPARE(w.messages.shown.last().kind, MsgKind::Warning);
         QVERIFY(w.messages.texts().last().contains(QStringLiteral("31.2.2026")));
         QCOMPARE(w.listed(), QStringList{"A2"});
@@ -328,13 +328,13 @@ private slots:
         ClientDataset &office = w.session->ds(Session::Office);
         OfficeFilter f(office);
         f.holder = QStringLiteral("Držitel");
-        f.edit_drzSelect();
+        f.holderPicked();
         QCOMPARE(office.filter(), QStringLiteral("Zakaznik = 'Držitel'"));
         f.recipient = QStringLiteral("Kli'ent");
-        f.edit_prijSelect();
+        f.recipientPicked();
         QCOMPARE(office.filter(), QStringLiteral("klient = 'Kli''ent'"));
         f.holder = QStringLiteral("Zobrazit všechny držitele");
-        f.edit_drzSelect();
+        f.holderPicked();
         QVERIFY(!office.filtered());
         QCOMPARE(f.recipient, QStringLiteral("Zobrazit všechny příjemce"));
     }
@@ -586,9 +586,9 @@ private slots:
     void deleteArchivesAndRemovesTheChosenDeal()
     {
         World w(QStringLiteral("eva"));
-        w.filter->koda1Click();
+        w.filter->showSkodaBranch();
         QVERIFY(w.seek(QStringLiteral("SHARED"), QStringLiteral("Druhý")) == false);   // not in the Škoda list
-        w.filter->Zobrazitve1Click();
+        w.filter->showAllBranches();
         QVERIFY(w.seek(QStringLiteral("SHARED"), QStringLiteral("Druhý")));
         w.deals().deleteRecord();
         // The deal chosen went, its twin with the same invoice number stayed.
@@ -671,7 +671,7 @@ private slots:
     {
         World w(QStringLiteral("eva"));
         w.filter->state.seller = QStringLiteral("Eva Adminová");
-        w.filter->koda1Click();
+        w.filter->showSkodaBranch();
         QCOMPARE(w.listed(), QStringList{"A4"});
         w.deals().setFilter(QStringLiteral("CISFAKADP = 'A4'"));   // as the delete narrowed it
         w.messages.answers = {Answer::No};

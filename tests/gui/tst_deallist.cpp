@@ -195,7 +195,7 @@ private slots:
         Harness h(f.dir());
         h.start(QStringLiteral("ekonom"), filter);
         h.gotoDeal(QStringLiteral("A6"));
-        h.window->grpStylesItems4Click();
+        h.window->showSearch();
         QCOMPARE(h.current(), QStringLiteral("A0"));   // opening goes to the first deal
         QPointer<QWidget> dialog = h.window->searchDialog();
         QVERIFY(dialog && dialog->isVisible());
@@ -205,7 +205,7 @@ private slots:
                 QTRY_VERIFY(!dialog);   // Esc closes and the dialog goes
             } else if (step == QLatin1String("@open")) {
                 QPointer<QWidget> before = dialog;
-                h.window->grpStylesItems4Click();
+                h.window->showSearch();
                 dialog = h.window->searchDialog();
                 QVERIFY(dialog && dialog->isVisible());
                 QVERIFY(!before || before == dialog);   // a shown dialog is reused, not doubled
@@ -545,7 +545,7 @@ private slots:
             dialog = true;
             return int(c.indexOf(QStringLiteral("2026")));
         };
-        h.window->Button1Click();
+        h.window->openOtherYear();
         QCOMPARE(dialog, switched);
         QCOMPARE(f.db->scalar(QStringLiteral("select ODBERATEL from qor2026 where CISFAKADP = 'A0'")).toString(), server);
         const QStringList asked = h.messages.texts();

@@ -39,7 +39,7 @@ void AppHarness::login(const QString &name, const QString &password)
 {
     w<QLineEdit>("EditLogin")->setText(name);
     w<QLineEdit>("EditPass")->setText(password);
-    window->btnLoginClick();
+    window->logIn();
 }
 
 } // namespace qor::test

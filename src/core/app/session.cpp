@@ -15,13 +15,6 @@
 
 namespace qor {
 
-QString filterQuote(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return t;
-}
-
 QString texts::unwrittenQuestion(const QStringList &what, const QString &error, const QString &goOn)
 {
     QString names = what.value(0);
@@ -347,7 +340,12 @@ QString Session::clockValue(int which) const
 
 QStringList Session::pickList(Dataset d, const FieldId &field, const QString &allEntry)
 {
-    QStringList out{allEntry};
+    return QStringList{allEntry} + listEntries(d, field);
+}
+
+QStringList Session::listEntries(Dataset d, const FieldId &field)
+{
+    QStringList out;
     ClientDataset &set = ds(d);
     if (!set.isActive())
         return out;
@@ -465,7 +463,7 @@ QString Session::userName() const { return userText(pass::JMENOAPRIJ); }
 
 QString Session::ownDealsFilter() const
 {
-    return QStringLiteral("prodejce = '") + filterQuote(userName()) + QLatin1Char('\'');
+    return QStringLiteral("prodejce = ") + filterLiteral(userName());
 }
 
 Session::Login Session::login(const QString &typedName, const QString &typedPassword)

@@ -45,9 +45,6 @@ inline const QString kGoOnYear = QStringLiteral("otevřít jiný rok");
 QString unwrittenQuestion(const QStringList &what, const QString &error, const QString &goOn);
 } // namespace texts
 
-// A text placed between quotes in a filter expression.
-QString filterQuote(const QString &text);
-
 // What the rights of a user do to the main window.
 struct RightsLayout {
     bool adminPrint = true, userPrint = true;            // the two "Tisk a Export" groups
@@ -120,6 +117,8 @@ public:
     Connection &connection() { return conn_; }
     // A pick list: its all-entry, then the field of every row in the dataset's index order.
     QStringList pickList(Dataset d, const FieldId &field, const QString &allEntry);
+    // The field of every row in the dataset's index order; empty when it is closed.
+    QStringList listEntries(Dataset d, const FieldId &field);
     // Reopens the deal list on the statement (for a sales manager with his branches).
     void openDeals();
     // Branch conditions used for the current sales manager (DBEditqs1 .. DBEditqo1).

@@ -2,7 +2,7 @@
 
 namespace qor {
 
-ModeBoxes BoxZprClick(ModeBoxes boxes)
+ModeBoxes percentageBoxClicked(ModeBoxes boxes)
 {
     if (boxes.percentage)
         boxes.fixedAmount = false;
@@ -11,7 +11,7 @@ ModeBoxes BoxZprClick(ModeBoxes boxes)
     return boxes;
 }
 
-ModeBoxes BoxZpr1Click(ModeBoxes boxes)
+ModeBoxes fixedAmountBoxClicked(ModeBoxes boxes)
 {
     if (boxes.fixedAmount)
         boxes.percentage = false;

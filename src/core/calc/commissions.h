@@ -17,8 +17,8 @@ struct ModeBoxes {
 
 // A click on a box; `boxes` already shows the clicked box's new state.
 // Never both checked; both unchecked is the mode without intermediary.
-ModeBoxes BoxZprClick(ModeBoxes boxes);    // the percentage box
-ModeBoxes BoxZpr1Click(ModeBoxes boxes);   // the fixed-amount box
+ModeBoxes percentageBoxClicked(ModeBoxes boxes);    // the percentage box
+ModeBoxes fixedAmountBoxClicked(ModeBoxes boxes);   // the fixed-amount box
 
 enum class CommissionMode { Percentage, FixedAmount, NoIntermediary };
 CommissionMode commissionMode(ModeBoxes boxes);

@@ -1,5 +1,7 @@
 #include "calc/dealcalc.h"
 
+#include "data/attempt.h"
+
 namespace qor {
 
 const QString DealCalc::kSupportMissing = QStringLiteral(
@@ -10,18 +12,7 @@ DealCalc::DealCalc(ClientDataset &deals, Messages &messages, TypedInputs *typed)
 {
 }
 
-bool DealCalc::attempt(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const AbortError &) {
-        return false;
-    } catch (const DatasetError &e) {
-        msgs_.show(e.message(), MsgKind::Error);
-        return false;
-    }
-}
+bool DealCalc::attempt(const std::function<void()> &action) { return qor::attempt(msgs_, action); }
 
 template <typename Formula>
 void DealCalc::step(std::initializer_list<const char *> zeros, const char *result, Formula formula)

@@ -561,6 +561,13 @@ private:
 
 } // namespace
 
+QString filterLiteral(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
 FilterExpr::FilterExpr() = default;
 FilterExpr::~FilterExpr() = default;
 FilterExpr::FilterExpr(FilterExpr &&) noexcept = default;

@@ -38,4 +38,7 @@ private:
     std::unique_ptr<Node> root_;
 };
 
+// A text as a quoted string of the filter syntax, a quote inside doubled.
+QString filterLiteral(const QString &text);
+
 } // namespace qor

@@ -9,13 +9,6 @@ using Usr = FilterPanels::Usr;
 using namespace filtertexts;
 
 namespace {
-QString quoted(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 // "FIELD op rest", e.g. "PROVOZ <> 'O'".
 QString cond(const FieldId &field, const char *op, const QString &rest)
 {
@@ -30,7 +23,7 @@ const QString kSupportReceived = cond(deal::PODPORADOS, "<>", QStringLiteral("'0
 const QString kSupportPending = cond(deal::PODPORADOS, "=", QStringLiteral("null"));
 const QString kSupportPartial = cond(deal::CISLO9, "=", QStringLiteral("'1'"));
 
-QString term(const FieldId &field, const QString &value) { return cond(field, "=", quoted(value)); }
+QString term(const FieldId &field, const QString &value) { return cond(field, "=", filterLiteral(value)); }
 } // namespace
 
 DealFilter::DealFilter(ClientDataset &deals, Messages &messages) : deals_(deals), messages_(messages) {}
@@ -39,7 +32,7 @@ QString DealFilter::branchTerm(const QString &code) { return term(deal::PROVOZ, 
 QString DealFilter::sellerTerm(const QString &seller) { return term(deal::PRODEJCE, seller); }
 QString DealFilter::dateTerm(const QString &from, const QString &to)
 {
-    return cond(deal::DATUM, ">", quoted(from)) + QStringLiteral(" and ") + cond(deal::DATUM, "<", quoted(to));
+    return cond(deal::DATUM, ">", filterLiteral(from)) + QStringLiteral(" and ") + cond(deal::DATUM, "<", filterLiteral(to));
 }
 
 QString DealFilter::codeOf(Adm c)
@@ -205,12 +198,12 @@ void DealFilter::admHandler(Adm choice, bool selected)
     }
 }
 
-void DealFilter::Zobrazitve1Click() { menuAdm(Adm::All, kCaptionAll); }
-void DealFilter::koda1Click() { menuAdm(Adm::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
-void DealFilter::VW1Click() { menuAdm(Adm::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
-void DealFilter::VWUitkov1Click() { menuAdm(Adm::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
-void DealFilter::Ojet1Click() { menuAdm(Adm::Ojete, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté")); }
-void DealFilter::Uzamen1Click() { menuAdm(Adm::Zamcene, QStringLiteral(" Filtry -  Aktivní filtr: Uzamčené")); }
+void DealFilter::showAllBranches() { menuAdm(Adm::All, kCaptionAll); }
+void DealFilter::showSkodaBranch() { menuAdm(Adm::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
+void DealFilter::showVwBranch() { menuAdm(Adm::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
+void DealFilter::showVwCommercialBranch() { menuAdm(Adm::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
+void DealFilter::showUsedCarBranch() { menuAdm(Adm::Ojete, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté")); }
+void DealFilter::showLockedDeals() { menuAdm(Adm::Zamcene, QStringLiteral(" Filtry -  Aktivní filtr: Uzamčené")); }
 
 void DealFilter::supportChoice(const QString &support, const QString &caption)
 {
@@ -238,11 +231,11 @@ void DealFilter::supportChoice(const QString &support, const QString &caption)
     }
 }
 
-void DealFilter::Jidolchpodpor1Click() { supportChoice(kSupportReceived, QStringLiteral(" Filtry -  Již došlé podpory")); }
-void DealFilter::Jetnedolchpodpor1Click() { supportChoice(kSupportPending, QStringLiteral(" Filtry -  Ještě nedošlé podpory")); }
-void DealFilter::stendolchpodpor1Click() { supportChoice(kSupportPartial, QStringLiteral(" Filtry -  Částečně došlé podpory")); }
+void DealFilter::showReceivedSupport() { supportChoice(kSupportReceived, QStringLiteral(" Filtry -  Již došlé podpory")); }
+void DealFilter::showPendingSupport() { supportChoice(kSupportPending, QStringLiteral(" Filtry -  Ještě nedošlé podpory")); }
+void DealFilter::showPartlyReceivedSupport() { supportChoice(kSupportPartial, QStringLiteral(" Filtry -  Částečně došlé podpory")); }
 
-void DealFilter::Jidolchpodporbezojetchvozabezuzamenchobchod1Click()
+void DealFilter::showReceivedSupportNewUnlocked()
 {
     state.seller = kAllSellers;
     state.model = kAllModels;
@@ -258,7 +251,7 @@ void DealFilter::Jidolchpodporbezojetchvozabezuzamenchobchod1Click()
     }
 }
 
-void DealFilter::EditUserSelect()
+void DealFilter::sellerPicked()
 {
     state.customer = kAllCustomers;
     if (!state.sellerSelected()) {
@@ -282,7 +275,7 @@ void DealFilter::EditUserSelect()
     }
 }
 
-void DealFilter::Edit_ModelSelect()
+void DealFilter::modelPicked()
 {
     state.customer = kAllCustomers;
     if (!state.modelSelected()) {
@@ -307,7 +300,7 @@ void DealFilter::Edit_ModelSelect()
     }
 }
 
-void DealFilter::Edit_odberSelect()
+void DealFilter::customerPicked()
 {
     if (state.customer == kAllCustomers)
         noFilter();
@@ -315,7 +308,7 @@ void DealFilter::Edit_odberSelect()
         customerOrCompany(term(deal::ODBERATEL, state.customer), false);
 }
 
-void DealFilter::Edit_lsSelect()
+void DealFilter::leasingCompanyPicked()
 {
     if (state.company == kAllCompanies)
         noFilter();
@@ -352,14 +345,14 @@ void DealFilter::customerOrCompany(const QString &x, bool honourBoxOj)
     }
 }
 
-void DealFilter::box_ojClick()
+void DealFilter::usedCarsOptionToggled()
 {
     if (state.boxOj)
         state.boxZam = false;
     notify();
 }
 
-void DealFilter::box_zamClick()
+void DealFilter::lockedOptionToggled()
 {
     if (state.boxZam)
         state.boxOj = false;
@@ -410,10 +403,10 @@ void DealFilter::usrHandler(Usr choice, bool selected)
         apply({branchTerm(state.S), seller, dateTerm(state.from, state.to)});
 }
 
-void DealFilter::Zobrazovatve1Click() { menuUsr(Usr::All, kCaptionAll); }
-void DealFilter::koda2Click() { menuUsr(Usr::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
-void DealFilter::VW2Click() { menuUsr(Usr::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
-void DealFilter::VWuitkov2Click() { menuUsr(Usr::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
+void DealFilter::showAllOwn() { menuUsr(Usr::All, kCaptionAll); }
+void DealFilter::showOwnSkoda() { menuUsr(Usr::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
+void DealFilter::showOwnVw() { menuUsr(Usr::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
+void DealFilter::showOwnVwCommercial() { menuUsr(Usr::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
 
 void DealFilter::salesmanPick(const QString &picked, const QString &allEntry, const QString &x)
 {
@@ -428,19 +421,19 @@ void DealFilter::salesmanPick(const QString &picked, const QString &allEntry, co
     }
 }
 
-void DealFilter::Edit_Model1Select()
+void DealFilter::ownModelPicked()
 {
     state.customer1 = kAllCustomers;
     salesmanPick(state.model1, kAllModels, term(deal::MODELRADA, state.model1));
 }
 
-void DealFilter::Edit_odber1Select()
+void DealFilter::ownCustomerPicked()
 {
     state.model1 = kAllModels;
     salesmanPick(state.customer1, kAllCustomers, term(deal::ODBERATEL, state.customer1));
 }
 
-void DealFilter::Edit_ls1Select()
+void DealFilter::ownLeasingCompanyPicked()
 {
     state.model1 = kAllModels;
     state.customer1 = kAllCustomers;
@@ -457,7 +450,7 @@ void DealFilter::selectAllAnew(bool administrator)
 
 // --- planner lists --------------------------------------------------------------
 
-void OfficeFilter::edit_drzSelect()
+void OfficeFilter::holderPicked()
 {
     if (holder == QStringLiteral("Zobrazit všechny držitele")) {
         recipient = QStringLiteral("Zobrazit všechny příjemce");
@@ -468,14 +461,14 @@ void OfficeFilter::edit_drzSelect()
     office_.setFiltered(true);
 }
 
-void OfficeFilter::edit_prijSelect()
+void OfficeFilter::recipientPicked()
 {
     if (recipient == QStringLiteral("Zobrazit všechny příjemce")) {
         holder = QStringLiteral("Zobrazit všechny držitele");
         office_.setFiltered(false);
         return;
     }
-    office_.setFilter(office::Klient.str().toLower() + QStringLiteral(" = ") + quoted(recipient));
+    office_.setFilter(office::Klient.str().toLower() + QStringLiteral(" = ") + filterLiteral(recipient));
     office_.setFiltered(true);
 }
 

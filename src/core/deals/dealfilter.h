@@ -64,31 +64,31 @@ public:
     void selectAdm(FilterPanels::Adm choice);
     void selectUsr(FilterPanels::Usr choice);
     // Menu items: unselect, then select, so that the handler always runs; then the caption.
-    void Zobrazitve1Click();
-    void koda1Click();
-    void VW1Click();
-    void VWUitkov1Click();
-    void Ojet1Click();
-    void Uzamen1Click();
-    void Jidolchpodpor1Click();
-    void Jetnedolchpodpor1Click();
-    void stendolchpodpor1Click();
-    void Jidolchpodporbezojetchvozabezuzamenchobchod1Click();
-    void Zobrazovatve1Click();
-    void koda2Click();
-    void VW2Click();
-    void VWuitkov2Click();
+    void showAllBranches();
+    void showSkodaBranch();
+    void showVwBranch();
+    void showVwCommercialBranch();
+    void showUsedCarBranch();
+    void showLockedDeals();
+    void showReceivedSupport();
+    void showPendingSupport();
+    void showPartlyReceivedSupport();
+    void showReceivedSupportNewUnlocked();
+    void showAllOwn();
+    void showOwnSkoda();
+    void showOwnVw();
+    void showOwnVwCommercial();
     // Pick lists (the new text is already in the state).
-    void EditUserSelect();
-    void Edit_ModelSelect();
-    void Edit_odberSelect();
-    void Edit_lsSelect();
-    void Edit_Model1Select();
-    void Edit_odber1Select();
-    void Edit_ls1Select();
+    void sellerPicked();
+    void modelPicked();
+    void customerPicked();
+    void leasingCompanyPicked();
+    void ownModelPicked();
+    void ownCustomerPicked();
+    void ownLeasingCompanyPicked();
     // Options: the state holds the new value.
-    void box_ojClick();
-    void box_zamClick();
+    void usedCarsOptionToggled();
+    void lockedOptionToggled();
     // After a deletion: "Vše" of the user's panel anew, with its caption.
     void selectAllAnew(bool administrator);
 
@@ -128,8 +128,8 @@ public:
     explicit OfficeFilter(ClientDataset &office) : office_(office) {}
     QString holder = QStringLiteral("Zobrazit všechny držitele");
     QString recipient = QStringLiteral("Zobrazit všechny příjemce");
-    void edit_drzSelect();
-    void edit_prijSelect();
+    void holderPicked();
+    void recipientPicked();
 
 private:
     ClientDataset &office_;

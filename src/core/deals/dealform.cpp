@@ -1,4 +1,5 @@
 #include "deals/dealform.h"
+#include "deals/lifecycle.h"
 
 namespace qor {
 
@@ -111,10 +112,9 @@ std::optional<QString> missingRequiredField(const DealRecord &rec)
 
 QString lastChangeLine(const ClientDataset &deals)
 {
-    if (!deals.isActive() || deals.text(deals.field(QStringLiteral("POMOC1"))).isEmpty())
+    if (!deals.isActive() || deals.text(deal::POMOC1).isEmpty())
         return {};
-    return QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(deals.field(QStringLiteral("POMOC1")))
-           + QStringLiteral(" - dne: ") + deals.text(deals.field(QStringLiteral("DATUM1")));
+    return lastChangeText(deals);
 }
 
 DealEditor::DealEditor(Session &session, Messages &messages, Cursor *cursor)

@@ -80,19 +80,22 @@ void DealLifecycle::install()
     hooks_.push_back(archive.afterDelete.connect([this] { writeArchive(); }));
 }
 
-QString DealLifecycle::lastChangeText() const
+QString lastChangeText(const ClientDataset &deals)
 {
-    ClientDataset &deals = session_.deals();
     if (!deals.isActive())
         return {};
     return QStringLiteral("Naposledy změněno uživatelem: ") + deals.text(deal::POMOC1) + QStringLiteral(" - dne: ")
            + deals.text(deal::DATUM1);
 }
 
-QString DealLifecycle::countText() const
+QString dealCountText(const ClientDataset &deals)
 {
-    return QStringLiteral("Počet záznamů QOR: %1").arg(session_.deals().isActive() ? session_.deals().recordCount() : 0);
+    return QStringLiteral("Počet záznamů QOR: %1").arg(deals.isActive() ? deals.recordCount() : 0);
 }
+
+QString DealLifecycle::lastChangeText() const { return qor::lastChangeText(session_.deals()); }
+
+QString DealLifecycle::countText() const { return dealCountText(session_.deals()); }
 
 void DealLifecycle::Table1BeforeInsert()
 {
@@ -151,7 +154,7 @@ void DealLifecycle::Table1BeforeDelete()
     const ClientDataset::Bookmark chosen = deals.bookmark();
     deals.setFiltered(false);
     deals.first();
-    deals.setFilter(deal::CISFAKADP.str() + QStringLiteral(" = '") + filterQuote(vin_) + QLatin1Char('\''));
+    deals.setFilter(deal::CISFAKADP.str() + QStringLiteral(" = ") + filterLiteral(vin_));
     deals.setFiltered(true);
     if (!deals.gotoBookmark(chosen)) {
         // The chosen deal is not in the narrowed list: show it alone rather than delete another.

@@ -41,6 +41,11 @@ inline const QString kServerAway = QStringLiteral(
 // crowns with halves to the even number.
 QString ZapisRozdilPodpor(std::optional<double> podporados, std::optional<double> podora);
 
+// "Naposledy změněno uživatelem: <POMOC1> - dne: <DATUM1>" of the current deal; empty when the list is closed.
+QString lastChangeText(const ClientDataset &deals);
+// "Počet záznamů QOR: <n>" of the listed deals.
+QString dealCountText(const ClientDataset &deals);
+
 class DealLifecycle {
 public:
     DealLifecycle(Session &session, DealFilter &filter, Totals &totals, Messages &messages, Clock &clock,

@@ -127,7 +127,7 @@ void Totals::PodporaNaCesteRoz()
         changed();
 }
 
-void Totals::SpeedButton3Click()
+void Totals::sumExpected()
 {
     BusyCursor busy(cursor_);
     PodporaTotalPredpoklad();
@@ -136,7 +136,7 @@ void Totals::SpeedButton3Click()
     CelkemTotalPredpoklad();
 }
 
-void Totals::SpeedButton6Click()
+void Totals::sumActual()
 {
     BusyCursor busy(cursor_);
     PodporaDoslaTotal();
@@ -149,8 +149,8 @@ void Totals::SpeedButton6Click()
 
 void Totals::PrepocitejSoucty()
 {
-    SpeedButton3Click();
-    SpeedButton6Click();
+    sumExpected();
+    sumActual();
 }
 
 } // namespace qor

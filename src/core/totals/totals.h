@@ -50,8 +50,8 @@ public:
     void PodporaNaCeste();
     void PodporaNaCesteRoz();
     // The expected and the actual step, and both.
-    void SpeedButton3Click();
-    void SpeedButton6Click();
+    void sumExpected();
+    void sumActual();
     void PrepocitejSoucty();
 
     // A value of the totals record (0 when there is none yet).
