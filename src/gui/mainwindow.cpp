@@ -5,6 +5,7 @@
 #include "deals/lookup.h"
 #include "editgrid.h"
 #include "enterkey.h"
+#include "filterpanel.h"
 #include "sidebar.h"
 #include "yeardialog.h"
 
@@ -316,8 +317,8 @@ void MainWindow::buildOfficePage(QWidget *page)
     auto *list = new QWidget(officePages_);
     auto *lv = new QVBoxLayout(list);
     auto *top = new QHBoxLayout;
-    editDrz_ = filterList(QStringLiteral("edit_drz"), 35, list);
-    editPrij_ = filterList(QStringLiteral("edit_prij"), 35, list);
+    editDrz_ = DealFilterPanel::filterList(QStringLiteral("edit_drz"), 35, list);
+    editPrij_ = DealFilterPanel::filterList(QStringLiteral("edit_prij"), 35, list);
     // This page has room: the all-entries show whole.
     editDrz_->setMinimumContentsLength(25);
     editPrij_->setMinimumContentsLength(25);
@@ -462,13 +463,7 @@ void MainWindow::fillPickLists()
     const QStringList models = session_.pickList(Session::Rady, rady::MODELRADA, texts::kAllModels);
     const QStringList customers = session_.pickList(Session::Odber, odber::ODBERATEL, texts::kAllCustomers);
     const QStringList companies = session_.pickList(Session::Ls, ls::LS, texts::kAllCompanies);
-    fill(editUser_, sellers);
-    fill(editModel_, models);
-    fill(editModel1_, models);
-    fill(editOdber_, customers);
-    fill(editOdber1_, customers);
-    fill(editLs_, companies);
-    fill(editLs1_, companies);
+    filterPanel_->fillLists(sellers, models, customers, companies);
     fill(editPrij_, session_.pickList(Session::Prij, office::Klient, texts::kAllRecipients));
     fill(editDrz_, session_.pickList(Session::Drz, office::Zakaznik, texts::kAllHolders));
 }
@@ -563,16 +558,17 @@ void MainWindow::NastavPrava()
         deals.setFiltered(true);
     }
     if (!r.sellerList.isEmpty()) {
-        const int i = editUser_->findText(r.sellerList);
+        QComboBox *sellers = filterPanel_->sellerList();
+        const int i = sellers->findText(r.sellerList);
         if (i >= 0)
-            editUser_->setCurrentIndex(i);
+            sellers->setCurrentIndex(i);
         else
-            editUser_->setEditText(r.sellerList);
+            sellers->setEditText(r.sellerList);
     }
     grpAdmin_->setVisible(r.adminPrint);
     grpUsr_->setVisible(r.userPrint);
-    groupBox6_->setVisible(r.adminFilter);
-    groupBox4_->setVisible(r.userFilter);
+    filterPanel_->adminPanel()->setVisible(r.adminFilter);
+    filterPanel_->salesmanPanel()->setVisible(r.userFilter);
     itemUsers_->setVisible(r.userEditItem);
     itemSettings_->setVisible(r.settingsItem);
 }
@@ -586,7 +582,7 @@ void MainWindow::blockManager()
     grpAdmin_->setEnabled(false);
     grpUsr_->setEnabled(false);
     grpOffice_->setEnabled(false);
-    groupBox6_->setEnabled(false);
+    filterPanel_->adminPanel()->setEnabled(false);
     sortStrip_->setEnabled(false);
     platform_.messages.show(texts::kBlockedManager);
     session_.writeBackDeals();

@@ -34,6 +34,8 @@ namespace qor {
 
 class DatasetModel;
 class DateRangeDialog;
+class DealFilterPanel;
+class TotalsBox;
 class SideBar;
 class SideGroup;
 
@@ -99,10 +101,8 @@ private:
     QTabWidget *pages_ = nullptr, *officePages_ = nullptr;
     QTableView *gridusr_ = nullptr, *grZak_ = nullptr;
     DatasetModel *dealModel_ = nullptr, *officeModel_ = nullptr;
-    QGroupBox *groupBox6_ = nullptr, *groupBox4_ = nullptr, *totalsBox_ = nullptr;
     QWidget *sortStrip_ = nullptr;
-    QComboBox *editUser_ = nullptr, *editModel_ = nullptr, *editModel1_ = nullptr, *editOdber_ = nullptr,
-              *editOdber1_ = nullptr, *editLs_ = nullptr, *editLs1_ = nullptr, *editPrij_ = nullptr, *editDrz_ = nullptr;
+    QComboBox *editPrij_ = nullptr, *editDrz_ = nullptr;
     std::vector<QRadioButton *> dealSort_, officeSort_;
     QCheckBox *boxUpEoff1_ = nullptr;
     QLabel *pane_[4] = {};
@@ -146,6 +146,8 @@ public:
     // Shows the date dialog and takes its range into the filter state (tests replace it).
     std::function<void()> showDateDialog;
     DateRangeDialog *dateDialog() const { return dateDialog_; }
+    DealFilterPanel *filterPanel() const { return filterPanel_; }
+    TotalsBox *totalsBox() const { return totalsBox_; }
 
 private:
     std::unique_ptr<DealFilter> filter_;
@@ -153,20 +155,12 @@ private:
     std::unique_ptr<DealLifecycle> life_;
     std::unique_ptr<OfficeFilter> officeFilter_;
     DateRangeDialog *dateDialog_ = nullptr;
-    QCheckBox *boxDat_ = nullptr, *boxOj_ = nullptr, *boxZam_ = nullptr, *boxDat1_ = nullptr;
-    QRadioButton *grafYes_ = nullptr, *grafNo_ = nullptr;
-    QLabel *naCesteLabel_ = nullptr;
-    std::vector<std::pair<const char *, QLabel *>> totalLabels_;
-    QStackedWidget *totalsStack_ = nullptr;
-    bool syncingFilters_ = false;
+    DealFilterPanel *filterPanel_ = nullptr;
+    TotalsBox *totalsBox_ = nullptr;
     void buildFilterStrip(QWidget *strip, QHBoxLayout *row);
     void setupDealParts();
-    void syncFilterWidgets();
-    void showTotals();
     void initFiltersAfterLogin();
     void connectOfficeLists();
-    // A pick list of the filter panels: long names do not widen the window.
-    static QComboBox *filterList(const QString &name, int rows, QWidget *parent);
 
 
     // --- deal list: grid, navigation, search, column sets (mainwindow_deals.cpp) ---

@@ -3,6 +3,7 @@
 #include "app/password.h"
 #include "gui/mainwindow.h"
 #include "gui/sidebar.h"
+#include "gui/totalsbox.h"
 #include "platform/scripted.h"
 #include "appharness.h"
 #include "schema.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -448,6 +450,17 @@ private slots:
         h.w<QAction>("Ojet1")->trigger();
         QVERIFY(!h.w<QCheckBox>("box_oj")->isChecked());
         QCOMPARE(h.w<QGroupBox>("GroupBox6")->title(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté"));
+        // "Zobrazit nastavení grafů": Ano covers the totals with the graph panel after its hint, Ne shows them again.
+        TotalsBox *totals = h.window->totalsBox();
+        QCOMPARE(totals->currentWidget()->objectName(), QStringLiteral("totals"));
+        const qsizetype told = h.messages.shown.size();
+        h.w<QRadioButton>("RzRadioButton2")->click();
+        QCOMPARE(totals->currentWidget()->objectName(), QStringLiteral("grafPanel"));
+        QCOMPARE(h.messages.shown.size(), told + 1);
+        QVERIFY(h.messages.shown.last().text.startsWith(QStringLiteral("Nyní vyberte ve filtrech prodejce")));
+        h.w<QRadioButton>("RzRadioButton3")->click();
+        QCOMPARE(totals->currentWidget()->objectName(), QStringLiteral("totals"));
+        QCOMPARE(h.messages.shown.size(), told + 1);
     }
 
     // The session outlives the window: once the window is gone, moving in the

@@ -1,0 +1,303 @@
+#include "gui/filterpanel.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qor {
+
+namespace {
+
+constexpr int kMargin = 4, kSpacing = 4;
+
+// A drop-down button whose arrow does not cover the end of its caption.
+class MenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override
+    {
+        QSize s = QToolButton::sizeHint();
+        s.rwidth() += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this);
+        return s;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The width a drop-down list needs to show the text whole, in its own font and style.
+int comboWidthFor(const QComboBox *c, const QString &text)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    const QSize content(c->fontMetrics().horizontalAdvance(text), c->fontMetrics().height());
+    return c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, c).width();
+}
+
+QCheckBox *option(const QString &name, const QString &text, const QString &hint, QWidget *parent)
+{
+    auto *b = new QCheckBox(text, parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    return b;
+}
+
+QToolButton *menuButton(const QString &name, QWidget *parent)
+{
+    auto *b = new MenuButton(parent);
+    b->setObjectName(name);
+    b->setText(QStringLiteral("Filtrování obchodů"));
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setMenu(new QMenu(b));
+    return b;
+}
+
+template <typename Slot> QAction *item(QMenu *m, const QString &name, const QString &text, const QString &hint, Slot slot)
+{
+    QAction *a = m->addAction(text, slot);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    m->setToolTipsVisible(true);
+    return a;
+}
+
+} // namespace
+
+DealFilterPanel::DealFilterPanel(DealFilter &filter, QWidget *parent) : QWidget(parent), filter_(filter)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    buildAdminPanel();
+    buildSalesmanPanel();
+    row->addWidget(adminPanel_, 1);
+    row->addWidget(salesmanPanel_, 1);
+    connectControls();
+}
+
+QComboBox *DealFilterPanel::filterList(const QString &name, int rows, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setMaxVisibleItems(rows);
+    c->setMinimumWidth(90);
+    // Long names must not widen the window; the drop-down shows them whole.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
+    c->view()->setMinimumWidth(260);
+    return c;
+}
+
+void DealFilterPanel::buildAdminPanel()
+{
+    const QString combine = QStringLiteral("\n(lze kombinovat pouze s provozovnami a datumem)");
+    // Administrator's panel.
+    adminPanel_ = new QGroupBox(filtertexts::kCaptionAll, this);
+    adminPanel_->setObjectName(QStringLiteral("GroupBox6"));
+    auto *h6 = new QHBoxLayout(adminPanel_);
+    h6->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    h6->setSpacing(kSpacing);
+    auto *left6 = new QVBoxLayout;
+    auto *right6 = new QVBoxLayout;
+    left6->setSpacing(2);
+    right6->setSpacing(1);
+    h6->addLayout(left6);
+    h6->addLayout(right6, 1);
+    QToolButton *admMenu = menuButton(QStringLiteral("filtrMenuAdm"), adminPanel_);
+    QMenu *m = admMenu->menu();
+    DealFilter *f = &filter_;
+    QAction *all = item(m, QStringLiteral("Zobrazitve1"), QStringLiteral("Zobrazit vše"),
+                        QStringLiteral("Výběr provozovny, se kterou budete pracovat"), [f] { f->showAllBranches(); });
+    m->setDefaultAction(all);
+    m->addSeparator();
+    item(m, QStringLiteral("koda1"), QStringLiteral("Škoda"), QStringLiteral("Zobrazí pouze provoz Škoda"), [f] { f->showSkodaBranch(); });
+    item(m, QStringLiteral("VW1"), QStringLiteral("VW"), QStringLiteral("Zobrazí pouze provoz VW"), [f] { f->showVwBranch(); });
+    item(m, QStringLiteral("VWUitkov1"), QStringLiteral("VW Užitkové"), QStringLiteral("Zobrazí pouze provoz VW užitkové"), [f] { f->showVwCommercialBranch(); });
+    m->addSeparator();
+    item(m, QStringLiteral("Ojet1"), QStringLiteral("Ojeté"), QStringLiteral("Zobrazí pouze provoz ojeté vozy"), [f] { f->showUsedCarBranch(); });
+    item(m, QStringLiteral("Uzamen1"), QStringLiteral("Uzamčené"), QStringLiteral("Zobrazí pouze uzamčené obchody"), [f] { f->showLockedDeals(); });
+    m->addSeparator();
+    item(m, QStringLiteral("Jidolchpodpor1"), QStringLiteral("Již došlých podpor"), {}, [f] { f->showReceivedSupport(); });
+    item(m, QStringLiteral("Jetnedolchpodpor1"), QStringLiteral("Ještě nedošlých podpor"), {}, [f] { f->showPendingSupport(); });
+    item(m, QStringLiteral("stendolchpodpor1"), QStringLiteral("Částečně došlých podpor"), {}, [f] { f->showPartlyReceivedSupport(); });
+    m->addSeparator();
+    item(m, QStringLiteral("Jidolchpodporbezojetchvozabezuzamenchobchod1"),
+         QStringLiteral("Již došlých podpor, bez ojetých vozů a bez uzamčených obchodů"), {},
+         [f] { f->showReceivedSupportNewUnlocked(); });
+    left6->addWidget(admMenu, 0, Qt::AlignLeft);
+    boxDat_ = option(QStringLiteral("boxDat"), QStringLiteral("Filtrovat datum (provozovna, doš. pod., prodejce)"),
+                     QStringLiteral("S kombinací provozovna, došlé podpory nebo prodejce zobrazí pouze záznamy odpovídající datumu"), adminPanel_);
+    boxOj_ = option(QStringLiteral("box_oj"), QStringLiteral("Nezobrazovat ojeté vozidla"),
+                    QStringLiteral("Nebude v seznamu zobrazovat ojeté vozidla") + combine, adminPanel_);
+    boxZam_ = option(QStringLiteral("box_zam"), QStringLiteral("Nezobrazovat uzamčené obchody"),
+                     QStringLiteral("Nebude v seznamu zobrazovat uzamčené obchody") + combine, adminPanel_);
+    left6->addWidget(boxDat_);
+    left6->addWidget(boxOj_);
+    left6->addWidget(boxZam_);
+    auto *graf = new QGroupBox(QStringLiteral(" Zobrazit nastavení grafů "), adminPanel_);
+    auto *gl = new QHBoxLayout(graf);
+    grafYes_ = new QRadioButton(QStringLiteral("Ano"), graf);
+    grafYes_->setObjectName(QStringLiteral("RzRadioButton2"));
+    grafNo_ = new QRadioButton(QStringLiteral("Ne"), graf);
+    grafNo_->setObjectName(QStringLiteral("RzRadioButton3"));
+    grafNo_->setChecked(true);
+    gl->addWidget(grafYes_);
+    gl->addWidget(grafNo_);
+    left6->addWidget(graf);
+    left6->addStretch(1);
+    const struct {
+        QComboBox **box;
+        const char *name, *label;
+        int rows;
+        const QString &all;
+    } adminLists[] = {{&editUser_, "EditUser", "Pouze prodejce", 30, filtertexts::kAllSellers},
+                      {&editModel_, "Edit_Model", "Pouze modelové řady", 30, filtertexts::kAllModels},
+                      {&editOdber_, "Edit_odber", "Pouze odběratele", 35, filtertexts::kAllCustomers},
+                      {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30, filtertexts::kAllCompanies}};
+    for (const auto &l : adminLists) {
+        right6->addWidget(new QLabel(QString::fromUtf8(l.label), adminPanel_));
+        *l.box = filterList(QLatin1String(l.name), l.rows, adminPanel_);
+        // The all-entry, the choice at start, shows whole; longer names may be cut.
+        (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
+        right6->addWidget(*l.box);
+    }
+    right6->addStretch(1);
+
+}
+
+void DealFilterPanel::buildSalesmanPanel()
+{
+    DealFilter *f = &filter_;
+    // Salesman's panel.
+    salesmanPanel_ = new QGroupBox(filtertexts::kCaptionAll, this);
+    salesmanPanel_->setObjectName(QStringLiteral("GroupBox4"));
+    auto *h4 = new QHBoxLayout(salesmanPanel_);
+    h4->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    h4->setSpacing(kSpacing);
+    auto *left4 = new QVBoxLayout;
+    auto *right4 = new QVBoxLayout;
+    right4->setSpacing(1);
+    h4->addLayout(left4);
+    h4->addLayout(right4, 1);
+    QToolButton *usrMenu = menuButton(QStringLiteral("filtrMenuUsr"), salesmanPanel_);
+    QMenu *mu = usrMenu->menu();
+    mu->setDefaultAction(item(mu, QStringLiteral("Zobrazovatve1"), QStringLiteral("Zobrazovat vše"), {}, [f] { f->showAllOwn(); }));
+    mu->addSeparator();
+    item(mu, QStringLiteral("koda2"), QStringLiteral("Škoda"), {}, [f] { f->showOwnSkoda(); });
+    item(mu, QStringLiteral("VW2"), QStringLiteral("VW"), {}, [f] { f->showOwnVw(); });
+    item(mu, QStringLiteral("VWuitkov2"), QStringLiteral("VW užitkové"), {}, [f] { f->showOwnVwCommercial(); });
+    left4->addWidget(usrMenu, 0, Qt::AlignLeft);
+    boxDat1_ = option(QStringLiteral("BoxDat1"), QStringLiteral("Filtrovat i datum (Provozovna - Model)"),
+                      QStringLiteral("S kombinací provozovna nebo model zobrazí pouze záznamy odpovídající datumu"), salesmanPanel_);
+    left4->addWidget(boxDat1_);
+    left4->addStretch(1);
+    const struct {
+        QComboBox **box;
+        const char *name, *label;
+        const QString &all;
+    } userLists[] = {{&editModel1_, "Edit_Model1", "Podle modelové řady", filtertexts::kAllModels},
+                     {&editOdber1_, "Edit_odber1", "Podle odběratele", filtertexts::kAllCustomers},
+                     {&editLs1_, "Edit_ls1", "Pouze leasingové společnosti", filtertexts::kAllCompanies}};
+    for (const auto &l : userLists) {
+        right4->addWidget(new QLabel(QString::fromUtf8(l.label), salesmanPanel_));
+        *l.box = filterList(QLatin1String(l.name), 30, salesmanPanel_);
+        (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
+        right4->addWidget(*l.box);
+    }
+    right4->addStretch(1);
+
+}
+
+void DealFilterPanel::connectControls()
+{
+    // Controls into the panel state, then the handler of the choice.
+    auto picked = [this](QComboBox *box, QString FilterPanels::*field, void (DealFilter::*handler)()) {
+        connect(box, &QComboBox::activated, this, [this, box, field, handler] {
+            if (syncing_)
+                return;
+            filter_.state.*field = box->currentText();
+            (filter_.*handler)();
+        });
+    };
+    picked(editUser_, &FilterPanels::seller, &DealFilter::sellerPicked);
+    picked(editModel_, &FilterPanels::model, &DealFilter::modelPicked);
+    picked(editOdber_, &FilterPanels::customer, &DealFilter::customerPicked);
+    picked(editLs_, &FilterPanels::company, &DealFilter::leasingCompanyPicked);
+    picked(editModel1_, &FilterPanels::model1, &DealFilter::ownModelPicked);
+    picked(editOdber1_, &FilterPanels::customer1, &DealFilter::ownCustomerPicked);
+    picked(editLs1_, &FilterPanels::company1, &DealFilter::ownLeasingCompanyPicked);
+    auto ticked = [this](QCheckBox *box, bool FilterPanels::*field, void (DealFilter::*handler)()) {
+        connect(box, &QCheckBox::clicked, this, [this, box, field, handler] {
+            if (syncing_)
+                return;
+            filter_.state.*field = box->isChecked();
+            if (handler)
+                (filter_.*handler)();
+        });
+    };
+    ticked(boxOj_, &FilterPanels::boxOj, &DealFilter::usedCarsOptionToggled);
+    ticked(boxZam_, &FilterPanels::boxZam, &DealFilter::lockedOptionToggled);
+    ticked(boxDat_, &FilterPanels::boxDat, nullptr);
+    ticked(boxDat1_, &FilterPanels::boxDat1, nullptr);
+    connect(grafYes_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            emit graphChosen(true);
+    });
+    connect(grafNo_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            emit graphChosen(false);
+    });
+}
+
+void DealFilterPanel::fillLists(const QStringList &sellers, const QStringList &models, const QStringList &customers,
+                                const QStringList &companies)
+{
+    auto fill = [](QComboBox *box, const QStringList &items) {
+        box->clear();
+        box->addItems(items);
+    };
+    fill(editUser_, sellers);
+    fill(editModel_, models);
+    fill(editModel1_, models);
+    fill(editOdber_, customers);
+    fill(editOdber1_, customers);
+    fill(editLs_, companies);
+    fill(editLs1_, companies);
+}
+
+void DealFilterPanel::sync()
+{
+    syncing_ = true;
+    const FilterPanels &s = filter_.state;
+    auto text = [](QComboBox *box, const QString &t) {
+        const int i = box->findText(t);
+        if (i >= 0)
+            box->setCurrentIndex(i);
+    };
+    text(editUser_, s.seller);
+    text(editModel_, s.model);
+    text(editOdber_, s.customer);
+    text(editLs_, s.company);
+    text(editModel1_, s.model1);
+    text(editOdber1_, s.customer1);
+    text(editLs1_, s.company1);
+    boxDat_->setChecked(s.boxDat);
+    boxOj_->setChecked(s.boxOj);
+    boxZam_->setChecked(s.boxZam);
+    boxOj_->setEnabled(s.boxOjEnabled);
+    boxZam_->setEnabled(s.boxZamEnabled);
+    boxDat1_->setChecked(s.boxDat1);
+    adminPanel_->setTitle(s.captionAdm);
+    salesmanPanel_->setTitle(s.captionUsr);
+    syncing_ = false;
+}
+
+} // namespace qor

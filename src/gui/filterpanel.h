@@ -1,0 +1,51 @@
+#pragma once
+// The filter panels of the deal list page: the administrator's (GroupBox6)
+// and the salesman's (GroupBox4). Each control writes its choice into the
+// filter state and runs the filter's handler; sync() shows the state.
+
+#include "deals/dealfilter.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QRadioButton;
+
+namespace qor {
+
+class DealFilterPanel : public QWidget {
+    Q_OBJECT
+public:
+    DealFilterPanel(DealFilter &filter, QWidget *parent = nullptr);
+
+    // A pick list of the filter panels: long names do not widen the window.
+    static QComboBox *filterList(const QString &name, int rows, QWidget *parent);
+
+    // Shows the filter state: choices of the lists, options, captions.
+    void sync();
+    // The lists' entries, each list's all-entry first.
+    void fillLists(const QStringList &sellers, const QStringList &models, const QStringList &customers,
+                   const QStringList &companies);
+    QGroupBox *adminPanel() const { return adminPanel_; }
+    QGroupBox *salesmanPanel() const { return salesmanPanel_; }
+    QComboBox *sellerList() const { return editUser_; }
+
+signals:
+    // "Zobrazit nastavení grafů": Ano (true) or Ne.
+    void graphChosen(bool on);
+
+private:
+    DealFilter &filter_;
+    QGroupBox *adminPanel_ = nullptr, *salesmanPanel_ = nullptr;
+    QComboBox *editUser_ = nullptr, *editModel_ = nullptr, *editModel1_ = nullptr, *editOdber_ = nullptr,
+              *editOdber1_ = nullptr, *editLs_ = nullptr, *editLs1_ = nullptr;
+    QCheckBox *boxDat_ = nullptr, *boxOj_ = nullptr, *boxZam_ = nullptr, *boxDat1_ = nullptr;
+    QRadioButton *grafYes_ = nullptr, *grafNo_ = nullptr;
+    bool syncing_ = false;
+    void buildAdminPanel();
+    void buildSalesmanPanel();
+    void connectControls();
+};
+
+} // namespace qor

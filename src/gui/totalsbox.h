@@ -1,0 +1,30 @@
+#pragma once
+// The totals box of the deal list page: the expected and the actual sums of
+// the listed deals, with the graph panel able to cover it.
+
+#include "totals/totals.h"
+
+#include <QStackedWidget>
+#include <utility>
+#include <vector>
+
+class QLabel;
+
+namespace qor {
+
+class TotalsBox : public QStackedWidget {
+    Q_OBJECT
+public:
+    TotalsBox(Totals &totals, QWidget *parent = nullptr);
+    // Shows the values of the totals record.
+    void refresh();
+    // The graph panel in place of the sums, or the sums again.
+    void showGraphPanel(bool on);
+
+private:
+    Totals &totals_;
+    QLabel *naCeste_ = nullptr;
+    std::vector<std::pair<const char *, QLabel *>> values_;
+};
+
+} // namespace qor
