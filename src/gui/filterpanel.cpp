@@ -69,7 +69,43 @@ template <typename Slot> QAction *item(QMenu *m, const QString &name, const QStr
     return a;
 }
 
+// A panel: a group box with the menu and options on the left and the lists on the right.
+QGroupBox *panelFrame(const char *name, QWidget *parent, QVBoxLayout **left, QVBoxLayout **right)
+{
+    auto *panel = new QGroupBox(filtertexts::kCaptionAll, parent);
+    panel->setObjectName(QLatin1String(name));
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    h->setSpacing(kSpacing);
+    *left = new QVBoxLayout;
+    *right = new QVBoxLayout;
+    (*right)->setSpacing(1);
+    h->addLayout(*left);
+    h->addLayout(*right, 1);
+    return panel;
+}
+
 } // namespace
+
+// A list of a panel: its label, its name and its all-entry, which shows whole
+// (the choice at start); longer names may be cut.
+struct DealFilterPanel::ListSpec {
+    QComboBox **box;
+    const char *name, *label;
+    int rows;
+    const QString &all;
+};
+
+void DealFilterPanel::addLists(QGroupBox *panel, QVBoxLayout *column, std::initializer_list<ListSpec> lists)
+{
+    for (const ListSpec &l : lists) {
+        column->addWidget(new QLabel(QString::fromUtf8(l.label), panel));
+        *l.box = filterList(QLatin1String(l.name), l.rows, panel);
+        (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
+        column->addWidget(*l.box);
+    }
+    column->addStretch(1);
+}
 
 DealFilterPanel::DealFilterPanel(DealFilter &filter, QWidget *parent) : QWidget(parent), filter_(filter)
 {
@@ -99,18 +135,9 @@ QComboBox *DealFilterPanel::filterList(const QString &name, int rows, QWidget *p
 void DealFilterPanel::buildAdminPanel()
 {
     const QString combine = QStringLiteral("\n(lze kombinovat pouze s provozovnami a datumem)");
-    // Administrator's panel.
-    adminPanel_ = new QGroupBox(filtertexts::kCaptionAll, this);
-    adminPanel_->setObjectName(QStringLiteral("GroupBox6"));
-    auto *h6 = new QHBoxLayout(adminPanel_);
-    h6->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    h6->setSpacing(kSpacing);
-    auto *left6 = new QVBoxLayout;
-    auto *right6 = new QVBoxLayout;
+    QVBoxLayout *left6 = nullptr, *right6 = nullptr;
+    adminPanel_ = panelFrame("GroupBox6", this, &left6, &right6);
     left6->setSpacing(2);
-    right6->setSpacing(1);
-    h6->addLayout(left6);
-    h6->addLayout(right6, 1);
     QToolButton *admMenu = menuButton(QStringLiteral("filtrMenuAdm"), adminPanel_);
     QMenu *m = admMenu->menu();
     DealFilter *f = &filter_;
@@ -153,40 +180,18 @@ void DealFilterPanel::buildAdminPanel()
     gl->addWidget(grafNo_);
     left6->addWidget(graf);
     left6->addStretch(1);
-    const struct {
-        QComboBox **box;
-        const char *name, *label;
-        int rows;
-        const QString &all;
-    } adminLists[] = {{&editUser_, "EditUser", "Pouze prodejce", 30, filtertexts::kAllSellers},
-                      {&editModel_, "Edit_Model", "Pouze modelové řady", 30, filtertexts::kAllModels},
-                      {&editOdber_, "Edit_odber", "Pouze odběratele", 35, filtertexts::kAllCustomers},
-                      {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30, filtertexts::kAllCompanies}};
-    for (const auto &l : adminLists) {
-        right6->addWidget(new QLabel(QString::fromUtf8(l.label), adminPanel_));
-        *l.box = filterList(QLatin1String(l.name), l.rows, adminPanel_);
-        // The all-entry, the choice at start, shows whole; longer names may be cut.
-        (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
-        right6->addWidget(*l.box);
-    }
-    right6->addStretch(1);
-
+    addLists(adminPanel_, right6,
+             {{&editUser_, "EditUser", "Pouze prodejce", 30, filtertexts::kAllSellers},
+              {&editModel_, "Edit_Model", "Pouze modelové řady", 30, filtertexts::kAllModels},
+              {&editOdber_, "Edit_odber", "Pouze odběratele", 35, filtertexts::kAllCustomers},
+              {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30, filtertexts::kAllCompanies}});
 }
 
 void DealFilterPanel::buildSalesmanPanel()
 {
     DealFilter *f = &filter_;
-    // Salesman's panel.
-    salesmanPanel_ = new QGroupBox(filtertexts::kCaptionAll, this);
-    salesmanPanel_->setObjectName(QStringLiteral("GroupBox4"));
-    auto *h4 = new QHBoxLayout(salesmanPanel_);
-    h4->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    h4->setSpacing(kSpacing);
-    auto *left4 = new QVBoxLayout;
-    auto *right4 = new QVBoxLayout;
-    right4->setSpacing(1);
-    h4->addLayout(left4);
-    h4->addLayout(right4, 1);
+    QVBoxLayout *left4 = nullptr, *right4 = nullptr;
+    salesmanPanel_ = panelFrame("GroupBox4", this, &left4, &right4);
     QToolButton *usrMenu = menuButton(QStringLiteral("filtrMenuUsr"), salesmanPanel_);
     QMenu *mu = usrMenu->menu();
     mu->setDefaultAction(item(mu, QStringLiteral("Zobrazovatve1"), QStringLiteral("Zobrazovat vše"), {}, [f] { f->showAllOwn(); }));
@@ -199,21 +204,10 @@ void DealFilterPanel::buildSalesmanPanel()
                       QStringLiteral("S kombinací provozovna nebo model zobrazí pouze záznamy odpovídající datumu"), salesmanPanel_);
     left4->addWidget(boxDat1_);
     left4->addStretch(1);
-    const struct {
-        QComboBox **box;
-        const char *name, *label;
-        const QString &all;
-    } userLists[] = {{&editModel1_, "Edit_Model1", "Podle modelové řady", filtertexts::kAllModels},
-                     {&editOdber1_, "Edit_odber1", "Podle odběratele", filtertexts::kAllCustomers},
-                     {&editLs1_, "Edit_ls1", "Pouze leasingové společnosti", filtertexts::kAllCompanies}};
-    for (const auto &l : userLists) {
-        right4->addWidget(new QLabel(QString::fromUtf8(l.label), salesmanPanel_));
-        *l.box = filterList(QLatin1String(l.name), 30, salesmanPanel_);
-        (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
-        right4->addWidget(*l.box);
-    }
-    right4->addStretch(1);
-
+    addLists(salesmanPanel_, right4,
+             {{&editModel1_, "Edit_Model1", "Podle modelové řady", 30, filtertexts::kAllModels},
+              {&editOdber1_, "Edit_odber1", "Podle odběratele", 30, filtertexts::kAllCustomers},
+              {&editLs1_, "Edit_ls1", "Pouze leasingové společnosti", 30, filtertexts::kAllCompanies}});
 }
 
 void DealFilterPanel::connectControls()

@@ -6,11 +6,13 @@
 #include "deals/dealfilter.h"
 
 #include <QWidget>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace qor {
 
@@ -46,6 +48,8 @@ private:
     void buildAdminPanel();
     void buildSalesmanPanel();
     void connectControls();
+    struct ListSpec;
+    void addLists(QGroupBox *panel, QVBoxLayout *column, std::initializer_list<ListSpec> lists);
 };
 
 } // namespace qor
