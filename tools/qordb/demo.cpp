@@ -201,7 +201,7 @@ QString readablePassword()
 }
 
 // The deal columns this tool writes; every other column stays NULL.
-#define QOR_DEAL_COLUMNS(X) \
+#define QOR_DEMO_DEAL_COLUMNS(X) \
     X(PROVOZ) X(ODBERATEL) X(MODELVOZU) X(MODELRADA) X(PROVZPRO) X(PROVZPRO1) X(VIN) X(CENACENIK) \
     X(CISLOKOMIS) X(SLEVA) X(DODMONT) X(DODMONT1) X(DODMONTROZ) X(ZPROSTREDK) X(PRODEJCE) \
     X(CISFAKADP) X(CISFAKSKOD) X(CISFAKSER) X(CISLISSML) X(LISSPOL) X(LSPROV) X(LSPROVDOS) X(NAKCENABEZ) \
@@ -214,17 +214,18 @@ QString readablePassword()
 
 enum DealCol {
 #define QOR_ENUM(n) n,
-    QOR_DEAL_COLUMNS(QOR_ENUM)
+    QOR_DEMO_DEAL_COLUMNS(QOR_ENUM)
 #undef QOR_ENUM
     kDealColCount
 };
 
-QStringList dealColumnNames()
+// Their handles in the same order: a name the catalogue does not have does not compile.
+std::vector<FieldId> dealColumnFields()
 {
     return {
-#define QOR_NAME(n) QStringLiteral(#n),
-        QOR_DEAL_COLUMNS(QOR_NAME)
-#undef QOR_NAME
+#define QOR_FIELD(n) deal::n,
+        QOR_DEMO_DEAL_COLUMNS(QOR_FIELD)
+#undef QOR_FIELD
     };
 }
 
@@ -440,15 +441,17 @@ public:
     }
 
     // Adds the names that the list does not hold yet.
-    bool pickList(const QString &table, const QString &column, const QStringList &names)
+    bool pickList(Dataset list, const FieldId &column, const QStringList &names)
     {
+        const TableDef &def = catalogue::auxTables()[size_t(list)];
+        const QString &table = def.table;
         QSet<QString> present;
         QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(column, table)))
+        if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(column.str(), table)))
             return fail(q.lastError().text());
         while (q.next())
             present.insert(q.value(0).toString());
-        RowWriter w(db_, d_, *catalogue::auxTable(table), {column});
+        RowWriter w(db_, d_, def, {column});
         int added = 0;
         for (const QString &name : names) {
             if (present.contains(name))
@@ -501,7 +504,9 @@ bool writeUsers(Writer &w)
 bool readSettings(Writer &w, Settings *st)
 {
     QSqlQuery q(w.db());
-    if (!q.exec(QStringLiteral("SELECT S, O, VW, VWU FROM nastaveni ORDER BY ID")))
+    if (!q.exec(QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 ORDER BY %6")
+                    .arg(setup::S.str(), setup::O.str(), setup::VW.str(), setup::VWU.str(),
+                         catalogue::auxTables()[size_t(Dataset::Setup)].table, setup::ID.str())))
         return w.fail(q.lastError().text());
     if (q.next())
         *st = {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()};
@@ -523,7 +528,7 @@ bool writeDeals(Writer &w, Rng &rng, const Settings &st, QDate today, int year, 
         d = rng.between(0, span);
     std::sort(days.begin(), days.end());   // entered in the order they happened
 
-    RowWriter rows(w.db(), w.dialect(), table, dealColumnNames());
+    RowWriter rows(w.db(), w.dialect(), table, dealColumnFields());
     DealMaker maker(rng, st, today);
     for (int i = 0; i < count; ++i) {
         // The year and the running number of the sales invoices, e.g. 2026000123.
@@ -583,8 +588,11 @@ Party person(Rng &r, const QString &name)
 QVariant nz(double v) { return v == 0 ? QVariant() : QVariant(v); }
 QVariant ne(const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
-const QStringList kHolderCols = {"Zakaznik", "Ulice", "Mesto", "PSC", "Tel", "Mobil", "Mail", "Inet", "Ico", "Dic"};
-const QStringList kRecipientCols = {"Klient", "Ulice_k", "Mesto_k", "PSC_K", "Tel_k", "Mobil_k", "Mail_k", "Inet_k", "Ico_k", "Dic_k"};
+const std::vector<FieldId> kHolderCols = {office::Zakaznik, office::Ulice, office::Mesto, office::PSC, office::Tel,
+                                          office::Mobil, office::Mail, office::Inet, office::Ico, office::Dic};
+const std::vector<FieldId> kRecipientCols = {office::Klient, office::Ulice_k, office::Mesto_k, office::PSC_K,
+                                             office::Tel_k, office::Mobil_k, office::Mail_k, office::Inet_k,
+                                             office::Ico_k, office::Dic_k};
 
 QVariantList partyValues(const Party &p)
 {
@@ -626,11 +634,14 @@ bool writeOffice(Writer &w, Rng &r, QDate today)
         w.result()->rows.emplace_back(QStringLiteral("eoffice"), 0);
         return true;
     }
-    QStringList cols = {"Datum"};
-    cols << kHolderCols << kRecipientCols
-         << QStringList{"Cislo_poj", "Financ_leasing", "Financ_hotov", "Model", "Oznaceni", "Barva",
-                        "VIN", "CisloTP", "Poznamky", "Alarm", "AlarmTxt", "Alarm2", "AlarmTxt2"};
-    RowWriter rows(w.db(), w.dialect(), *catalogue::auxTable(QStringLiteral("eoffice")), cols);
+    std::vector<FieldId> cols = {office::Datum};
+    cols.insert(cols.end(), kHolderCols.begin(), kHolderCols.end());
+    cols.insert(cols.end(), kRecipientCols.begin(), kRecipientCols.end());
+    for (const FieldId &f : {office::Cislo_poj, office::Financ_leasing, office::Financ_hotov, office::Model,
+                             office::Oznaceni, office::Barva, office::VIN, office::CisloTP, office::Poznamky,
+                             office::Alarm, office::AlarmTxt, office::Alarm2, office::AlarmTxt2})
+        cols.push_back(f);
+    RowWriter rows(w.db(), w.dialect(), catalogue::auxTables()[size_t(Dataset::Office)], cols);
     const int count = 36;
     for (int i = 0; i < count; ++i) {
         const Model &m = kModels[r.between(0, int(std::size(kModels)) - 1)];
@@ -695,11 +706,11 @@ bool fillDemo(const QSqlDatabase &db, Dialect d, const DemoOptions &opt, DemoRes
     QStringList models;
     for (const Model &m : kModels)
         models << QString::fromUtf8(m.name);
-    bool ok = w.pickList(QStringLiteral("odber"), QStringLiteral("ODBERATEL"), names(kCustomers))
-              && w.pickList(QStringLiteral("vozy"), QStringLiteral("MODEL"), models)
-              && w.pickList(QStringLiteral("modelrady"), QStringLiteral("MODELRADA"), names(kLines))
-              && w.pickList(QStringLiteral("zpr"), QStringLiteral("ZPROSTRED"), names(kIntermediaries))
-              && w.pickList(QStringLiteral("lsspol"), QStringLiteral("LS"), names(kLeasing))
+    bool ok = w.pickList(Dataset::Odber, odber::ODBERATEL, names(kCustomers))
+              && w.pickList(Dataset::Vozy, vozy::MODEL, models)
+              && w.pickList(Dataset::Rady, rady::MODELRADA, names(kLines))
+              && w.pickList(Dataset::Zpr, zpr::ZPROSTRED, names(kIntermediaries))
+              && w.pickList(Dataset::Ls, ls::LS, names(kLeasing))
               && writeUsers(w) && readSettings(w, &st);
     for (int y = from; ok && y <= to; ++y) {
         Rng yearRng(opt.seed + quint32(y));

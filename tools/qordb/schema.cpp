@@ -141,21 +141,21 @@ QVariant toDb(Dialect d, const ColumnDef &c, const QVariant &value)
     return value;
 }
 
-RowWriter::RowWriter(const QSqlDatabase &db, Dialect d, const TableDef &table, const QStringList &columns)
+RowWriter::RowWriter(const QSqlDatabase &db, Dialect d, const TableDef &table, const std::vector<FieldId> &columns)
     : dialect_(d), table_(table.table), query_(db)
 {
-    QStringList marks;
-    for (const QString &name : columns) {
-        const ColumnDef *c = table.column(name);
-        if (!c) {
-            error_ = QStringLiteral("table %1 has no column %2").arg(table.table, name);
+    QStringList names, marks;
+    for (const FieldId &f : columns) {
+        if (std::find(table.columns.begin(), table.columns.end(), f.def) == table.columns.end()) {
+            error_ = QStringLiteral("table %1 has no column %2").arg(table.table, f.str());
             return;
         }
-        cols_.push_back(c);
+        cols_.push_back(f.def);
+        names << f.str();
         marks << QStringLiteral("?");
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table.table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                            .arg(table.table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     if (!query_.prepare(sql))
         error_ = QStringLiteral("%1: %2").arg(table.table, query_.lastError().text().simplified());
 }
@@ -178,9 +178,10 @@ bool insertUser(const QSqlDatabase &db, Dialect d, const UserRow &u, QString *er
         // Off is an empty text, not NULL: the branch filter joins these texts.
         return on ? QStringLiteral(" provoz = '%1'").arg(QLatin1String(code)) : QStringLiteral("");
     };
-    RowWriter w(db, d, *catalogue::auxTable(QStringLiteral("pass")),
-                {"JMENOAPRIJ", "LOGIN", "PASS", "TEL", "SUPERVISOR", "ADM", "ADM1", "USR", "S", "VW",
-                 "VWU", "O", "query", "queryS", "queryVW", "queryVWU", "queryO"});
+    RowWriter w(db, d, catalogue::auxTables()[size_t(Dataset::Pass)],
+                {pass::JMENOAPRIJ, pass::LOGIN, pass::PASS, pass::TEL, pass::SUPERVISOR, pass::ADM, pass::ADM1,
+                 pass::USR, pass::S, pass::VW, pass::VWU, pass::O, pass::query, pass::queryS, pass::queryVW,
+                 pass::queryVWU, pass::queryO});
     const bool ok = w.insert({u.fullName, u.login, u.passwordHash, u.tel, false, u.adm, u.adm1, u.usr,
                               u.s, u.vw, u.vwu, u.o, QStringLiteral(""), branch(u.s, "S"), branch(u.vw, "VW"),
                               branch(u.vwu, "VWU"), branch(u.o, "O")});
@@ -192,7 +193,8 @@ bool insertUser(const QSqlDatabase &db, Dialect d, const UserRow &u, QString *er
 bool loginExists(const QSqlDatabase &db, const QString &login, bool *exists, QString *error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM pass WHERE LOGIN = ?"));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                  .arg(catalogue::auxTables()[size_t(Dataset::Pass)].table, pass::LOGIN.str()));
     q.addBindValue(login);
     if (!q.exec() || !q.next()) {
         *error = q.lastError().text().simplified();
@@ -204,7 +206,7 @@ bool loginExists(const QSqlDatabase &db, const QString &login, bool *exists, QSt
 
 bool insertSettings(const QSqlDatabase &db, Dialect d, const SellerCommissions &c, QString *error)
 {
-    RowWriter w(db, d, *catalogue::auxTable(QStringLiteral("nastaveni")), {"S", "O", "VW", "VWU"});
+    RowWriter w(db, d, catalogue::auxTables()[size_t(Dataset::Setup)], {setup::S, setup::O, setup::VW, setup::VWU});
     const bool ok = w.insert({c.s, c.o, c.vw, c.vwu});
     if (!ok)
         *error = w.error();

@@ -33,7 +33,7 @@ QVariant toDb(Dialect d, const ColumnDef &c, const QVariant &value);
 // A prepared INSERT of some columns of one table.
 class RowWriter {
 public:
-    RowWriter(const QSqlDatabase &db, Dialect d, const TableDef &table, const QStringList &columns);
+    RowWriter(const QSqlDatabase &db, Dialect d, const TableDef &table, const std::vector<FieldId> &columns);
     bool ok() const { return error_.isEmpty(); }
     QString error() const { return error_; }
     // Values in the order of the columns given to the constructor.
