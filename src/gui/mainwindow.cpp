@@ -49,7 +49,7 @@ const QString kShortcuts = QStringLiteral(
 
 
 struct GridColumn {
-    const char *field;
+    Field<Columns::Deal> field;
     const char *title;
     int width;
     const char *sample = nullptr;   // a value the column must show whole
@@ -57,12 +57,12 @@ struct GridColumn {
 // Ten digits: the usual length of an invoice or contract number.
 constexpr const char *kNumberSample = "0000000000";
 const GridColumn kDealGrid[] = {
-    {"DATUM", "", 59, "28.12.2026"}, {"PROVOZ", "", 36, "VWU"}, {"PRODEJCE", "", 102}, {"ODBERATEL", "", 71},
-    {"ZPROSTREDK", "", 125}, {"MODELVOZU", "", 143}, {"MODELRADA", "M. řada", 143}, {"VIN", "", 145, "WVWZZZ3CZWE123456"},
-    {"CISLOKOMIS", "", 53, "000000"}, {"NAKCENABEZ", "Nákupní cena", 0, "0000000"}, {"DODMONT", "DM", 56, "000000"},
-    {"PRODCENACE", "Prodejní cena", 74, "0000000"}, {"CISFAKADP", "", 71, kNumberSample},
-    {"CISFAKSKOD", "", 73, kNumberSample}, {"CISFAKSER", "Č. f. servis", 69, kNumberSample},
-    {"CISLISSML", "Č. ls. smlouvy", 74, kNumberSample}, {"LISSPOL", "LS", 101},
+    {deal::DATUM, "", 59, "28.12.2026"}, {deal::PROVOZ, "", 36, "VWU"}, {deal::PRODEJCE, "", 102}, {deal::ODBERATEL, "", 71},
+    {deal::ZPROSTREDK, "", 125}, {deal::MODELVOZU, "", 143}, {deal::MODELRADA, "M. řada", 143}, {deal::VIN, "", 145, "WVWZZZ3CZWE123456"},
+    {deal::CISLOKOMIS, "", 53, "000000"}, {deal::NAKCENABEZ, "Nákupní cena", 0, "0000000"}, {deal::DODMONT, "DM", 56, "000000"},
+    {deal::PRODCENACE, "Prodejní cena", 74, "0000000"}, {deal::CISFAKADP, "", 71, kNumberSample},
+    {deal::CISFAKSKOD, "", 73, kNumberSample}, {deal::CISFAKSER, "Č. f. servis", 69, kNumberSample},
+    {deal::CISLISSML, "Č. ls. smlouvy", 74, kNumberSample}, {deal::LISSPOL, "LS", 101},
 };
 
 } // namespace
@@ -245,7 +245,7 @@ void MainWindow::buildDealPage(QWidget *page)
     dealModel_ = new DatasetModel(&deals, this);
     std::vector<DatasetModel::ColumnSpec> cols;
     for (const GridColumn &c : kDealGrid)
-        cols.push_back({deals.field(QLatin1String(c.field)), QString::fromUtf8(c.title)});
+        cols.push_back({deals.field(c.field), QString::fromUtf8(c.title)});
     dealModel_->setColumns(cols);
     dealModel_->styler = [this](int row, int, int role) { return dealRowColours(row, role); };
     gridusr_->setModel(dealModel_);

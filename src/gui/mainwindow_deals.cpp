@@ -74,7 +74,7 @@ QVariant MainWindow::dealRowColours(int row, int role) const
 {
     ClientDataset &deals = session_.deals();
     if (role == Qt::BackgroundRole) {
-        const QString b = deals.textAt(row, deals.field(QStringLiteral("PROVOZ")));
+        const QString b = deals.textAt(row, deals.field(deal::PROVOZ));
         if (b == QLatin1String("S"))
             return QColor(192, 220, 192);
         if (b == QLatin1String("O"))
@@ -85,7 +85,7 @@ QVariant MainWindow::dealRowColours(int row, int role) const
             return QColor(242, 207, 176);
         return QColor(255, 251, 240);
     }
-    if (role == Qt::ForegroundRole && deals.valueAt(row, deals.field(QStringLiteral("ZAMEK"))).toBool())
+    if (role == Qt::ForegroundRole && deals.valueAt(row, deals.field(deal::ZAMEK)).toBool())
         return QColor(255, 0, 0);
     return {};
 }
@@ -140,7 +140,7 @@ void MainWindow::newDeal()
     ClientDataset &deals = session_.deals();
     const bool inserted = attempt(platform_.messages, [&] {
         deals.insert();
-        deals.setText(QStringLiteral("PRODEJCE"), session_.userName());
+        deals.setText(deal::PRODEJCE, session_.userName());
     });
     if (inserted)
         openDealForm_(true);
@@ -151,7 +151,7 @@ void MainWindow::openDeal()
     if (!dealCommandsAllowed() || !openDealForm_)
         return;
     ClientDataset &deals = session_.deals();
-    if (!session_.isAdm() && !deals.isEmpty() && deals.asBool(QStringLiteral("ZAMEK"))) {
+    if (!session_.isAdm() && !deals.isEmpty() && deals.asBool(deal::ZAMEK)) {
         platform_.messages.show(kLockedDeal);
         return;
     }

@@ -32,7 +32,8 @@ void MainWindow::buildLookupPages()
     recomputeTotals = [this] { PrepocitejSoucty(); };
 
     struct Column {
-        const char *field, *title;   // field null: the row's key
+        const FieldId *field;   // null: the row's key
+        const char *title;
         int width;
     };
     // One list: a grid with its navigator bar above it, optionally inside a titled box.
@@ -48,7 +49,7 @@ void MainWindow::buildLookupPages()
         nav->setMaximumWidth(300);
         std::vector<EditGrid::Column> columns;
         for (const Column &c : cols)
-            columns.push_back({c.field ? ds.field(QLatin1String(c.field)) : EditGrid::kKeyColumn,
+            columns.push_back({c.field ? ds.field(*c.field) : EditGrid::kKeyColumn,
                                QString::fromUtf8(c.title), c.width});
         auto *grid = new EditGrid(ds, platform_.messages, columns, holder);
         grid->setObjectName(QLatin1String(name));
@@ -62,27 +63,27 @@ void MainWindow::buildLookupPages()
     // " Modely vozů"
     {
         auto *h = new QHBoxLayout(pages_->widget(2));
-        list(pages_->widget(2), h, Session::Vozy, "DBGridVozy", {{"MODEL", "Model vozu", 319}, {nullptr, "", 0}}, nullptr);
-        list(pages_->widget(2), h, Session::Rady, "DBGridRady", {{"MODELRADA", "Modelová řada", 319}}, nullptr);
+        list(pages_->widget(2), h, Session::Vozy, "DBGridVozy", {{&vozy::MODEL, "Model vozu", 319}, {nullptr, "", 0}}, nullptr);
+        list(pages_->widget(2), h, Session::Rady, "DBGridRady", {{&rady::MODELRADA, "Modelová řada", 319}}, nullptr);
     }
     // " Leasingové společnosti"
     {
         auto *h = new QHBoxLayout(pages_->widget(3));
-        list(pages_->widget(3), h, Session::Ls, "DBGridLS", {{"LS", "Seznam leasingových společností", 500}}, nullptr);
+        list(pages_->widget(3), h, Session::Ls, "DBGridLS", {{&ls::LS, "Seznam leasingových společností", 500}}, nullptr);
         h->addStretch(1);
     }
     // " Seznam zprostředkovatelů a odběratelů "
     {
         auto *h = new QHBoxLayout(pages_->widget(4));
-        list(pages_->widget(4), h, Session::Zpr, "DBGridZP", {{"ZPROSTRED", "Seznam zprostředkovatelů", 500}}, nullptr);
-        list(pages_->widget(4), h, Session::Odber, "DBGridOdb", {{"ODBERATEL", "Odběratel", 368}}, nullptr);
+        list(pages_->widget(4), h, Session::Zpr, "DBGridZP", {{&zpr::ZPROSTRED, "Seznam zprostředkovatelů", 500}}, nullptr);
+        list(pages_->widget(4), h, Session::Odber, "DBGridOdb", {{&odber::ODBERATEL, "Odběratel", 368}}, nullptr);
     }
     // " Příjemci a držitelé " of the planner page
     {
         QWidget *page = officePages_->widget(1);
         auto *h = new QHBoxLayout(page);
-        list(page, h, Session::Prij, "DBGridKli", {{"Klient", "Příjemce", 350}}, " Příjemce ");
-        list(page, h, Session::Drz, "DBGridPri", {{"Zakaznik", "Držitel", 350}}, " Držitel ");
+        list(page, h, Session::Prij, "DBGridKli", {{&office::Klient, "Příjemce", 350}}, " Příjemce ");
+        list(page, h, Session::Drz, "DBGridPri", {{&office::Zakaznik, "Držitel", 350}}, " Držitel ");
     }
 }
 
@@ -134,8 +135,8 @@ DealEditForm *MainWindow::prepareDealForm(bool isNew)
         const bool inserted = attempt(platform_.messages, [&] {
             if (deals.state() != DatasetState::Insert)
                 deals.insert();
-            if (deals.text(deals.field(QStringLiteral("PRODEJCE"))).isEmpty())
-                deals.setText(QStringLiteral("PRODEJCE"), session_.userName());
+            if (deals.text(deal::PRODEJCE).isEmpty())
+                deals.setText(deal::PRODEJCE, session_.userName());
         });
         if (!inserted)
             return nullptr;
