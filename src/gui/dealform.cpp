@@ -117,10 +117,10 @@ QString upperCzech(const QString &s)
     return czech.toUpper(s);
 }
 
-bool isAmountField(const QString &field)
+bool isAmountField(const FieldId &field)
 {
-    const ColumnDef *c = catalogue::dealColumn(field);
-    return c && (c->type == FieldType::Float || c->type == FieldType::Int16 || c->type == FieldType::Int32);
+    const FieldType t = field.def->type;
+    return t == FieldType::Float || t == FieldType::Int16 || t == FieldType::Int32;
 }
 
 } // namespace
@@ -159,11 +159,11 @@ DealEditForm::~DealEditForm() = default;
 
 // --- building ----------------------------------------------------------------
 
-DealEditForm::Bound &DealEditForm::add(const QString &field, Kind kind, QWidget *w, QWidget *focus)
+DealEditForm::Bound &DealEditForm::add(const Field<Columns::Deal> &field, Kind kind, QWidget *w, QWidget *focus)
 {
-    w->setObjectName(field);
-    bound_.push_back({field, kind, w, focus ? focus : w, false});
-    byField_[field] = bound_.size() - 1;
+    w->setObjectName(field.str());
+    bound_.push_back({field, field.str(), kind, w, focus ? focus : w, false});
+    byField_[field.str()] = bound_.size() - 1;
     return bound_.back();
 }
 
@@ -174,16 +174,17 @@ QWidget *DealEditForm::label(const char *text, int x, int y, int w)
     return l;
 }
 
-QWidget *DealEditForm::lineField(const char *field, int x, int y, int w, bool amount)
+QWidget *DealEditForm::lineField(const Field<Columns::Deal> &field, int x, int y, int w, bool amount)
 {
     auto *e = new QLineEdit(body_);
     e->setGeometry(x, y, w, kEditH);
-    const QString name = QLatin1String(field);
-    if (amount || isAmountField(name))
+    const QString name = field.str();
+    if (amount || isAmountField(field))
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    add(name, Kind::Line, e);
-    connect(e, &QLineEdit::textEdited, this, [this, name, e](const QString &t) {
-        if (name == QLatin1String("VIN")) {
+    add(field, Kind::Line, e);
+    const bool vin = field == deal::VIN;
+    connect(e, &QLineEdit::textEdited, this, [this, name, vin, e](const QString &t) {
+        if (vin) {
             const QString up = upperCzech(t);
             if (up != t) {
                 const int pos = e->cursorPosition();
@@ -198,7 +199,7 @@ QWidget *DealEditForm::lineField(const char *field, int x, int y, int w, bool am
     return e;
 }
 
-QWidget *DealEditForm::valueField(const char *field, int x, int y, int w)
+QWidget *DealEditForm::valueField(const Field<Columns::Deal> &field, int x, int y, int w)
 {
     auto *l = new QLabel(body_);
     l->setGeometry(x, y, w, kEditH);
@@ -209,24 +210,25 @@ QWidget *DealEditForm::valueField(const char *field, int x, int y, int w)
     QPalette p = l->palette();
     p.setColor(QPalette::Window, kNormal);
     l->setPalette(p);
-    add(QLatin1String(field), Kind::Value, l);
+    add(field, Kind::Value, l);
     return l;
 }
 
-void DealEditForm::comboField(const char *field, int x, int y, int w, int buttonIndex, LookupId id)
+void DealEditForm::comboField(const Field<Columns::Deal> &field, int x, int y, int w, int buttonIndex, LookupId id)
 {
     auto *c = new QComboBox(body_);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMaxVisibleItems(30);
     c->setGeometry(x, y, w, kEditH + 2);
-    const QString name = QLatin1String(field);
-    add(name, Kind::Combo, c);
-    connect(c, &QComboBox::editTextChanged, this, [this, name](const QString &t) {
+    const QString name = field.str();
+    add(field, Kind::Combo, c);
+    const bool leasing = field == deal::LISSPOL;
+    connect(c, &QComboBox::editTextChanged, this, [this, name, leasing](const QString &t) {
         if (!refilling_)
             edited(name, t);
         updateAddButtons();
-        if (name == QLatin1String("LISSPOL"))
+        if (leasing)
             updateLeasingContract();
     });
     if (buttonIndex < 0)
@@ -272,69 +274,69 @@ void DealEditForm::build()
     label("Datum:", lx, y, 94);
     auto *date = new DateField(body_);
     date->setGeometry(ex, y, ew, kEditH);
-    add(QStringLiteral("DATUM"), Kind::Date, date, date->edit);
-    connect(date->edit, &QLineEdit::textEdited, this, [this](const QString &t) { edited(QStringLiteral("DATUM"), t); });
-    date->picked = [this](const QString &t) { edited(QStringLiteral("DATUM"), t); };
+    add(deal::DATUM, Kind::Date, date, date->edit);
+    connect(date->edit, &QLineEdit::textEdited, this, [this](const QString &t) { edited(deal::DATUM.str(), t); });
+    date->picked = [this](const QString &t) { edited(deal::DATUM.str(), t); };
     label("Odběratel:", lx, y += kRow, 94);
-    comboField("ODBERATEL", ex, y, ew, 0, LookupId::Customers);
+    comboField(deal::ODBERATEL, ex, y, ew, 0, LookupId::Customers);
     label("Leasingová. spol.:", lx, y += kRow, 94);
-    comboField("LISSPOL", ex, y, ew, 1, LookupId::Leasing);
+    comboField(deal::LISSPOL, ex, y, ew, 1, LookupId::Leasing);
     label("Model vozu:", lx, y += kRow, 94);
-    comboField("MODELVOZU", ex, y, ew, 2, LookupId::Models);
+    comboField(deal::MODELVOZU, ex, y, ew, 2, LookupId::Models);
     label("Modelová řada:", lx, y += kRow, 94);
     auto *rada = new QComboBox(body_);
     rada->setMaxVisibleItems(30);
     rada->setGeometry(ex, y, ew, kEditH + 2);
-    add(QStringLiteral("MODELRADA"), Kind::Pick, rada);
+    add(deal::MODELRADA, Kind::Pick, rada);
     connect(rada, &QComboBox::currentTextChanged, this, [this](const QString &t) {
         if (!refilling_)
-            edited(QStringLiteral("MODELRADA"), t);
+            edited(deal::MODELRADA.str(), t);
     });
     label("VIN:", lx, y += kRow, 94);
-    lineField("VIN", ex, y, ew);
+    lineField(deal::VIN, ex, y, ew);
     label("Číslo komise:", lx, y += kRow, 94);
-    lineField("CISLOKOMIS", ex, y, ew);
+    lineField(deal::CISLOKOMIS, ex, y, ew);
     label("Provozovna:", lx, y += kRow, 94);
-    comboField("PROVOZ", ex, y, 60, -1, LookupId::Customers);
+    comboField(deal::PROVOZ, ex, y, 60, -1, LookupId::Customers);
 
     // Second column.
     const int l2 = 262, e2 = 382, w2 = 118;
     y = 10;
     label("Prodejce:", l2, y, 118);
-    lineField("PRODEJCE", e2, y, w2)->setEnabled(false);
+    lineField(deal::PRODEJCE, e2, y, w2)->setEnabled(false);
     label("Zprostředkovatel:", l2, y += kRow, 118);
-    comboField("ZPROSTREDK", e2, y, w2 - 23, 3, LookupId::Intermediaries);
+    comboField(deal::ZPROSTREDK, e2, y, w2 - 23, 3, LookupId::Intermediaries);
     label("Č. fakrury dodavatele:", l2, y += kRow, 118);
-    lineField("CISFAKSKOD", e2, y, w2);
+    lineField(deal::CISFAKSKOD, e2, y, w2);
     label("Č. fakrury servis DM:", l2, y += kRow, 118);
-    lineField("CISFAKSER", e2, y, w2);
+    lineField(deal::CISFAKSER, e2, y, w2);
     label("Č. faktury ADP:", l2, y += kRow, 118);
-    lineField("CISFAKADP", e2, y, w2);
+    lineField(deal::CISFAKADP, e2, y, w2);
     label("Č. leas. smlouvy:", l2, y += kRow, 118);
-    lineField("CISLISSML", e2, y, w2);
+    lineField(deal::CISLISSML, e2, y, w2);
     label("Ceníková cena vozu:", l2, y += kRow, 118);
-    lineField("CENACENIK", e2, y, w2);
+    lineField(deal::CENACENIK, e2, y, w2);
     label("Sleva:", l2, y += kRow, 118);
-    lineField("SLEVA", e2, y, w2);
+    lineField(deal::SLEVA, e2, y, w2);
 
     // Expected costs.
     heading("Náklady", 10, 196, 200);
     y = 218;
     label("Nákupní cena (bez bonusu):", 10, y, 140);
-    lineField("NAKCENABEZ", 150, y, 98);
+    lineField(deal::NAKCENABEZ, 150, y, 98);
     label("Dodatečná montáž:", 10, y += kRow, 140);
-    lineField("DODMONT", 150, y, 98);
+    lineField(deal::DODMONT, 150, y, 98);
     label("Celkem náklady", 10, y += kRow, 140);
-    valueField("NAKLAD_CEL", 150, y, 98);
+    valueField(deal::NAKLAD_CEL, 150, y, 98);
     label("Poznámky: ", 10, y += kRow + 4, 140);
     auto *notes = new QPlainTextEdit(body_);
     notes->setGeometry(10, y + 18, 238, 412 - y);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notes->setTabChangesFocus(true);
-    add(QStringLiteral("POZNAMKY1"), Kind::Memo, notes);
+    add(deal::POZNAMKY1, Kind::Memo, notes);
     connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
         if (!refilling_)
-            edited(QStringLiteral("POZNAMKY1"), notes->toPlainText());
+            edited(deal::POZNAMKY1.str(), notes->toPlainText());
     });
 
     // Expected revenues.
@@ -342,25 +344,25 @@ void DealEditForm::build()
     heading("Výnosy", l3, 196, 200);
     y = 218;
     label("Prodejní cena celkem:", l3, y, 128);
-    lineField("PRODCENACE", e3, y, w3);
+    lineField(deal::PRODCENACE, e3, y, w3);
     label("Bonusy:", l3, y += kRow, 128);
-    lineField("BONUSY", e3, y, w3);
+    lineField(deal::BONUSY, e3, y, w3);
     label("Podpora VOS:", l3, y += kRow, 128);
-    lineField("PODORA", e3, y, w3);
+    lineField(deal::PODORA, e3, y, w3);
     label("Dodatečná montáž:", l3, y += kRow, 128);
-    lineField("DODMONT1", e3, y, w3);
+    lineField(deal::DODMONT1, e3, y, w3);
     label("Provize leasing:", l3, y += kRow, 128);
-    lineField("LSPROV", e3, y, w3);
+    lineField(deal::LSPROV, e3, y, w3);
     label("Provize pojišťovna:", l3, y += kRow, 128);
-    lineField("POJPROV", e3, y, w3);
+    lineField(deal::POJPROV, e3, y, w3);
     label("Celkem výnosy:", l3, y += kRow + 2, 128);
-    valueField("VYNOS_CEL", e3, y, w3);
+    valueField(deal::VYNOS_CEL, e3, y, w3);
     label("Základní marže:", l3, y += kRow, 128);
-    valueField("ZAKLADMAR1", e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná základní marže s bonusem bez podpory"));
+    valueField(deal::ZAKLADMAR1, e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná základní marže s bonusem bez podpory"));
     label("Marže (pod.+prov.):", l3, y += kRow, 128);
-    valueField("ROZDIL4", e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná marže s podporou a provizemi (leasing + pojišťovna)"));
+    valueField(deal::ROZDIL4, e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná marže s podporou a provizemi (leasing + pojišťovna)"));
     label("Marže celkem:", l3, y += kRow, 128);
-    valueField("ROZDIL5", e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná marže celkem s provizemi (zprostředkovatel + prodejce)"));
+    valueField(deal::ROZDIL5, e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná marže celkem s provizemi (zprostředkovatel + prodejce)"));
 
     // Actual figures.
     const int l4 = 516, e4 = 650, w4 = 108;
@@ -368,39 +370,39 @@ void DealEditForm::build()
     heading("Náklady", l4, 30, 100);
     y = 50;
     label("Provize zpr. vydaná:", l4, y, 132);
-    lineField("ZPRPROVDOS", e4, y, w4);
+    lineField(deal::ZPRPROVDOS, e4, y, w4);
     label("Provize prodej.vydaná:", l4, y += kRow, 132);
-    lineField("PRODPROVDO", e4, y, w4);
+    lineField(deal::PRODPROVDO, e4, y, w4);
     label("Rozdíl skut. provizí:", l4, y += kRow, 132);
-    valueField("SKUTNAKROZ", e4, y, w4);
+    valueField(deal::SKUTNAKROZ, e4, y, w4);
     label("Skutečné náklady:", l4, y += kRow, 132);
-    valueField("SKUTNAK", e4, y, w4);
+    valueField(deal::SKUTNAK, e4, y, w4);
     heading("Výnosy", l4, y += kRow + 6, 80);
     auto *cislo9 = new QLineEdit(body_);
     cislo9->setReadOnly(true);
     cislo9->setFocusPolicy(Qt::NoFocus);
     cislo9->setGeometry(600, y, 50, kEditH);
     cislo9->hide();
-    add(QStringLiteral("CISLO9"), Kind::Line, cislo9);
+    add(deal::CISLO9, Kind::Line, cislo9);
     y += kRow;
     label("Podpora došlá:", l4, y, 132);
-    lineField("PODPORADOS", e4, y, w4);
+    lineField(deal::PODPORADOS, e4, y, w4);
     label("Provize leasing došlá:", l4, y += kRow, 132);
-    lineField("LSPROVDOS", e4, y, w4);
+    lineField(deal::LSPROVDOS, e4, y, w4);
     label("Provize poj. došlá:", l4, y += kRow, 132);
-    lineField("POJPROVDOS", e4, y, w4);
+    lineField(deal::POJPROVDOS, e4, y, w4);
     label("Rozdíl skut. provizí:", l4, y += kRow, 132);
-    valueField("SKUTVYNROZ", e4, y, w4);
+    valueField(deal::SKUTVYNROZ, e4, y, w4);
     label("Skutečné výnosy:", l4, y += kRow, 132);
-    valueField("SKUTVYN", e4, y, w4);
+    valueField(deal::SKUTVYN, e4, y, w4);
     heading("Celkem vše", l4, y += kRow + 6, 120);
     y += kRow;
     label("Marže (pod.+prov.):", l4, y, 132);
-    valueField("ZAKLADMARZ", e4, y, w4);
+    valueField(deal::ZAKLADMARZ, e4, y, w4);
     label("Marže celkem:", l4, y += kRow, 132);
-    valueField("ROZDIL1", e4, y, w4);
+    valueField(deal::ROZDIL1, e4, y, w4);
     label("Celkem:", l4, y += kRow + 2, 132);
-    auto *total = valueField("TOTAL", e4, y, w4);
+    auto *total = valueField(deal::TOTAL, e4, y, w4);
     total->setFixedHeight(26);
     QFont tf = total->font();
     tf.setPointSize(11);
@@ -409,11 +411,11 @@ void DealEditForm::build()
     auto *lock = new QCheckBox(QStringLiteral("Uzamknout obchod"), body_);
     lock->setToolTip(QStringLiteral("Uzamkne tento obchod"));
     lock->setGeometry(l4, y += 36, 200, kEditH);
-    add(QStringLiteral("ZAMEK"), Kind::Check, lock);
+    add(deal::ZAMEK, Kind::Check, lock);
     connect(lock, &QCheckBox::clicked, this, [this](bool on) {
         if (!editor_.beginEdit())
             return refillEditors();
-        editor_.calc().attempt([&] { editor_.record().setValue("ZAMEK", on); });
+        editor_.calc().attempt([&] { editor_.record().setValue(deal::ZAMEK, on); });
     });
     btnSectiVse_ = new QPushButton(QStringLiteral(" Uložit a sečíst &vše "), body_);
     btnSectiVse_->setObjectName(QStringLiteral("btnSectiVse"));
@@ -426,21 +428,21 @@ void DealEditForm::build()
     auto *fixedBox = new QCheckBox(QStringLiteral("Provize pro zprostředkovatele (pevná částka)"), body_);
     fixedBox->setToolTip(QStringLiteral("Zaškrtnout pouze v případě, že provize pro zprostředkovatele je pevná částka - NE procenta. (prodejce má 300 - 500 kč)"));
     fixedBox->setGeometry(10, 470, 340, kEditH);
-    add(QStringLiteral("PROVZPRO1"), Kind::Check, fixedBox);
+    add(deal::PROVZPRO1, Kind::Check, fixedBox);
     auto *percentBox = new QCheckBox(QStringLiteral("Provize pro zprostředkovatele (%)"), body_);
     percentBox->setToolTip(QStringLiteral("Zaškrtnout pouze v případě, že provize pro zprostředkovatele je v procentech - NE pevná čístka. (prodejce má 300 - 500 kč)"));
     percentBox->setGeometry(10, 490, 340, kEditH);
-    add(QStringLiteral("PROVZPRO"), Kind::Check, percentBox);
+    add(deal::PROVZPRO, Kind::Check, percentBox);
     connect(percentBox, &QCheckBox::clicked, this, [this] { modeBoxClicked(true); });
     connect(fixedBox, &QCheckBox::clicked, this, [this] { modeBoxClicked(false); });
 
-    auto spinner = [this](const char *field, int x, int y) {
+    auto spinner = [this](const Field<Columns::Deal> &field, int x, int y) {
         auto *s = new PercentSpin(body_);
         s->setAlignment(Qt::AlignRight);
         s->setGeometry(x, y, 52, kEditH + 1);
         s->setToolTip(QStringLiteral("Klináním na znaménka + a - nastavte procenta provizí"));
-        const QString name = QLatin1String(field);
-        add(name, Kind::Spin, s);
+        const QString name = field.str();
+        add(field, Kind::Spin, s);
         connect(s, &QSpinBox::valueChanged, this, [this, name](int v) {
             if (!refilling_)
                 edited(name, v == kSpinEmpty ? QString() : QString::number(v));
@@ -454,19 +456,19 @@ void DealEditForm::build()
     };
     y = 514;
     label("Provize zprostředkovatel:", 10, y, 132);
-    valueField("ZPRPROV", 144, y, 90);
+    valueField(deal::ZPRPROV, 144, y, 90);
     unit("Kč", 238, y, 20);
-    spinner("PROCZPROST", 262, y);
+    spinner(deal::PROCZPROST, 262, y);
     zprPercent_ = unit("% provize", 318, y, 60);
     zprPercent_->setObjectName(QStringLiteral("lblZprProc"));
-    auto *fixed = lineField("ZPRPROV1", 262, y, 80, true);
+    auto *fixed = lineField(deal::ZPRPROV1, 262, y, 80, true);
     fixed->raise();   // covers the spinner in the fixed-amount mode
     kcLabel_ = unit(" kč", 344, y, 24);
     kcLabel_->setObjectName(QStringLiteral("lblZprKc"));
     label("Provize prodejce:", 10, y += kRow + 4, 132);
-    valueField("PRODPROV", 144, y, 90);
+    valueField(deal::PRODPROV, 144, y, 90);
     unit("Kč", 238, y, 20);
-    spinner("PROCPRODEJ", 262, y);
+    spinner(deal::PROCPRODEJ, 262, y);
     prodPercent_ = unit("% provize", 318, y, 60);
     prodPercent_->setObjectName(QStringLiteral("lblProdProc"));
     btnProvize_ = new QPushButton(QStringLiteral(" &Sečíst vše + Výpočet provize "), body_);
@@ -479,7 +481,7 @@ void DealEditForm::build()
     auto *zamek1 = new QLabel(body_);
     zamek1->setGeometry(10, 571, 120, kEditH + 2);
     zamek1->setStyleSheet(QStringLiteral("color: rgb(255,0,0); font-weight: bold;"));
-    add(QStringLiteral("ZAMEK1"), Kind::Value, zamek1);
+    add(deal::ZAMEK1, Kind::Value, zamek1);
     lastChange_ = new QLabel(body_);
     lastChange_->setObjectName(QStringLiteral("lblPosledni"));
     lastChange_->setGeometry(134, 571, 390, kEditH + 2);
@@ -509,10 +511,11 @@ void DealEditForm::build()
         if (b.kind != Kind::Check)
             paint(b, restingColour(b.field));
     }
-    for (const char *f : {"DATUM", "ODBERATEL", "MODELVOZU", "MODELRADA", "VIN", "PROVOZ", "CISFAKSKOD", "CISFAKSER",
-                          "CISFAKADP", "CENACENIK", "SLEVA", "NAKCENABEZ", "DODMONT", "PRODCENACE", "DODMONT1"}) {
-        bound_[byField_.at(QLatin1String(f))].required = true;
-        const Bound &b = bound_[byField_.at(QLatin1String(f))];
+    for (const FieldId &f : {deal::DATUM, deal::ODBERATEL, deal::MODELVOZU, deal::MODELRADA, deal::VIN, deal::PROVOZ,
+                             deal::CISFAKSKOD, deal::CISFAKSER, deal::CISFAKADP, deal::CENACENIK, deal::SLEVA,
+                             deal::NAKCENABEZ, deal::DODMONT, deal::PRODCENACE, deal::DODMONT1}) {
+        bound_[byField_.at(f.str())].required = true;
+        const Bound &b = bound_[byField_.at(f.str())];
         paint(b, restingColour(b.field));
     }
     for (QPushButton *p : body_->findChildren<QPushButton *>())
@@ -578,12 +581,12 @@ void DealEditForm::buildCommands()
     recompute->setObjectName(QStringLiteral("Vypocetrozdilupodpor1"));
     connect(recompute, &QAction::triggered, this, [this] {
         editor_.recomputeSupportFlags();
-        control(QStringLiteral("CISLO9"))->show();
+        control(deal::CISLO9)->show();
         refillEditors();
     });
     QAction *show9 = menu->addAction(QStringLiteral("Zobrazit CISLO9"));
     show9->setObjectName(QStringLiteral("ZobrazitCISLO91"));
-    connect(show9, &QAction::triggered, this, [this] { control(QStringLiteral("CISLO9"))->show(); });
+    connect(show9, &QAction::triggered, this, [this] { control(deal::CISLO9)->show(); });
 }
 
 // --- access ------------------------------------------------------------------
@@ -631,8 +634,8 @@ QAction *DealEditForm::command(const char *objectName) const
 
 QColor DealEditForm::restingColour(const QString &field) const
 {
-    if (field == QLatin1String("CISLISSML")) {
-        const Bound *ls = find(QStringLiteral("LISSPOL"));
+    if (field == deal::CISLISSML.latin1()) {
+        const Bound *ls = find(deal::LISSPOL);
         return ls && !editorText(*ls).isEmpty() ? kRequired : kNormal;
     }
     const Bound *b = find(field);
@@ -741,9 +744,8 @@ void DealEditForm::refillEditors()
     for (const Bound &b : bound_) {
         QString text;
         if (deals.isActive()) {
-            const QByteArray name = b.field.toLatin1();
-            text = editor_.record().text(name.constData());
-            if (b.field == QLatin1String("DATUM") && !editor_.typed().contains(b.field)) {
+            text = editor_.record().text(b.id);
+            if (b.id == deal::DATUM && !editor_.typed().contains(b.field)) {
                 // The date alone, with a four-digit year.
                 const std::optional<QDateTime> dt = values::parseDateTime(text);
                 text = dt ? values::formatDate(dt->date()) : text;
@@ -753,15 +755,15 @@ void DealEditForm::refillEditors()
     }
     refilling_ = false;
     const LabelColours &c = editor_.calc().colours();
-    auto colour = [this](const char *field, const std::optional<Rgb> &rgb) {
-        QWidget *w = control(QLatin1String(field));
+    auto colour = [this](const FieldId &field, const std::optional<Rgb> &rgb) {
+        QWidget *w = control(field);
         QPalette p = w->palette();
         p.setColor(QPalette::WindowText, rgb ? QColor(rgb->red, rgb->green, rgb->blue) : palette().color(QPalette::WindowText));
         w->setPalette(p);
     };
-    colour("SKUTNAKROZ", c.costDifference);
-    colour("SKUTVYNROZ", c.revenueDifference);
-    colour("TOTAL", c.total);
+    colour(deal::SKUTNAKROZ, c.costDifference);
+    colour(deal::SKUTVYNROZ, c.revenueDifference);
+    colour(deal::TOTAL, c.total);
     lastChange_->setText(lastChangeLine(deals));
     updateLeasingContract();
     updateAddButtons();
@@ -770,16 +772,16 @@ void DealEditForm::refillEditors()
 
 void DealEditForm::updateLeasingContract()
 {
-    const Bound *b = find(QStringLiteral("CISLISSML"));
+    const Bound *b = find(deal::CISLISSML);
     if (b && !b->focus->hasFocus())
         paint(*b, restingColour(b->field));
 }
 
 void DealEditForm::updateAddButtons()
 {
-    const char *fields[] = {"ODBERATEL", "LISSPOL", "MODELVOZU", "ZPROSTREDK"};
+    const FieldId fields[] = {deal::ODBERATEL, deal::LISSPOL, deal::MODELVOZU, deal::ZPROSTREDK};
     for (int k = 0; k < 4; ++k) {
-        const Bound *b = find(QLatin1String(fields[k]));
+        const Bound *b = find(fields[k]);
         if (addButtons_[k] && b)
             addButtons_[k]->setEnabled(!editorText(*b).isEmpty());
     }
@@ -788,19 +790,19 @@ void DealEditForm::updateAddButtons()
 void DealEditForm::updateCommissionArea()
 {
     const CommissionArea a = commissionArea(commissionMode(editor_.commissions().modeBoxes()));
-    control(QStringLiteral("PROCZPROST"))->setEnabled(a.intermediaryPercentEnabled);
-    control(QStringLiteral("ZPRPROV1"))->setVisible(a.fixedAmountVisible);
+    control(deal::PROCZPROST)->setEnabled(a.intermediaryPercentEnabled);
+    control(deal::ZPRPROV1)->setVisible(a.fixedAmountVisible);
     kcLabel_->setVisible(a.fixedAmountVisible);
     zprPercent_->setVisible(a.intermediaryLabelVisible);
     zprPercent_->setEnabled(a.intermediaryLabelEnabled);
-    control(QStringLiteral("PROCPRODEJ"))->setEnabled(a.sellerPercentEnabled);
+    control(deal::PROCPRODEJ)->setEnabled(a.sellerPercentEnabled);
     prodPercent_->setEnabled(a.sellerLabelEnabled);
 }
 
 void DealEditForm::modeBoxClicked(bool percentageBox)
 {
-    auto *pct = static_cast<QCheckBox *>(control(QStringLiteral("PROVZPRO")));
-    auto *fix = static_cast<QCheckBox *>(control(QStringLiteral("PROVZPRO1")));
+    auto *pct = static_cast<QCheckBox *>(control(deal::PROVZPRO));
+    auto *fix = static_cast<QCheckBox *>(control(deal::PROVZPRO1));
     if (!editor_.beginEdit())
         return refillEditors();
     ModeBoxes boxes{pct->isChecked(), fix->isChecked()};
@@ -892,25 +894,24 @@ void DealEditForm::fillLists()
 {
     struct List {
         Session::Dataset ds;
-        FieldId column;
-        const char *field;
+        FieldId column, field;
         bool refresh;
     };
-    const List lists[] = {{Session::Vozy, vozy::MODEL, "MODELVOZU", true},
-                          {Session::Ls, ls::LS, "LISSPOL", true},
-                          {Session::Zpr, zpr::ZPROSTRED, "ZPROSTREDK", true},
-                          {Session::Odber, odber::ODBERATEL, "ODBERATEL", true},
-                          {Session::Rady, rady::MODELRADA, "MODELRADA", false}};
+    const List lists[] = {{Session::Vozy, vozy::MODEL, deal::MODELVOZU, true},
+                          {Session::Ls, ls::LS, deal::LISSPOL, true},
+                          {Session::Zpr, zpr::ZPROSTRED, deal::ZPROSTREDK, true},
+                          {Session::Odber, odber::ODBERATEL, deal::ODBERATEL, true},
+                          {Session::Rady, rady::MODELRADA, deal::MODELRADA, false}};
     refilling_ = true;
     for (const List &l : lists) {
         ClientDataset &set = session_.ds(l.ds);
         if (l.refresh && set.isActive())
             editor_.calc().attempt([&] { set.refresh(); });
-        auto *box = static_cast<QComboBox *>(control(QLatin1String(l.field)));
+        auto *box = static_cast<QComboBox *>(control(l.field));
         box->clear();
         box->addItems(session_.listEntries(l.ds, l.column));
     }
-    auto *branch = static_cast<QComboBox *>(control(QStringLiteral("PROVOZ")));
+    auto *branch = static_cast<QComboBox *>(control(deal::PROVOZ));
     branch->clear();
     branch->addItems(branchChoices(session_.isAdm1(), session_.branchConditions));
     refilling_ = false;
@@ -929,16 +930,16 @@ void DealEditForm::FormShow()
         a->setEnabled(r.moveCommands);
     fillLists();
     // NastavEdit / NastavEdit_adm
-    for (const char *f : {"PODPORADOS", "ZPRPROVDOS", "PRODPROVDO", "LSPROVDOS", "POJPROVDOS"})
-        control(QLatin1String(f))->setEnabled(r.actualFigures);
-    control(QStringLiteral("ZAMEK"))->setEnabled(r.lockBox);
+    for (const FieldId &f : {deal::PODPORADOS, deal::ZPRPROVDOS, deal::PRODPROVDO, deal::LSPROVDOS, deal::POJPROVDOS})
+        control(f)->setEnabled(r.actualFigures);
+    control(deal::ZAMEK)->setEnabled(r.lockBox);
     btnSectiVse_->setEnabled(r.sumAllButton);
     if (setRecordCommandsEnabled)
         setRecordCommandsEnabled(false);
     for (QToolButton *b : addButtons_)
         b->setEnabled(false);
     refillEditors();   // the buttons follow their fields from here on
-    focusField(QLatin1String(r.firstFocus));
+    focusField(r.firstFocus.str());
 }
 
 void DealEditForm::done(int r)

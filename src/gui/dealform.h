@@ -34,6 +34,7 @@ public:
 
     // The control bound to a field (editor, value label or check box).
     QWidget *control(const QString &field) const;
+    QWidget *control(const FieldId &field) const { return control(field.str()); }
     // The field a control is bound to; empty for other controls.
     QString fieldOf(const QWidget *w) const;
     QToolButton *addButton(LookupId id) const;
@@ -64,7 +65,8 @@ protected:
 private:
     enum class Kind { Line, Combo, Pick, Date, Memo, Spin, Check, Value };
     struct Bound {
-        QString field;
+        Field<Columns::Deal> id;
+        QString field;     // its name, also the control's object name
         Kind kind;
         QWidget *w;        // the control
         QWidget *focus;    // what takes the focus and gets the colours
@@ -87,12 +89,13 @@ private:
 
     void build();
     void buildCommands();
-    Bound &add(const QString &field, Kind kind, QWidget *w, QWidget *focus = nullptr);
+    Bound &add(const Field<Columns::Deal> &field, Kind kind, QWidget *w, QWidget *focus = nullptr);
     QWidget *label(const char *text, int x, int y, int w);
-    QWidget *lineField(const char *field, int x, int y, int w, bool amount = false);
-    QWidget *valueField(const char *field, int x, int y, int w);
-    void comboField(const char *field, int x, int y, int w, int buttonIndex, LookupId id);
+    QWidget *lineField(const Field<Columns::Deal> &field, int x, int y, int w, bool amount = false);
+    QWidget *valueField(const Field<Columns::Deal> &field, int x, int y, int w);
+    void comboField(const Field<Columns::Deal> &field, int x, int y, int w, int buttonIndex, LookupId id);
     const Bound *find(const QString &field) const;
+    const Bound *find(const FieldId &field) const { return find(field.str()); }
     QString editorText(const Bound &b) const;
     void setEditorText(const Bound &b, const QString &text);
     void edited(const QString &field, const QString &text);

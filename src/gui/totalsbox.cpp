@@ -27,19 +27,20 @@ TotalsBox::TotalsBox(Totals &totals, QWidget *parent) : QStackedWidget(parent), 
     heading(QStringLiteral("Skutečnost"), 2);
     const struct {
         int col, line;
-        const char *caption, *field;
-    } cells[] = {{0, 1, "Podpora Celkem:", "CISLO1"}, {0, 2, "Náklady Celkem:", "CISLO2"},
-                 {0, 3, "Výnosy Celkem:", "CISLO3"}, {0, 4, "Total Celkem:", "CISLO4"},
-                 {2, 1, "Podpora Celkem:", "PODDOSTOT"}, {2, 2, "Náklady Celkem:", "SKUTNAKTOT"},
-                 {2, 3, "Výnosy Celkem:", "SKUTVYNTOT"}, {2, 4, "Skutečnost:", "CISLO8"},
-                 {2, 5, "", "CISLO9"}, {2, 6, "Total celkem: ", "CELKEMTOT"}};
+        const char *caption;
+        DealField field;
+    } cells[] = {{0, 1, "Podpora Celkem:", deal::CISLO1}, {0, 2, "Náklady Celkem:", deal::CISLO2},
+                 {0, 3, "Výnosy Celkem:", deal::CISLO3}, {0, 4, "Total Celkem:", deal::CISLO4},
+                 {2, 1, "Podpora Celkem:", deal::PODDOSTOT}, {2, 2, "Náklady Celkem:", deal::SKUTNAKTOT},
+                 {2, 3, "Výnosy Celkem:", deal::SKUTVYNTOT}, {2, 4, "Skutečnost:", deal::CISLO8},
+                 {2, 5, "", deal::CISLO9}, {2, 6, "Total celkem: ", deal::CELKEMTOT}};
     for (const auto &c : cells) {
         auto *caption = new QLabel(QString::fromUtf8(c.caption), box);
         auto *value = new QLabel(box);
-        value->setObjectName(QStringLiteral("lbl_") + QLatin1String(c.field));
+        value->setObjectName(QStringLiteral("lbl_") + c.field.str());
         // Room for a year's sums of a large dealership, so that the strip keeps its place as they change.
         value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("9 999 999 999,99 Kč")));
-        const bool onTheWay = qstrcmp(c.field, "CISLO9") == 0;
+        const bool onTheWay = c.field == deal::CISLO9;
         value->setAlignment(onTheWay ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         if (onTheWay) {
             naCeste_ = caption;

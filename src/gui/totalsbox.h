@@ -24,7 +24,7 @@ public:
 private:
     Totals &totals_;
     QLabel *naCeste_ = nullptr;
-    std::vector<std::pair<const char *, QLabel *>> values_;
+    std::vector<std::pair<DealField, QLabel *>> values_;
 };
 
 } // namespace qor

@@ -347,29 +347,29 @@ private slots:
         w.totals->PrepocitejSoucty();
         QCOMPARE(w.deals().bookmark(), mark);   // the selected deal stays
         QCOMPARE(w.cursor.depth, 0);
-        QCOMPARE(w.totals->value("CISLO4"), 2.5);
+        QCOMPARE(w.totals->value(deal::CISLO4), 2.5);
         w.totals->Rozdil5Tot();
-        QCOMPARE(w.totals->value("ROZDIL5"), 3.0);   // 2.5 rounded half away from zero
-        QCOMPARE(w.totals->value("CISLO1"), 18000.0);
-        QCOMPARE(w.totals->value("PODDOSTOT"), 13000.0);
-        QCOMPARE(w.totals->value("CISLO9"), 5000.0);
+        QCOMPARE(w.totals->value(deal::ROZDIL5), 3.0);   // 2.5 rounded half away from zero
+        QCOMPARE(w.totals->value(deal::CISLO1), 18000.0);
+        QCOMPARE(w.totals->value(deal::PODDOSTOT), 13000.0);
+        QCOMPARE(w.totals->value(deal::CISLO9), 5000.0);
         QCOMPARE(w.totals->naCesteCaption(), QStringLiteral("Podpory na cestě: "));
-        QCOMPARE(w.totals->value("CISLO8"), 1000.0 - 5000.0);
-        QCOMPARE(w.totals->display("CISLO1"), QStringLiteral("18\u00a0000,00\u00a0Kč"));
-        QCOMPARE(w.totals->display("ROZDIL5"), QStringLiteral("3"));
+        QCOMPARE(w.totals->value(deal::CISLO8), 1000.0 - 5000.0);
+        QCOMPARE(w.totals->display(deal::CISLO1), QStringLiteral("18\u00a0000,00\u00a0Kč"));
+        QCOMPARE(w.totals->display(deal::ROZDIL5), QStringLiteral("3"));
 
         // Received support above the expected one.
         w.deals().setFilter(QStringLiteral("CISFAKADP = 'A1'"));
         w.deals().setFiltered(true);
         w.totals->PrepocitejSoucty();
-        QCOMPARE(w.totals->value("CISLO9"), 2000.0);
+        QCOMPARE(w.totals->value(deal::CISLO9), 2000.0);
         QCOMPARE(w.totals->naCesteCaption(), QStringLiteral("Vyděláno navíc: "));
-        QCOMPARE(w.totals->value("CISLO8"), 800.0 - 2000.0);
+        QCOMPARE(w.totals->value(deal::CISLO8), 800.0 - 2000.0);
 
         // Nothing listed: zeros.
         w.deals().setFilter(QStringLiteral("PROVOZ = 'none'"));
         w.totals->PrepocitejSoucty();
-        for (const char *f : Totals::kPanelFields)
+        for (const DealField &f : Totals::kPanelFields)
             QCOMPARE(w.totals->value(f), 0.0);
         QCOMPARE(w.totals->naCesteCaption(), QStringLiteral("Podpory na cestě: "));
         // The totals record is never written to the server.
@@ -383,45 +383,45 @@ private slots:
     {
         struct Sum {
             void (Totals::*run)();
-            const char *dealField, *totalField;
+            DealField dealField, totalField;
             bool whole;   // rounded to a whole number, halves away from zero
         };
         const Sum sums[] = {
-            {&Totals::PodporaDoslaTotal, "PODPORADOS", "PODDOSTOT", false},
-            {&Totals::PodporaTotalPredpoklad, "PODORA", "CISLO1", false},
-            {&Totals::NakladyTotal, "SKUTNAK", "SKUTNAKTOT", false},
-            {&Totals::NakladyTotalPredpoklad, "NAKLAD_CEL", "CISLO2", false},
-            {&Totals::VynosyTotal, "SKUTVYN", "SKUTVYNTOT", false},
-            {&Totals::VynosyTotalPredpoklad, "VYNOS_CEL", "CISLO3", false},
-            {&Totals::CenikCenaTotR, "CENACENIK", "CENACENIK", false},
-            {&Totals::SlevaTotR, "SLEVA", "SLEVA", false},
-            {&Totals::CelkemTotal, "TOTAL", "CELKEMTOT", false},
-            {&Totals::CelkemTotalPredpoklad, "ROZDIL5", "CISLO4", false},
-            {&Totals::NakupniCenaTot, "NAKCENABEZ", "NAKCENABEZ", false},
-            {&Totals::BonusyTot, "BONUSY", "BONUSY", false},
-            {&Totals::VynosDodMontTot, "DODMONTROZ", "DODMONTROZ", false},
-            {&Totals::ProdejniCenaTot, "PRODCENACE", "PRODCENACE", false},
-            {&Totals::Rozdil2Tot, "ROZDIL2", "ROZDIL2", false},
-            {&Totals::PodporaTot, "PODORA", "PODORA", false},
-            {&Totals::Rozdil3Tot, "ROZDIL3", "ROZDIL3", false},
-            {&Totals::LSProvizeTot, "LSPROV", "LSPROV", false},
-            {&Totals::PojProvizeTot, "POJPROV", "POJPROV", false},
-            {&Totals::Rozdil4Tot, "ROZDIL4", "ROZDIL4", false},
-            {&Totals::ZprProvizeTot, "ZPRPROV", "ZPRPROV", false},
-            {&Totals::ProdProvizeTot, "PRODPROV", "PRODPROV", false},
-            {&Totals::Rozdil5Tot, "ROZDIL5", "ROZDIL5", true},
-            {&Totals::Rozdil6Tot, "ROZDIL6", "ROZDIL6", true},
-            {&Totals::LsPrTotR, "LSPROVDOS", "LSPRTOTR", false},
-            {&Totals::PojPrTotR, "POJPROVDOS", "POJPRTOTR", false},
-            {&Totals::ZprPrTotR, "ZPRPROVDOS", "ZPRPRTOTR", false},
-            {&Totals::ProdPrToR, "PRODPROVDO", "PRODPRTOR", false},
-            {&Totals::DMNak, "DODMONT", "DODMONT", false},
-            {&Totals::DMVyn, "DODMONT1", "DODMONT1", false},
+            {&Totals::PodporaDoslaTotal, deal::PODPORADOS, deal::PODDOSTOT, false},
+            {&Totals::PodporaTotalPredpoklad, deal::PODORA, deal::CISLO1, false},
+            {&Totals::NakladyTotal, deal::SKUTNAK, deal::SKUTNAKTOT, false},
+            {&Totals::NakladyTotalPredpoklad, deal::NAKLAD_CEL, deal::CISLO2, false},
+            {&Totals::VynosyTotal, deal::SKUTVYN, deal::SKUTVYNTOT, false},
+            {&Totals::VynosyTotalPredpoklad, deal::VYNOS_CEL, deal::CISLO3, false},
+            {&Totals::CenikCenaTotR, deal::CENACENIK, deal::CENACENIK, false},
+            {&Totals::SlevaTotR, deal::SLEVA, deal::SLEVA, false},
+            {&Totals::CelkemTotal, deal::TOTAL, deal::CELKEMTOT, false},
+            {&Totals::CelkemTotalPredpoklad, deal::ROZDIL5, deal::CISLO4, false},
+            {&Totals::NakupniCenaTot, deal::NAKCENABEZ, deal::NAKCENABEZ, false},
+            {&Totals::BonusyTot, deal::BONUSY, deal::BONUSY, false},
+            {&Totals::VynosDodMontTot, deal::DODMONTROZ, deal::DODMONTROZ, false},
+            {&Totals::ProdejniCenaTot, deal::PRODCENACE, deal::PRODCENACE, false},
+            {&Totals::Rozdil2Tot, deal::ROZDIL2, deal::ROZDIL2, false},
+            {&Totals::PodporaTot, deal::PODORA, deal::PODORA, false},
+            {&Totals::Rozdil3Tot, deal::ROZDIL3, deal::ROZDIL3, false},
+            {&Totals::LSProvizeTot, deal::LSPROV, deal::LSPROV, false},
+            {&Totals::PojProvizeTot, deal::POJPROV, deal::POJPROV, false},
+            {&Totals::Rozdil4Tot, deal::ROZDIL4, deal::ROZDIL4, false},
+            {&Totals::ZprProvizeTot, deal::ZPRPROV, deal::ZPRPROV, false},
+            {&Totals::ProdProvizeTot, deal::PRODPROV, deal::PRODPROV, false},
+            {&Totals::Rozdil5Tot, deal::ROZDIL5, deal::ROZDIL5, true},
+            {&Totals::Rozdil6Tot, deal::ROZDIL6, deal::ROZDIL6, true},
+            {&Totals::LsPrTotR, deal::LSPROVDOS, deal::LSPRTOTR, false},
+            {&Totals::PojPrTotR, deal::POJPROVDOS, deal::POJPRTOTR, false},
+            {&Totals::ZprPrTotR, deal::ZPRPROVDOS, deal::ZPRPRTOTR, false},
+            {&Totals::ProdPrToR, deal::PRODPROVDO, deal::PRODPRTOR, false},
+            {&Totals::DMNak, deal::DODMONT, deal::DODMONT, false},
+            {&Totals::DMVyn, deal::DODMONT1, deal::DODMONT1, false},
         };
         QStringList columns;
         for (const Sum &s : sums)
-            if (!columns.contains(QLatin1String(s.dealField)))
-                columns << QLatin1String(s.dealField);
+            if (!columns.contains(s.dealField.str()))
+                columns << s.dealField.str();
         // Deals 0 to 2 are listed, deal 3 is filtered out; deal 2 leaves every other column empty.
         auto amount = [](int column, int deal) -> QVariant {
             const double k = column + 1;
@@ -442,10 +442,10 @@ private slots:
             rows << row;
         }
         db->insert(QStringLiteral("qor2026"), rows);
-        auto listedSum = [&](const char *dealField) {
+        auto listedSum = [&](const DealField &dealField) {
             double sum = 0;
             for (int d = 0; d < 3; ++d)
-                sum += amount(int(columns.indexOf(QLatin1String(dealField))), d).toDouble();
+                sum += amount(int(columns.indexOf(dealField.str())), d).toDouble();
             return sum;
         };
 
@@ -461,7 +461,7 @@ private slots:
             const double want = s.whole ? std::round(listedSum(s.dealField)) : listedSum(s.dealField);
             return totals.value(s.totalField) == want
                        ? QString()
-                       : QStringLiteral("%1 in %2: %3, expected %4").arg(QLatin1String(s.dealField), QLatin1String(s.totalField))
+                       : QStringLiteral("%1 in %2: %3, expected %4").arg(s.dealField.str(), s.totalField.str())
                              .arg(totals.value(s.totalField), 0, 'f', 2).arg(want, 0, 'f', 2);
         };
         for (const Sum &s : sums) {
@@ -472,31 +472,31 @@ private slots:
             QVERIFY2(check(s).isEmpty(), qPrintable(check(s)));
 
         totals.TotProVyn();
-        QCOMPARE(totals.value("TOTPROVYN"), listedSum("LSPROVDOS") + listedSum("POJPROVDOS"));
+        QCOMPARE(totals.value(deal::TOTPROVYN), listedSum(deal::LSPROVDOS) + listedSum(deal::POJPROVDOS));
         totals.TotProNak();
-        QCOMPARE(totals.value("TOTPROVNAK"), listedSum("ZPRPROVDOS") + listedSum("PRODPROVDO"));
-        const double onTheWay = listedSum("PODORA") - listedSum("PODPORADOS");
+        QCOMPARE(totals.value(deal::TOTPROVNAK), listedSum(deal::ZPRPROVDOS) + listedSum(deal::PRODPROVDO));
+        const double onTheWay = listedSum(deal::PODORA) - listedSum(deal::PODPORADOS);
         QVERIFY(onTheWay != 0);
         totals.PodporaNaCeste();
-        QCOMPARE(totals.value("CISLO9"), std::fabs(onTheWay));
+        QCOMPARE(totals.value(deal::CISLO9), std::fabs(onTheWay));
         QCOMPARE(totals.naCesteCaption(), onTheWay >= 0 ? QStringLiteral("Podpory na cestě: ") : QStringLiteral("Vyděláno navíc: "));
         totals.PodporaNaCesteRoz();
-        QCOMPARE(totals.value("CISLO8"), listedSum("TOTAL") - std::fabs(onTheWay));
+        QCOMPARE(totals.value(deal::CISLO8), listedSum(deal::TOTAL) - std::fabs(onTheWay));
 
         // The totals refresh fills the panel from the same sums.
         ClientDataset fresh(*catalogue::auxTable(QStringLiteral("total")));
         fresh.open(*db->conn);
         Totals panel(deals, fresh);
         panel.PrepocitejSoucty();
-        const std::pair<const char *, double> shown[] = {
-            {"CISLO1", listedSum("PODORA")},       {"CISLO2", listedSum("NAKLAD_CEL")},
-            {"CISLO3", listedSum("VYNOS_CEL")},    {"CISLO4", listedSum("ROZDIL5")},
-            {"PODDOSTOT", listedSum("PODPORADOS")}, {"SKUTNAKTOT", listedSum("SKUTNAK")},
-            {"SKUTVYNTOT", listedSum("SKUTVYN")},  {"CELKEMTOT", listedSum("TOTAL")},
-            {"CISLO9", std::fabs(onTheWay)},       {"CISLO8", listedSum("TOTAL") - std::fabs(onTheWay)},
+        const std::pair<DealField, double> shown[] = {
+            {deal::CISLO1, listedSum(deal::PODORA)},       {deal::CISLO2, listedSum(deal::NAKLAD_CEL)},
+            {deal::CISLO3, listedSum(deal::VYNOS_CEL)},    {deal::CISLO4, listedSum(deal::ROZDIL5)},
+            {deal::PODDOSTOT, listedSum(deal::PODPORADOS)}, {deal::SKUTNAKTOT, listedSum(deal::SKUTNAK)},
+            {deal::SKUTVYNTOT, listedSum(deal::SKUTVYN)},  {deal::CELKEMTOT, listedSum(deal::TOTAL)},
+            {deal::CISLO9, std::fabs(onTheWay)},       {deal::CISLO8, listedSum(deal::TOTAL) - std::fabs(onTheWay)},
         };
         for (const auto &[field, want] : shown)
-            QVERIFY2(panel.value(field) == want, qPrintable(QStringLiteral("%1: %2, expected %3").arg(QLatin1String(field))
+            QVERIFY2(panel.value(field) == want, qPrintable(QStringLiteral("%1: %2, expected %3").arg(field.str())
                                                                 .arg(panel.value(field), 0, 'f', 2).arg(want, 0, 'f', 2)));
     }
 
@@ -536,7 +536,7 @@ private slots:
         w.totals->PrepocitejSoucty();
         w.totals->Rozdil5Tot();
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QCOMPARE(values::formatFloat(w.totals->value(it.key().toLatin1().constData())), it->toString());
+            QCOMPARE(values::formatFloat(w.totals->value(*catalogue::dealField(it.key()))), it->toString());
     }
 
     void supportFlag_data()

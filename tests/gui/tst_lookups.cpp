@@ -148,8 +148,8 @@ private slots:
         Harness h(f.dir());
         DealEditForm *form = h.window->prepareDealForm(false);
         form->show();
-        const char *field = leasing ? "LISSPOL" : "ODBERATEL";
-        qobject_cast<QComboBox *>(form->control(QLatin1String(field)))->setEditText(typed);
+        const DealField field = leasing ? deal::LISSPOL : deal::ODBERATEL;
+        qobject_cast<QComboBox *>(form->control(field))->setEditText(typed);
         QToolButton *button = form->addButton(LookupId(id));
         QCOMPARE(button->isEnabled(), !typed.isEmpty());
         if (button->isEnabled())

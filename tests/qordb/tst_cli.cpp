@@ -180,7 +180,7 @@ void TestCli::demoFillsPlausibleData()
         QCOMPARE(db.count(QStringLiteral("SELECT COUNT(CISFAKADP) - COUNT(DISTINCT CISFAKADP) FROM ") + t), 0);
         // Every field the edit form requires is filled, so any deal can be opened and closed again.
         for (const RequiredField &req : requiredFields()) {
-            const QString col = QLatin1String(req.field);
+            const QString col = req.field.str();
             const QString empty = QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col);
             QVERIFY2(n(col == QLatin1String("CISLISSML") ? QStringLiteral("LISSPOL <> '' AND ") + empty : empty) == 0,
                      qPrintable(t + QLatin1Char('.') + col));

@@ -49,59 +49,59 @@ Commissions::Commissions(DealCalc &calc, ClientDataset &settings, Cursor *cursor
 
 ModeBoxes Commissions::modeBoxes() const
 {
-    return {rec_.flag("PROVZPRO"), rec_.flag("PROVZPRO1")};
+    return {rec_.flag(deal::PROVZPRO), rec_.flag(deal::PROVZPRO1)};
 }
 
 void Commissions::setModeBoxes(ModeBoxes boxes)
 {
     rec_.edit();
-    rec_.setValue("PROVZPRO", boxes.percentage);
-    rec_.setValue("PROVZPRO1", boxes.fixedAmount);
+    rec_.setValue(deal::PROVZPRO, boxes.percentage);
+    rec_.setValue(deal::PROVZPRO1, boxes.fixedAmount);
 }
 
 void Commissions::ProvizeProcenta()
 {
-    if (rec_.flag("PROVZPRO") || rec_.flag("PROVZPRO1")) {
-        const QString branch = rec_.text("PROVOZ");
+    if (rec_.flag(deal::PROVZPRO) || rec_.flag(deal::PROVZPRO1)) {
+        const QString branch = rec_.text(deal::PROVOZ);
         for (const char *code : {"VW", "VWU", "S", "O"}) {
             if (branch != QLatin1String(code))
                 continue;
             rec_.edit();
             // Copied as it stands; an empty amount leaves PRODPROV empty.
-            rec_.setValue("PRODPROV", settings_.value(QString::fromLatin1(code)));
+            rec_.setValue(deal::PRODPROV, settings_.value(QString::fromLatin1(code)));
             rec_.save();
         }
         return;
     }
     rec_.edit();
-    rec_.write("PRODPROV", 0);
-    rec_.write("ZPRPROV", 0);
-    rec_.write("ZPRPROV1", 0);
+    rec_.write(deal::PRODPROV, 0);
+    rec_.write(deal::ZPRPROV, 0);
+    rec_.write(deal::ZPRPROV1, 0);
     rec_.save();
 }
 
 void Commissions::VypoctiProvize()
 {
     rec_.edit();
-    if (rec_.flag("PROVZPRO")) {
-        rec_.zeroIfEmpty({"PROCZPROST"});
-        const Amount percent = rec_.number("PROCZPROST");
-        const Amount base = rec_.number("ROZDIL1");
-        rec_.write("ZPRPROV", (percent / 100) * base);
-    } else if (rec_.flag("PROVZPRO1")) {
-        rec_.zeroIfEmpty({"ZPRPROV1"});
-        rec_.write("ZPRPROV", rec_.number("ZPRPROV1"));
+    if (rec_.flag(deal::PROVZPRO)) {
+        rec_.zeroIfEmpty({deal::PROCZPROST});
+        const Amount percent = rec_.number(deal::PROCZPROST);
+        const Amount base = rec_.number(deal::ROZDIL1);
+        rec_.write(deal::ZPRPROV, (percent / 100) * base);
+    } else if (rec_.flag(deal::PROVZPRO1)) {
+        rec_.zeroIfEmpty({deal::ZPRPROV1});
+        rec_.write(deal::ZPRPROV, rec_.number(deal::ZPRPROV1));
     } else {
-        rec_.zeroIfEmpty({"PROCPRODEJ"});
-        const Amount percent = rec_.number("PROCPRODEJ");
-        const Amount base = rec_.number("ZAKLADMARZ");
-        rec_.write("PRODPROV", (percent / 100) * base);
+        rec_.zeroIfEmpty({deal::PROCPRODEJ});
+        const Amount percent = rec_.number(deal::PROCPRODEJ);
+        const Amount base = rec_.number(deal::ZAKLADMARZ);
+        rec_.write(deal::PRODPROV, (percent / 100) * base);
     }
     rec_.save();
 }
 
 // Empty and negative percentages compare below "0" as text.
-void Commissions::zeroIfBelowZero(const char *field)
+void Commissions::zeroIfBelowZero(const DealField &field)
 {
     if (rec_.text(field) < QLatin1String("0")) {
         rec_.edit();
@@ -115,8 +115,8 @@ bool Commissions::runCommissions()
     // The guard lives inside: the cursor is back before an error is shown.
     return calc_.attempt([&] {
         BusyCursor busy(cursor_);
-        zeroIfBelowZero("PROCZPROST");
-        zeroIfBelowZero("PROCPRODEJ");
+        zeroIfBelowZero(deal::PROCZPROST);
+        zeroIfBelowZero(deal::PROCPRODEJ);
         ProvizeProcenta();
         calc_.SectiPredpoklad();
         ProvizeProcenta();

@@ -64,7 +64,7 @@ private:
     ClientDataset &settings_;
     Cursor *cursor_;
 
-    void zeroIfBelowZero(const char *field);
+    void zeroIfBelowZero(const DealField &field);
 };
 
 } // namespace qor

@@ -15,7 +15,7 @@ DealCalc::DealCalc(ClientDataset &deals, Messages &messages, TypedInputs *typed)
 bool DealCalc::attempt(const std::function<void()> &action) { return qor::attempt(msgs_, action); }
 
 template <typename Formula>
-void DealCalc::step(std::initializer_list<const char *> zeros, const char *result, Formula formula)
+void DealCalc::step(std::initializer_list<DealField> zeros, const DealField &result, Formula formula)
 {
     rec_.edit();
     rec_.zeroIfEmpty(zeros);
@@ -68,24 +68,24 @@ void DealCalc::SectiVse()
 
 void DealCalc::SectiNaklady()
 {
-    step({"SLEVA", "NAKCENABEZ", "DODMONT", "ZPRPROV", "PRODPROV"}, "NAKLAD_CEL", [&] {
-        const auto [a, b, c, d] = read({"NAKCENABEZ", "DODMONT", "ZPRPROV", "PRODPROV"});
+    step({deal::SLEVA, deal::NAKCENABEZ, deal::DODMONT, deal::ZPRPROV, deal::PRODPROV}, deal::NAKLAD_CEL, [&] {
+        const auto [a, b, c, d] = read({deal::NAKCENABEZ, deal::DODMONT, deal::ZPRPROV, deal::PRODPROV});
         return a + b + c + d;
     });
 }
 
 void DealCalc::Secti_Vsechny_Vynosy()
 {
-    if (rec_.isEmpty("PODPORADOS")) {
+    if (rec_.isEmpty(deal::PODPORADOS)) {
         SectiVynosy();
         return;
     }
-    if (rec_.isEmpty("PODORA")) {
+    if (rec_.isEmpty(deal::PODORA)) {
         // MarzeSPodporou, next in every sequence, writes the 0.
         msgs_.show(kSupportMissing, MsgKind::Information);
         return;
     }
-    const auto [received, expected] = read({"PODPORADOS", "PODORA"});
+    const auto [received, expected] = read({deal::PODPORADOS, deal::PODORA});
     if (received == expected)
         SectiVynosy_podpora_dosla_rovnase_podpora();
     else if (received > expected)
@@ -96,8 +96,8 @@ void DealCalc::Secti_Vsechny_Vynosy()
 
 void DealCalc::SectiVynosy()
 {
-    step({"DODMONT1", "BONUSY", "PRODCENACE", "PODORA", "LSPROV", "POJPROV"}, "VYNOS_CEL", [&] {
-        const auto [a, b, c, d, e] = read({"BONUSY", "PRODCENACE", "PODORA", "LSPROV", "POJPROV"});
+    step({deal::DODMONT1, deal::BONUSY, deal::PRODCENACE, deal::PODORA, deal::LSPROV, deal::POJPROV}, deal::VYNOS_CEL, [&] {
+        const auto [a, b, c, d, e] = read({deal::BONUSY, deal::PRODCENACE, deal::PODORA, deal::LSPROV, deal::POJPROV});
         return a + b + c + d + e;
     });
 }
@@ -106,8 +106,8 @@ void DealCalc::SectiVynosy_podpora_dosla_rovnase_podpora() { SectiVynosy(); }
 
 void DealCalc::SectiVynosy_podpora_dosla_je_vetsi_nez_podpora()
 {
-    step({"DODMONT1", "BONUSY", "PRODCENACE", "LSPROV", "POJPROV"}, "VYNOS_CEL", [&] {
-        const auto [a, b, c, d, e] = read({"BONUSY", "PRODCENACE", "PODPORADOS", "LSPROV", "POJPROV"});
+    step({deal::DODMONT1, deal::BONUSY, deal::PRODCENACE, deal::LSPROV, deal::POJPROV}, deal::VYNOS_CEL, [&] {
+        const auto [a, b, c, d, e] = read({deal::BONUSY, deal::PRODCENACE, deal::PODPORADOS, deal::LSPROV, deal::POJPROV});
         return a + b + c + d + e;
     });
 }
@@ -119,83 +119,83 @@ void DealCalc::SectiVynosy_podpora_dosla_je_mensi_nez_podpora()
 
 void DealCalc::SectiRozdil1()
 {
-    step({"NAKLAD_CEL", "VYNOS_CEL"}, "ROZDIL1", [&] {
-        const auto [a, b] = read({"VYNOS_CEL", "NAKLAD_CEL"});
+    step({deal::NAKLAD_CEL, deal::VYNOS_CEL}, deal::ROZDIL1, [&] {
+        const auto [a, b] = read({deal::VYNOS_CEL, deal::NAKLAD_CEL});
         return a - b;
     });
 }
 
 void DealCalc::Rozdil2()
 {
-    step({}, "ROZDIL2", [&] {
-        const auto [a, b, c, d] = read({"PRODCENACE", "BONUSY", "NAKCENABEZ", "DODMONT"});
+    step({}, deal::ROZDIL2, [&] {
+        const auto [a, b, c, d] = read({deal::PRODCENACE, deal::BONUSY, deal::NAKCENABEZ, deal::DODMONT});
         return (a + b) - (c + d);
     });
 }
 
 void DealCalc::Rozdil2a()
 {
-    step({}, "ZAKLADMAR1", [&] {
-        const auto [a, b, c, d] = read({"PRODCENACE", "BONUSY", "NAKCENABEZ", "DODMONT"});
+    step({}, deal::ZAKLADMAR1, [&] {
+        const auto [a, b, c, d] = read({deal::PRODCENACE, deal::BONUSY, deal::NAKCENABEZ, deal::DODMONT});
         return (a + b) - (c + d);
     });
 }
 
 void DealCalc::Rozdil3()
 {
-    step({}, "ROZDIL3", [&] {
-        const auto [a, b] = read({"ROZDIL2", "PODORA"});
+    step({}, deal::ROZDIL3, [&] {
+        const auto [a, b] = read({deal::ROZDIL2, deal::PODORA});
         return a + b;
     });
 }
 
 void DealCalc::Rozdil4()
 {
-    step({}, "ROZDIL4", [&] {
-        const auto [a, b, c] = read({"ROZDIL3", "LSPROV", "POJPROV"});
+    step({}, deal::ROZDIL4, [&] {
+        const auto [a, b, c] = read({deal::ROZDIL3, deal::LSPROV, deal::POJPROV});
         return a + b + c;
     });
 }
 
 void DealCalc::Rozdil5()
 {
-    step({}, "ROZDIL5", [&] {
-        const auto [a, b, c] = read({"ROZDIL4", "ZPRPROV", "PRODPROV"});
+    step({}, deal::ROZDIL5, [&] {
+        const auto [a, b, c] = read({deal::ROZDIL4, deal::ZPRPROV, deal::PRODPROV});
         return a - b - c;
     });
 }
 
 void DealCalc::Rozdil6()
 {
-    step({}, "ROZDIL6", [&] {
-        const auto [a, b] = read({"TOTAL", "ROZDIL5"});
+    step({}, deal::ROZDIL6, [&] {
+        const auto [a, b] = read({deal::TOTAL, deal::ROZDIL5});
         return a - b;
     });
 }
 
 void DealCalc::SectiRozdilDodMont()
 {
-    step({"DODMONT", "DODMONT1"}, "DODMONTROZ", [&] {
-        const auto [a, b] = read({"DODMONT1", "DODMONT"});
+    step({deal::DODMONT, deal::DODMONT1}, deal::DODMONTROZ, [&] {
+        const auto [a, b] = read({deal::DODMONT1, deal::DODMONT});
         return a - b;
     });
 }
 
 void DealCalc::MarzeSPodporou()
 {
-    if (rec_.isEmpty("PODORA")) {
+    if (rec_.isEmpty(deal::PODORA)) {
         rec_.edit();
-        rec_.write("PODORA", 0);
+        rec_.write(deal::PODORA, 0);
         rec_.save();
     }
-    step({}, "ZAKLADMARZ", [&] {
-        Amount support = n("PODORA");
-        if (!rec_.isEmpty("PODPORADOS")) {
-            const Amount received = n("PODPORADOS");
+    step({}, deal::ZAKLADMARZ, [&] {
+        Amount support = n(deal::PODORA);
+        if (!rec_.isEmpty(deal::PODPORADOS)) {
+            const Amount received = n(deal::PODPORADOS);
             if (received != support)
                 support = received;
         }
-        const auto [a, b, c] = read({"ZAKLADMAR1", "LSPROV", "POJPROV"});
+        const auto [a, b, c] = read({deal::ZAKLADMAR1, deal::LSPROV, deal::POJPROV});
         return a + b + c + support;
     });
 }
@@ -204,39 +204,39 @@ void DealCalc::MarzeSPodporou()
 
 void DealCalc::SectiProvizeNaklady()
 {
-    step({"ZPRPROV", "PRODPROV"}, "PROVNAK", [&] {
-        const auto [a, b] = read({"ZPRPROV", "PRODPROV"});
+    step({deal::ZPRPROV, deal::PRODPROV}, deal::PROVNAK, [&] {
+        const auto [a, b] = read({deal::ZPRPROV, deal::PRODPROV});
         return a + b;
     });
 }
 
 void DealCalc::SecitProvizeSkutNaklady()
 {
-    step({"ZPRPROVDOS", "PRODPROVDO"}, "PROVNAKSK", [&] {
-        const auto [a, b] = read({"ZPRPROVDOS", "PRODPROVDO"});
+    step({deal::ZPRPROVDOS, deal::PRODPROVDO}, deal::PROVNAKSK, [&] {
+        const auto [a, b] = read({deal::ZPRPROVDOS, deal::PRODPROVDO});
         return a + b;
     });
 }
 
 void DealCalc::SectiProvizeVynosy()
 {
-    step({"LSPROV", "POJPROV"}, "PROVVYN", [&] {
-        const auto [a, b] = read({"LSPROV", "POJPROV"});
+    step({deal::LSPROV, deal::POJPROV}, deal::PROVVYN, [&] {
+        const auto [a, b] = read({deal::LSPROV, deal::POJPROV});
         return a + b;
     });
 }
 
 void DealCalc::SecitProvizeSkutVynosy()
 {
-    step({"LSPROVDOS", "POJPROVDOS"}, "PROVVYNSK", [&] {
-        const auto [a, b] = read({"LSPROVDOS", "POJPROVDOS"});
+    step({deal::LSPROVDOS, deal::POJPROVDOS}, deal::PROVVYNSK, [&] {
+        const auto [a, b] = read({deal::LSPROVDOS, deal::POJPROVDOS});
         return a + b;
     });
 }
 
 // The size only: which way it goes is decided again from the two sums. A
 // negative difference is saved, then replaced by the size of its shown value.
-void DealCalc::absoluteDifference(const char *actual, const char *expected, const char *result)
+void DealCalc::absoluteDifference(const DealField &actual, const DealField &expected, const DealField &result)
 {
     step({}, result, [&] { return n(actual) - n(expected); });
     const Amount saved = n(result);
@@ -247,13 +247,13 @@ void DealCalc::absoluteDifference(const char *actual, const char *expected, cons
     }
 }
 
-void DealCalc::SectiRozdilSkutNakldau() { absoluteDifference("PROVNAKSK", "PROVNAK", "SKUTNAKROZ"); }
-void DealCalc::SectiRozdilSkutVynosu() { absoluteDifference("PROVVYNSK", "PROVVYN", "SKUTVYNROZ"); }
+void DealCalc::SectiRozdilSkutNakldau() { absoluteDifference(deal::PROVNAKSK, deal::PROVNAK, deal::SKUTNAKROZ); }
+void DealCalc::SectiRozdilSkutVynosu() { absoluteDifference(deal::PROVVYNSK, deal::PROVVYN, deal::SKUTVYNROZ); }
 
 // Actual = expected total moved by the size of the difference: down when the
 // actual commissions are below the expected ones or nothing has come yet, up otherwise.
-Rgb DealCalc::actualFigure(const char *actual, const char *expected, const char *base, const char *difference,
-                           const char *result)
+Rgb DealCalc::actualFigure(const DealField &actual, const DealField &expected, const DealField &base,
+                           const DealField &difference, const DealField &result)
 {
     const auto [act, exp] = read({actual, expected});
     const bool down = act < exp || act == 0;
@@ -266,29 +266,29 @@ Rgb DealCalc::actualFigure(const char *actual, const char *expected, const char 
 
 Rgb DealCalc::SectiSkutecneNakldy()
 {
-    const Rgb c = actualFigure("PROVNAKSK", "PROVNAK", "NAKLAD_CEL", "SKUTNAKROZ", "SKUTNAK");
+    const Rgb c = actualFigure(deal::PROVNAKSK, deal::PROVNAK, deal::NAKLAD_CEL, deal::SKUTNAKROZ, deal::SKUTNAK);
     colours_.costDifference = c;
     return c;
 }
 
 Rgb DealCalc::SectiSkutecneVynosy()
 {
-    const Rgb c = actualFigure("PROVVYNSK", "PROVVYN", "VYNOS_CEL", "SKUTVYNROZ", "SKUTVYN");
+    const Rgb c = actualFigure(deal::PROVVYNSK, deal::PROVVYN, deal::VYNOS_CEL, deal::SKUTVYNROZ, deal::SKUTVYN);
     colours_.revenueDifference = c;
     return c;
 }
 
 void DealCalc::SectiTotal()
 {
-    step({}, "TOTAL", [&] {
-        const auto [a, b] = read({"SKUTVYN", "SKUTNAK"});
+    step({}, deal::TOTAL, [&] {
+        const auto [a, b] = read({deal::SKUTVYN, deal::SKUTNAK});
         return a - b;
     });
 }
 
 Rgb DealCalc::colourTotal()
 {
-    const Rgb c = rec_.dataset().asFloat(QStringLiteral("TOTAL")) >= 0 ? kGreen : kRed;
+    const Rgb c = rec_.dataset().asFloat(deal::TOTAL) >= 0 ? kGreen : kRed;
     colours_.total = c;
     return c;
 }

@@ -90,20 +90,20 @@ private:
     LabelColours colours_;
 
     template <typename Formula>
-    void step(std::initializer_list<const char *> zeros, const char *result, Formula formula);
-    Amount n(const char *field) const { return rec_.number(field); }
+    void step(std::initializer_list<DealField> zeros, const DealField &result, Formula formula);
+    Amount n(const DealField &field) const { return rec_.number(field); }
     // The fields' numbers read left to right, so that the first bad one is the one reported.
     template <size_t N>
-    std::array<Amount, N> read(const char *const (&fields)[N]) const
+    std::array<Amount, N> read(const DealField (&fields)[N]) const
     {
         std::array<Amount, N> v;
         for (size_t i = 0; i < N; ++i)
             v[i] = n(fields[i]);
         return v;
     }
-    void absoluteDifference(const char *actual, const char *expected, const char *result);
-    Rgb actualFigure(const char *actual, const char *expected, const char *base, const char *difference,
-                     const char *result);
+    void absoluteDifference(const DealField &actual, const DealField &expected, const DealField &result);
+    Rgb actualFigure(const DealField &actual, const DealField &expected, const DealField &base,
+                     const DealField &difference, const DealField &result);
 };
 
 } // namespace qor

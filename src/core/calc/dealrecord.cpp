@@ -4,50 +4,48 @@
 
 namespace qor {
 
-static QString name(const char *field) { return QString::fromLatin1(field); }
-
-QString DealRecord::text(const char *field) const
+QString DealRecord::text(const DealField &field) const
 {
     if (typed_) {
-        if (const auto t = typed_->text(name(field)))
+        if (const auto t = typed_->text(field.str()))
             return *t;
     }
-    return ds_.text(name(field));
+    return ds_.text(field);
 }
 
-Amount DealRecord::number(const char *field) const
+Amount DealRecord::number(const DealField &field) const
 {
     const QString t = text(field);
     if (const auto v = Amount::parse(t))
         return *v;
-    throw ConversionError::notAValue(t, ds_.fieldDef(ds_.field(name(field))).labelStr());
+    throw ConversionError::notAValue(t, ds_.fieldDef(ds_.field(field)).labelStr());
 }
 
-bool DealRecord::flag(const char *field) const
+bool DealRecord::flag(const DealField &field) const
 {
     return values::parseBool(text(field)).value_or(false);
 }
 
-void DealRecord::zeroIfEmpty(std::initializer_list<const char *> fields)
+void DealRecord::zeroIfEmpty(std::initializer_list<DealField> fields)
 {
-    for (const char *f : fields) {
+    for (const DealField &f : fields) {
         if (isEmpty(f))
             write(f, 0);
     }
 }
 
-void DealRecord::setText(const char *field, const QString &text)
+void DealRecord::setText(const DealField &field, const QString &text)
 {
-    ds_.setText(name(field), text);
+    ds_.setText(field, text);
     if (typed_)
-        typed_->remove(name(field));
+        typed_->remove(field.str());
 }
 
-void DealRecord::setValue(const char *field, const QVariant &v)
+void DealRecord::setValue(const DealField &field, const QVariant &v)
 {
-    ds_.setValue(name(field), v);
+    ds_.setValue(field, v);
     if (typed_)
-        typed_->remove(name(field));
+        typed_->remove(field.str());
 }
 
 void DealRecord::save()

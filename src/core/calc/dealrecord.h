@@ -22,19 +22,19 @@ public:
     TypedInputs *typed() { return typed_; }
 
     // The field's current text: as typed, else the stored value's display text.
-    QString text(const char *field) const;
-    bool isEmpty(const char *field) const { return text(field).trimmed().isEmpty(); }
+    QString text(const DealField &field) const;
+    bool isEmpty(const DealField &field) const { return text(field).trimmed().isEmpty(); }
     // Throws ConversionError, naming the field's label, when the text is empty or not a number.
-    Amount number(const char *field) const;
+    Amount number(const DealField &field) const;
     // "True"/"False" as the check boxes store them; empty is false.
-    bool flag(const char *field) const;
+    bool flag(const DealField &field) const;
 
     // The frame of a step: editing state, defaults, writes, save.
     void edit() { ds_.edit(); }
-    void zeroIfEmpty(std::initializer_list<const char *> fields);
-    void write(const char *field, const Amount &v) { setText(field, v.toString(15, Rounding::HalfEven)); }
-    void setText(const char *field, const QString &text);
-    void setValue(const char *field, const QVariant &v);
+    void zeroIfEmpty(std::initializer_list<DealField> fields);
+    void write(const DealField &field, const Amount &v) { setText(field, v.toString(15, Rounding::HalfEven)); }
+    void setText(const DealField &field, const QString &text);
+    void setValue(const DealField &field, const QVariant &v);
     // Writes the typed texts that convert, then posts into the dataset.
     void save();
 

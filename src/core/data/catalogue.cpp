@@ -178,6 +178,15 @@ const Field<Columns::Deal> kNormallyHidden[] = {
 
 const ColumnDef *dealColumn(const QString &name) { return find(deal::kColumns, name); }
 
+std::optional<DealField> dealField(const QString &name)
+{
+    const ColumnDef *c = dealColumn(name);
+    if (!c)
+        return std::nullopt;
+    const int position = int(c - deal::kColumns);
+    return DealField{{Columns::Deal, position, c}};
+}
+
 QString dealTableName(int year)
 {
     return year == 0 ? QStringLiteral("qor") : QStringLiteral("qor%1").arg(year);

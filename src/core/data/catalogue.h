@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -51,6 +52,8 @@ inline std::span<const ColumnDef> dealColumns() { return deal::kColumns; }
 // The 55 columns of the planner table eoffice in table order (Id first).
 inline std::span<const ColumnDef> officeColumns() { return office::kColumns; }
 const ColumnDef *dealColumn(const QString &name);
+// The handle of a deal column named at run time (any letter case); nullopt for no such column.
+std::optional<DealField> dealField(const QString &name);
 
 // The deal table of a year; year 0 is the trial table "qor".
 TableDef dealTable(int year);

@@ -290,6 +290,9 @@ QOR_COLUMN_NAMESPACE(zpr, Zpr, QOR_ZPR_COLUMNS)
 QOR_COLUMN_NAMESPACE(ls, Ls, QOR_LS_COLUMNS)
 QOR_COLUMN_NAMESPACE(setup, Setup, QOR_SETUP_COLUMNS)
 
+// A column of the deal tables (and of total, graf, temp and del, which hold them too).
+using DealField = Field<Columns::Deal>;
+
 #undef QOR_COLUMN_NAMESPACE
 #undef QOR_COLUMN_FIELD
 #undef QOR_COLUMN_DEF

@@ -12,8 +12,8 @@ EditRights editRights(bool adm, bool usr)
 {
     Q_UNUSED(adm);
     if (usr)
-        return {false, false, false, false, false, "DATUM"};
-    return {true, true, true, true, true, "ZPRPROVDOS"};
+        return {false, false, false, false, false, deal::DATUM};
+    return {true, true, true, true, true, deal::ZPRPROVDOS};
 }
 
 QStringList branchChoices(bool limited, const std::array<QString, 4> &branchConditions)
@@ -29,50 +29,50 @@ QStringList branchChoices(bool limited, const std::array<QString, 4> &branchCond
 namespace {
 
 const EnterStep kChain[] = {
-    {"DATUM", "ODBERATEL", EnterAction::None},
-    {"ODBERATEL", "LISSPOL", EnterAction::None},
-    {"LISSPOL", "MODELVOZU", EnterAction::None},
-    {"MODELVOZU", "MODELRADA", EnterAction::None},
-    {"MODELRADA", "VIN", EnterAction::None},
-    {"VIN", "CISLOKOMIS", EnterAction::None},
-    {"CISLOKOMIS", "PROVOZ", EnterAction::None},
-    {"PROVOZ", "ZPROSTREDK", EnterAction::RequireBranch},
-    {"ZPROSTREDK", "CISFAKSKOD", EnterAction::None},
-    {"CISFAKSKOD", "CISFAKSER", EnterAction::None},
-    {"CISFAKSER", "CISFAKADP", EnterAction::None},
-    {"CISFAKADP", "CISLISSML", EnterAction::None},
-    {"CISLISSML", "CENACENIK", EnterAction::None},
-    {"CENACENIK", "SLEVA", EnterAction::None},
-    {"SLEVA", "NAKCENABEZ", EnterAction::None},
-    {"NAKCENABEZ", "DODMONT", EnterAction::None},
-    {"DODMONT", "PRODCENACE", EnterAction::None},
-    {"PRODCENACE", "BONUSY", EnterAction::None},
-    {"BONUSY", "PODORA", EnterAction::None},
-    {"PODORA", "DODMONT1", EnterAction::None},
-    {"DODMONT1", "LSPROV", EnterAction::None},
-    {"LSPROV", "POJPROV", EnterAction::None},
-    {"POJPROV", "ZPRPROVDOS", EnterAction::Expected},
-    {"ZPRPROVDOS", "PRODPROVDO", EnterAction::None},
-    {"PRODPROVDO", "PODPORADOS", EnterAction::ActualCosts},
-    {"PODPORADOS", "LSPROVDOS", EnterAction::None},
-    {"LSPROVDOS", "POJPROVDOS", EnterAction::None},
-    {"POJPROVDOS", nullptr, EnterAction::All},
+    {deal::DATUM, &deal::ODBERATEL, EnterAction::None},
+    {deal::ODBERATEL, &deal::LISSPOL, EnterAction::None},
+    {deal::LISSPOL, &deal::MODELVOZU, EnterAction::None},
+    {deal::MODELVOZU, &deal::MODELRADA, EnterAction::None},
+    {deal::MODELRADA, &deal::VIN, EnterAction::None},
+    {deal::VIN, &deal::CISLOKOMIS, EnterAction::None},
+    {deal::CISLOKOMIS, &deal::PROVOZ, EnterAction::None},
+    {deal::PROVOZ, &deal::ZPROSTREDK, EnterAction::RequireBranch},
+    {deal::ZPROSTREDK, &deal::CISFAKSKOD, EnterAction::None},
+    {deal::CISFAKSKOD, &deal::CISFAKSER, EnterAction::None},
+    {deal::CISFAKSER, &deal::CISFAKADP, EnterAction::None},
+    {deal::CISFAKADP, &deal::CISLISSML, EnterAction::None},
+    {deal::CISLISSML, &deal::CENACENIK, EnterAction::None},
+    {deal::CENACENIK, &deal::SLEVA, EnterAction::None},
+    {deal::SLEVA, &deal::NAKCENABEZ, EnterAction::None},
+    {deal::NAKCENABEZ, &deal::DODMONT, EnterAction::None},
+    {deal::DODMONT, &deal::PRODCENACE, EnterAction::None},
+    {deal::PRODCENACE, &deal::BONUSY, EnterAction::None},
+    {deal::BONUSY, &deal::PODORA, EnterAction::None},
+    {deal::PODORA, &deal::DODMONT1, EnterAction::None},
+    {deal::DODMONT1, &deal::LSPROV, EnterAction::None},
+    {deal::LSPROV, &deal::POJPROV, EnterAction::None},
+    {deal::POJPROV, &deal::ZPRPROVDOS, EnterAction::Expected},
+    {deal::ZPRPROVDOS, &deal::PRODPROVDO, EnterAction::None},
+    {deal::PRODPROVDO, &deal::PODPORADOS, EnterAction::ActualCosts},
+    {deal::PODPORADOS, &deal::LSPROVDOS, EnterAction::None},
+    {deal::LSPROVDOS, &deal::POJPROVDOS, EnterAction::None},
+    {deal::POJPROVDOS, nullptr, EnterAction::All},
 };
 
 const RequiredField kRequired[] = {
-    {"ODBERATEL", "Odběratel"},
-    {"MODELVOZU", "Model vozu"},
-    {"MODELRADA", "Modelová řada"},
-    {"VIN", "VIN"},
-    {"PROVOZ", "Provozovna"},
-    {"CISFAKSKOD", "Č. faktury dodavatele"},
-    {"CISFAKSER", "Č. fakrury servis DM"},
-    {"CISFAKADP", "Č. faktury ADP"},
-    {"CISLISSML", "Č. leas. smlouvy"},
-    {"CENACENIK", "Ceníková cena vozu"},
-    {"SLEVA", "Sleva"},
-    {"NAKCENABEZ", "Nákupní cena (bez bonusu)"},
-    {"PRODCENACE", "Prodejní cena celkem"},
+    {deal::ODBERATEL, "Odběratel"},
+    {deal::MODELVOZU, "Model vozu"},
+    {deal::MODELRADA, "Modelová řada"},
+    {deal::VIN, "VIN"},
+    {deal::PROVOZ, "Provozovna"},
+    {deal::CISFAKSKOD, "Č. faktury dodavatele"},
+    {deal::CISFAKSER, "Č. fakrury servis DM"},
+    {deal::CISFAKADP, "Č. faktury ADP"},
+    {deal::CISLISSML, "Č. leas. smlouvy"},
+    {deal::CENACENIK, "Ceníková cena vozu"},
+    {deal::SLEVA, "Sleva"},
+    {deal::NAKCENABEZ, "Nákupní cena (bez bonusu)"},
+    {deal::PRODCENACE, "Prodejní cena celkem"},
 };
 
 // A typed text that the save could not store: shown as the field's conversion error.
@@ -92,7 +92,7 @@ std::span<const EnterStep> enterChain() { return kChain; }
 const EnterStep *enterStep(const QString &field)
 {
     for (const EnterStep &s : kChain)
-        if (field.compare(QLatin1String(s.field), Qt::CaseInsensitive) == 0)
+        if (field.compare(s.field.latin1(), Qt::CaseInsensitive) == 0)
             return &s;
     return nullptr;
 }
@@ -102,7 +102,7 @@ std::span<const RequiredField> requiredFields() { return kRequired; }
 std::optional<QString> missingRequiredField(const DealRecord &rec)
 {
     for (const RequiredField &r : kRequired) {
-        if (qstrcmp(r.field, "CISLISSML") == 0 && rec.text("LISSPOL").isEmpty())
+        if (r.field == deal::CISLISSML && rec.text(deal::LISSPOL).isEmpty())
             continue;
         if (rec.text(r.field).isEmpty())
             return texts::missingField(QString::fromUtf8(r.name));
@@ -140,7 +140,7 @@ bool DealEditor::beginEdit()
 
 void DealEditor::writeLockText()
 {
-    record().setText("ZAMEK1", record().flag("ZAMEK") ? texts::kLocked : QString());
+    record().setText(deal::ZAMEK1, record().flag(deal::ZAMEK) ? texts::kLocked : QString());
 }
 
 void DealEditor::lockText()
@@ -155,12 +155,12 @@ std::optional<QString> DealEditor::enter(const QString &field)
     const EnterStep *s = enterStep(field);
     if (!s)
         return std::nullopt;
-    const QString next = s->next ? QLatin1String(s->next) : QString();
+    const QString next = s->next ? s->next->str() : QString();
     switch (s->action) {
     case EnterAction::None:
         return next;
     case EnterAction::RequireBranch:
-        if (record().text("PROVOZ").isEmpty()) {
+        if (record().text(deal::PROVOZ).isEmpty()) {
             messages_.show(texts::missingField(QStringLiteral("Provozovna")));
             return std::nullopt;
         }

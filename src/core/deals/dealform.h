@@ -30,7 +30,7 @@ struct EditRights {
     bool actualFigures;     // PODPORADOS, ZPRPROVDOS, PRODPROVDO, LSPROVDOS, POJPROVDOS
     bool lockBox;           // "Uzamknout obchod"
     bool sumAllButton;      // " Uložit a sečíst &vše "
-    const char *firstFocus; // field focused on show
+    DealField firstFocus;   // field focused on show
     friend bool operator==(const EditRights &, const EditRights &) = default;
 };
 EditRights editRights(bool adm, bool usr);
@@ -42,8 +42,8 @@ QStringList branchChoices(bool limited, const std::array<QString, 4> &branchCond
 // The Enter key: each field of the chain, the field it moves to and what it runs first.
 enum class EnterAction { None, RequireBranch, Expected, ActualCosts, All };
 struct EnterStep {
-    const char *field;
-    const char *next;   // null: the focus stays
+    DealField field;
+    const DealField *next;   // null: the focus stays
     EnterAction action;
 };
 std::span<const EnterStep> enterChain();
@@ -52,7 +52,7 @@ const EnterStep *enterStep(const QString &field);
 // The required fields in the order they are checked on close, with the names
 // their messages use; CISLISSML only while LISSPOL holds text.
 struct RequiredField {
-    const char *field;
+    DealField field;
     const char *name;
 };
 std::span<const RequiredField> requiredFields();

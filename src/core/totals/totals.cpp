@@ -11,7 +11,7 @@ Totals::Totals(ClientDataset &deals, ClientDataset &total, Cursor *cursor)
 {
 }
 
-void Totals::columnSum(const char *dealField, const char *totalField, bool whole)
+void Totals::columnSum(const DealField &dealField, const DealField &totalField, bool whole)
 {
     Amount sum;
     {
@@ -29,88 +29,88 @@ void Totals::columnSum(const char *dealField, const char *totalField, bool whole
         } restore{deals_, deals_.bookmark()};
         deals_.disableControls();
         if (deals_.isActive())
-            sum = deals_.sum(deals_.field(QLatin1String(dealField)));
+            sum = deals_.sum(deals_.field(dealField));
     }
     store(totalField, sum, whole);
 }
 
-void Totals::store(const char *totalField, const Amount &v, bool whole)
+void Totals::store(const DealField &totalField, const Amount &v, bool whole)
 {
     // The sum to 15 significant digits, or to whole crowns; halves away from zero.
     const Amount stored = whole ? v.roundedToWhole(Rounding::HalfAwayFromZero)
                                 : v.roundedToDigits(15, Rounding::HalfAwayFromZero);
     total_.edit();   // an empty record set gets its record here
-    total_.setValue(QLatin1String(totalField), stored.toDouble());
+    total_.setValue(totalField, stored.toDouble());
     total_.post();
     if (changed)
         changed();
 }
 
-double Totals::value(const char *field) const
+double Totals::value(const DealField &field) const
 {
-    return total_.isActive() && !total_.isEmpty() ? total_.asFloat(QLatin1String(field)) : 0.0;
+    return total_.isActive() && !total_.isEmpty() ? total_.asFloat(field) : 0.0;
 }
 
-Amount Totals::amount(const char *field) const
+Amount Totals::amount(const DealField &field) const
 {
     return Amount::fromDouble(value(field)).value_or(Amount());
 }
 
-QString Totals::display(const char *field) const
+QString Totals::display(const DealField &field) const
 {
     if (!total_.isActive() || total_.isEmpty())
         return {};
     const double v = value(field);
     bool panel = false;
-    for (const char *f : kPanelFields)
-        panel = panel || qstrcmp(f, field) == 0;
+    for (const FieldId &f : kPanelFields)
+        panel = panel || f == field;
     if (currency_ && panel)
         return QLocale(QLocale::Czech, QLocale::CzechRepublic).toCurrencyString(v, QStringLiteral("Kč"));
     return values::formatFloat(v, 15);
 }
 
-void Totals::PodporaDoslaTotal() { columnSum("PODPORADOS", "PODDOSTOT"); }
-void Totals::PodporaTotalPredpoklad() { columnSum("PODORA", "CISLO1"); }
-void Totals::NakladyTotal() { columnSum("SKUTNAK", "SKUTNAKTOT"); }
-void Totals::NakladyTotalPredpoklad() { columnSum("NAKLAD_CEL", "CISLO2"); }
-void Totals::VynosyTotal() { columnSum("SKUTVYN", "SKUTVYNTOT"); }
-void Totals::VynosyTotalPredpoklad() { columnSum("VYNOS_CEL", "CISLO3"); }
-void Totals::CenikCenaTotR() { columnSum("CENACENIK", "CENACENIK"); }
-void Totals::SlevaTotR() { columnSum("SLEVA", "SLEVA"); }
-void Totals::CelkemTotal() { columnSum("TOTAL", "CELKEMTOT"); }
-void Totals::CelkemTotalPredpoklad() { columnSum("ROZDIL5", "CISLO4"); }
-void Totals::NakupniCenaTot() { columnSum("NAKCENABEZ", "NAKCENABEZ"); }
-void Totals::BonusyTot() { columnSum("BONUSY", "BONUSY"); }
-void Totals::VynosDodMontTot() { columnSum("DODMONTROZ", "DODMONTROZ"); }
-void Totals::ProdejniCenaTot() { columnSum("PRODCENACE", "PRODCENACE"); }
-void Totals::Rozdil2Tot() { columnSum("ROZDIL2", "ROZDIL2"); }
-void Totals::PodporaTot() { columnSum("PODORA", "PODORA"); }
-void Totals::Rozdil3Tot() { columnSum("ROZDIL3", "ROZDIL3"); }
-void Totals::LSProvizeTot() { columnSum("LSPROV", "LSPROV"); }
-void Totals::PojProvizeTot() { columnSum("POJPROV", "POJPROV"); }
-void Totals::Rozdil4Tot() { columnSum("ROZDIL4", "ROZDIL4"); }
-void Totals::ZprProvizeTot() { columnSum("ZPRPROV", "ZPRPROV"); }
-void Totals::ProdProvizeTot() { columnSum("PRODPROV", "PRODPROV"); }
-void Totals::Rozdil5Tot() { columnSum("ROZDIL5", "ROZDIL5", true); }
-void Totals::Rozdil6Tot() { columnSum("ROZDIL6", "ROZDIL6", true); }
-void Totals::LsPrTotR() { columnSum("LSPROVDOS", "LSPRTOTR"); }
-void Totals::PojPrTotR() { columnSum("POJPROVDOS", "POJPRTOTR"); }
-void Totals::ZprPrTotR() { columnSum("ZPRPROVDOS", "ZPRPRTOTR"); }
-void Totals::ProdPrToR() { columnSum("PRODPROVDO", "PRODPRTOR"); }
-void Totals::DMNak() { columnSum("DODMONT", "DODMONT"); }
-void Totals::DMVyn() { columnSum("DODMONT1", "DODMONT1"); }
+void Totals::PodporaDoslaTotal() { columnSum(deal::PODPORADOS, deal::PODDOSTOT); }
+void Totals::PodporaTotalPredpoklad() { columnSum(deal::PODORA, deal::CISLO1); }
+void Totals::NakladyTotal() { columnSum(deal::SKUTNAK, deal::SKUTNAKTOT); }
+void Totals::NakladyTotalPredpoklad() { columnSum(deal::NAKLAD_CEL, deal::CISLO2); }
+void Totals::VynosyTotal() { columnSum(deal::SKUTVYN, deal::SKUTVYNTOT); }
+void Totals::VynosyTotalPredpoklad() { columnSum(deal::VYNOS_CEL, deal::CISLO3); }
+void Totals::CenikCenaTotR() { columnSum(deal::CENACENIK, deal::CENACENIK); }
+void Totals::SlevaTotR() { columnSum(deal::SLEVA, deal::SLEVA); }
+void Totals::CelkemTotal() { columnSum(deal::TOTAL, deal::CELKEMTOT); }
+void Totals::CelkemTotalPredpoklad() { columnSum(deal::ROZDIL5, deal::CISLO4); }
+void Totals::NakupniCenaTot() { columnSum(deal::NAKCENABEZ, deal::NAKCENABEZ); }
+void Totals::BonusyTot() { columnSum(deal::BONUSY, deal::BONUSY); }
+void Totals::VynosDodMontTot() { columnSum(deal::DODMONTROZ, deal::DODMONTROZ); }
+void Totals::ProdejniCenaTot() { columnSum(deal::PRODCENACE, deal::PRODCENACE); }
+void Totals::Rozdil2Tot() { columnSum(deal::ROZDIL2, deal::ROZDIL2); }
+void Totals::PodporaTot() { columnSum(deal::PODORA, deal::PODORA); }
+void Totals::Rozdil3Tot() { columnSum(deal::ROZDIL3, deal::ROZDIL3); }
+void Totals::LSProvizeTot() { columnSum(deal::LSPROV, deal::LSPROV); }
+void Totals::PojProvizeTot() { columnSum(deal::POJPROV, deal::POJPROV); }
+void Totals::Rozdil4Tot() { columnSum(deal::ROZDIL4, deal::ROZDIL4); }
+void Totals::ZprProvizeTot() { columnSum(deal::ZPRPROV, deal::ZPRPROV); }
+void Totals::ProdProvizeTot() { columnSum(deal::PRODPROV, deal::PRODPROV); }
+void Totals::Rozdil5Tot() { columnSum(deal::ROZDIL5, deal::ROZDIL5, true); }
+void Totals::Rozdil6Tot() { columnSum(deal::ROZDIL6, deal::ROZDIL6, true); }
+void Totals::LsPrTotR() { columnSum(deal::LSPROVDOS, deal::LSPRTOTR); }
+void Totals::PojPrTotR() { columnSum(deal::POJPROVDOS, deal::POJPRTOTR); }
+void Totals::ZprPrTotR() { columnSum(deal::ZPRPROVDOS, deal::ZPRPRTOTR); }
+void Totals::ProdPrToR() { columnSum(deal::PRODPROVDO, deal::PRODPRTOR); }
+void Totals::DMNak() { columnSum(deal::DODMONT, deal::DODMONT); }
+void Totals::DMVyn() { columnSum(deal::DODMONT1, deal::DODMONT1); }
 
-void Totals::TotProVyn() { store("TOTPROVYN", amount("LSPRTOTR") + amount("POJPRTOTR")); }
-void Totals::TotProNak() { store("TOTPROVNAK", amount("ZPRPRTOTR") + amount("PRODPRTOR")); }
+void Totals::TotProVyn() { store(deal::TOTPROVYN, amount(deal::LSPRTOTR) + amount(deal::POJPRTOTR)); }
+void Totals::TotProNak() { store(deal::TOTPROVNAK, amount(deal::ZPRPRTOTR) + amount(deal::PRODPRTOR)); }
 
 void Totals::PodporaNaCeste()
 {
     currency_ = false;
-    store("CISLO9", amount("CISLO1") - amount("PODDOSTOT"));
-    if (amount("CISLO9").sign() >= 0) {
+    store(deal::CISLO9, amount(deal::CISLO1) - amount(deal::PODDOSTOT));
+    if (amount(deal::CISLO9).sign() >= 0) {
         naCeste_ = QStringLiteral("Podpory na cestě: ");
     } else {
-        store("CISLO9", amount("CISLO9").abs());
+        store(deal::CISLO9, amount(deal::CISLO9).abs());
         naCeste_ = QStringLiteral("Vyděláno navíc: ");
     }
     currency_ = true;
@@ -121,7 +121,7 @@ void Totals::PodporaNaCeste()
 void Totals::PodporaNaCesteRoz()
 {
     currency_ = false;
-    store("CISLO8", amount("CELKEMTOT") - amount("CISLO9"));
+    store(deal::CISLO8, amount(deal::CELKEMTOT) - amount(deal::CISLO9));
     currency_ = true;
     if (changed)
         changed();

@@ -55,18 +55,19 @@ public:
     void PrepocitejSoucty();
 
     // A value of the totals record (0 when there is none yet).
-    double value(const char *field) const;
+    double value(const DealField &field) const;
     // The text the totals panel shows for a field: currency for the ten panel
     // fields once the actual step has run, a plain number before.
-    QString display(const char *field) const;
+    QString display(const DealField &field) const;
     bool currency() const { return currency_; }
     // Caption of the label beside CISLO9.
     QString naCesteCaption() const { return naCeste_; }
     // Runs after every step that changed the record.
     std::function<void()> changed;
 
-    static constexpr const char *kPanelFields[] = {"PODDOSTOT", "SKUTNAKTOT", "SKUTVYNTOT", "CELKEMTOT", "CISLO1",
-                                                   "CISLO2", "CISLO3", "CISLO4", "CISLO8", "CISLO9"};
+    static constexpr DealField kPanelFields[] = {deal::PODDOSTOT, deal::SKUTNAKTOT, deal::SKUTVYNTOT, deal::CELKEMTOT,
+                                                 deal::CISLO1, deal::CISLO2, deal::CISLO3, deal::CISLO4, deal::CISLO8,
+                                                 deal::CISLO9};
 
 private:
     ClientDataset &deals_;
@@ -75,10 +76,10 @@ private:
     bool currency_ = false;
     QString naCeste_ = QStringLiteral("Podpory na cestě:");
 
-    void columnSum(const char *dealField, const char *totalField, bool whole = false);
-    void store(const char *totalField, const Amount &v, bool whole = false);
+    void columnSum(const DealField &dealField, const DealField &totalField, bool whole = false);
+    void store(const DealField &totalField, const Amount &v, bool whole = false);
     // A stored total as the decimal it shows.
-    Amount amount(const char *field) const;
+    Amount amount(const DealField &field) const;
 };
 
 } // namespace qor
