@@ -392,7 +392,7 @@ void Session::restrictToBranches()
         const bool accepted = isBranchCondition(text, k);
         branchConditions[size_t(k)] = accepted ? text : QString();
         if (accepted) {
-            terms << QStringLiteral("provoz = ?");
+            terms << deal::PROVOZ.str() + QStringLiteral(" = ?");
             params << QString::fromLatin1(kBranchCodes[k]);
         }
     }
@@ -463,7 +463,7 @@ QString Session::userName() const { return userText(pass::JMENOAPRIJ); }
 
 QString Session::ownDealsFilter() const
 {
-    return QStringLiteral("prodejce = ") + filterLiteral(userName());
+    return deal::PRODEJCE.str() + QStringLiteral(" = ") + filterLiteral(userName());
 }
 
 Session::Login Session::login(const QString &typedName, const QString &typedPassword)

@@ -63,12 +63,13 @@ void Commissions::ProvizeProcenta()
 {
     if (rec_.flag(deal::PROVZPRO) || rec_.flag(deal::PROVZPRO1)) {
         const QString branch = rec_.text(deal::PROVOZ);
-        for (const char *code : {"VW", "VWU", "S", "O"}) {
-            if (branch != QLatin1String(code))
+        // The settings hold the seller's amount in a column named after each branch code.
+        for (const Field<Columns::Setup> &amount : {setup::VW, setup::VWU, setup::S, setup::O}) {
+            if (branch != amount.latin1())
                 continue;
             rec_.edit();
             // Copied as it stands; an empty amount leaves PRODPROV empty.
-            rec_.setValue(deal::PRODPROV, settings_.value(QString::fromLatin1(code)));
+            rec_.setValue(deal::PRODPROV, settings_.value(amount));
             rec_.save();
         }
         return;
