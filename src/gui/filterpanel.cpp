@@ -1,5 +1,7 @@
 #include "gui/filterpanel.h"
 
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,11 +216,12 @@ void DealFilterPanel::connectControls()
 {
     // Controls into the panel state, then the handler of the choice.
     auto picked = [this](QComboBox *box, QString FilterPanels::*field, void (DealFilter::*handler)()) {
-        connect(box, &QComboBox::activated, this, [this, box, field, handler] {
+        DealFilter *filter = &filter_;
+        connect(box, &QComboBox::activated, this, [this, filter, box, field, handler] {
             if (syncing_)
                 return;
-            filter_.state.*field = box->currentText();
-            (filter_.*handler)();
+            filter->state.*field = box->currentText();
+            std::invoke(handler, *filter);
         });
     };
     picked(editUser_, &FilterPanels::seller, &DealFilter::sellerPicked);
@@ -229,12 +232,13 @@ void DealFilterPanel::connectControls()
     picked(editOdber1_, &FilterPanels::customer1, &DealFilter::ownCustomerPicked);
     picked(editLs1_, &FilterPanels::company1, &DealFilter::ownLeasingCompanyPicked);
     auto ticked = [this](QCheckBox *box, bool FilterPanels::*field, void (DealFilter::*handler)()) {
-        connect(box, &QCheckBox::clicked, this, [this, box, field, handler] {
+        DealFilter *filter = &filter_;
+        connect(box, &QCheckBox::clicked, this, [this, filter, box, field, handler] {
             if (syncing_)
                 return;
-            filter_.state.*field = box->isChecked();
+            filter->state.*field = box->isChecked();
             if (handler)
-                (filter_.*handler)();
+                std::invoke(handler, *filter);
         });
     };
     ticked(boxOj_, &FilterPanels::boxOj, &DealFilter::usedCarsOptionToggled);
