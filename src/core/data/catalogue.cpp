@@ -107,7 +107,7 @@ std::vector<const ColumnDef *> dealBody(int endPosition = deal::position::kCount
 // Each dataset's table, stored at its dataset's place so that the two cannot disagree.
 std::vector<TableDef> buildAux()
 {
-    std::vector<TableDef> out(size_t(Dataset::Deals));
+    std::vector<TableDef> out(static_cast<size_t>(Dataset::Deals));
     auto put = [&](Dataset d, TableDef t) {
         t.indexFields();
         out[size_t(d)] = std::move(t);
