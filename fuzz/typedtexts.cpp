@@ -8,15 +8,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 using namespace qor;
 
 namespace {
 
+// Within the shown digits; subnormal values hold fewer digits, so each side may
+// also be off by its rounding to the nearest subnormal.
 template <typename T>
 void expectClose(T a, T b)
 {
-    if (std::fabs(a - b) > std::fabs(a) * T(1e-14))
+    if (std::fabs(a - b) > std::fabs(a) * T(1e-14) + 2 * std::numeric_limits<T>::denorm_min())
         abort();
 }
 
