@@ -98,6 +98,18 @@ struct Harness : qor::test::AppHarness {
         QTest::keyClicks(editor, text);
         return editor;
     }
+    // Another user renames the first customer, then this user renames it too and
+    // posts: the write-back of that change will not find the row as it was read.
+    ClientDataset &renameCustomerChangedMeanwhile(TestDb &db)
+    {
+        db.scalar(QStringLiteral("update odber set ODBERATEL = 'Beta s.r.o.'"));
+        ClientDataset &odb = session->ds(Session::Odber);
+        odb.first();
+        odb.edit();
+        odb.setText(QStringLiteral("ODBERATEL"), QStringLiteral("Beta a.s."));
+        odb.post();
+        return odb;
+    }
 };
 
 } // namespace
@@ -291,12 +303,7 @@ private slots:
         QFETCH(int, answer);
         Folder f({"Beta"}, {});
         Harness h(f.dir());
-        f.db->scalar(QStringLiteral("update odber set ODBERATEL = 'Beta s.r.o.'"));   // another user
-        ClientDataset &odb = h.session->ds(Session::Odber);
-        odb.first();
-        odb.edit();
-        odb.setText(QStringLiteral("ODBERATEL"), QStringLiteral("Beta a.s."));
-        odb.post();
+        ClientDataset &odb = h.renameCustomerChangedMeanwhile(*f.db);
         QVERIFY(odb.hasPendingChanges());
         h.messages.shown.clear();
         h.messages.answers = {Answer::Ok, Answer(answer)};
@@ -354,12 +361,7 @@ private slots:
     {
         Folder f({"Beta"}, {});
         Harness h(f.dir());
-        f.db->scalar(QStringLiteral("update odber set ODBERATEL = 'Beta s.r.o.'"));   // another user
-        ClientDataset &odb = h.session->ds(Session::Odber);
-        odb.first();
-        odb.edit();
-        odb.setText(QStringLiteral("ODBERATEL"), QStringLiteral("Beta a.s."));
-        odb.post();
+        ClientDataset &odb = h.renameCustomerChangedMeanwhile(*f.db);
         QCOMPARE(h.messages.shown.size(), 1);
         QVERIFY(h.messages.shown.first().text.startsWith(QStringLiteral("Změnu seznamu se nepodařilo zapsat na server")));
         QVERIFY(odb.hasPendingChanges());
