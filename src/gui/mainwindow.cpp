@@ -2,6 +2,7 @@
 #include "data/attempt.h"
 
 #include "data/datasetmodel.h"
+#include "deallistpage.h"
 #include "deals/lookup.h"
 #include "editgrid.h"
 #include "enterkey.h"
@@ -48,23 +49,6 @@ const QString kShortcuts = QStringLiteral(
     "______________\n\nKonec programu - ALT+X");
 
 
-struct GridColumn {
-    Field<Columns::Deal> field;
-    const char *title;
-    int width;
-    const char *sample = nullptr;   // a value the column must show whole
-};
-// Ten digits: the usual length of an invoice or contract number.
-constexpr const char *kNumberSample = "0000000000";
-const GridColumn kDealGrid[] = {
-    {deal::DATUM, "", 59, "28.12.2026"}, {deal::PROVOZ, "", 36, "VWU"}, {deal::PRODEJCE, "", 102}, {deal::ODBERATEL, "", 71},
-    {deal::ZPROSTREDK, "", 125}, {deal::MODELVOZU, "", 143}, {deal::MODELRADA, "M. řada", 143}, {deal::VIN, "", 145, "WVWZZZ3CZWE123456"},
-    {deal::CISLOKOMIS, "", 53, "000000"}, {deal::NAKCENABEZ, "Nákupní cena", 0, "0000000"}, {deal::DODMONT, "DM", 56, "000000"},
-    {deal::PRODCENACE, "Prodejní cena", 74, "0000000"}, {deal::CISFAKADP, "", 71, kNumberSample},
-    {deal::CISFAKSKOD, "", 73, kNumberSample}, {deal::CISFAKSER, "Č. f. servis", 69, kNumberSample},
-    {deal::CISLISSML, "Č. ls. smlouvy", 74, kNumberSample}, {deal::LISSPOL, "LS", 101},
-};
-
 } // namespace
 
 MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splash)
@@ -81,14 +65,14 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
     timerUpoz_->setObjectName(QStringLiteral("Timer_upoz"));
     timerUpoz_->setInterval(10000);
 
-    setupDealParts();
+    officeFilter_ = std::make_unique<OfficeFilter>(session_.ds(Session::Office));
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
     buildLoginPanel();
     buildWorkingArea();
     connectOfficeLists();
     buildMenus();
-    setOpenDealForm([this](bool isNew) { showDealForm(isNew); });
+    dealList_->setOpenDealForm([this](bool isNew) { dealList_->showDealForm(isNew); });
     statusBar()->hide();
     stack_->setCurrentWidget(pLog_);
     setFixedSize(369, 144);
@@ -143,17 +127,17 @@ void MainWindow::buildSideBars()
     itemOpen_ = grpStyles_->addItem(QStringLiteral("grpStylesItems1"), QStringLiteral("Otevřít záznam"), QStringLiteral("Otevře označený záznam"));
     itemDelete_ = grpStyles_->addItem(QStringLiteral("grpStylesItems2"), QStringLiteral("Odstranit záznam"), QStringLiteral("Odstraní označený záznam"));
     grpStyles_->addSeparator();
-    itemSearch_ = grpStyles_->addItem(QStringLiteral("grpStylesItems4"), QStringLiteral("Hledání"), QStringLiteral("Zobrazí dialogové okno pro hledání"));
+    auto *itemSearch = grpStyles_->addItem(QStringLiteral("grpStylesItems4"), QStringLiteral("Hledání"), QStringLiteral("Zobrazí dialogové okno pro hledání"));
     itemNew_->setEnabled(false);
     itemOpen_->setEnabled(false);
-    connect(itemNew_, &QToolButton::clicked, this, &MainWindow::newDeal);
-    connect(itemOpen_, &QToolButton::clicked, this, &MainWindow::openDeal);
-    connect(itemDelete_, &QToolButton::clicked, this, &MainWindow::deleteDeal);
-    connect(itemSearch_, &QToolButton::clicked, this, &MainWindow::showSearch);
+    connect(itemNew_, &QToolButton::clicked, this, [this] { dealList_->newDeal(); });
+    connect(itemOpen_, &QToolButton::clicked, this, [this] { dealList_->openDeal(); });
+    connect(itemDelete_, &QToolButton::clicked, this, [this] { dealList_->deleteDeal(); });
+    connect(itemSearch, &QToolButton::clicked, this, [this] { dealList_->showSearch(); });
     grpStyles_->addSeparator();
     connect(grpStyles_->addItem(QStringLiteral("grpStylesItems9"), QStringLiteral("Přepočítat součty"),
                                 QStringLiteral("Přepočítá aktuální celkové součty (Předpoklad - skutečnost)")),
-            &QToolButton::clicked, this, &MainWindow::recountTotals);
+            &QToolButton::clicked, this, [this] { dealList_->recountTotals(); });
 
     grpAdmin_ = bar1_->addGroup(QStringLiteral("grpAdmin"), QStringLiteral("Tisk a Export"));
     grpUsr_ = bar1_->addGroup(QStringLiteral("grpUsr"), QStringLiteral("Tisk a Export"));
@@ -196,11 +180,10 @@ void MainWindow::buildWorkingArea()
     pages_->setObjectName(QStringLiteral("PageControlO"));
     const char *titles[] = {" Základní výběr", " E - Office ", " Modely vozů", " Leasingové společnosti",
                             " Seznam zprostředkovatelů a odběratelů "};
-    for (const char *t : titles) {
-        auto *page = new QWidget(pages_);
-        pages_->addTab(page, QString::fromUtf8(t));
-    }
-    buildDealPage(pages_->widget(0));
+    buildDealPage();
+    pages_->addTab(dealList_, QString::fromUtf8(titles[0]));
+    for (size_t k = 1; k < std::size(titles); ++k)
+        pages_->addTab(new QWidget(pages_), QString::fromUtf8(titles[k]));
     buildOfficePage(pages_->widget(1));
     buildLookupPages();
     lay->addWidget(pages_, 1);
@@ -223,89 +206,32 @@ void MainWindow::buildWorkingArea()
             pane_[k]->setFixedWidth(pane_[k]->fontMetrics().horizontalAdvance(QString::fromUtf8(widest[k])) + 8);
         statusBar()->addWidget(pane_[k], widest[k] ? 0 : 1);
     }
+    connect(dealList_, &DealListPage::statusChanged, this, [this] {
+        pane_[1]->setText(dealList_->lifecycle().lastChangeText());
+        pane_[3]->setText(dealList_->lifecycle().countText());
+    });
+    connect(dealList_, &DealListPage::statusText, pane_[3], &QLabel::setText);
 }
 
-void MainWindow::buildDealPage(QWidget *page)
+void MainWindow::buildDealPage()
 {
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(2, 2, 2, 2);
-    gridusr_ = new QTableView(page);
-    gridusr_->setObjectName(QStringLiteral("gridusr"));
-    gridusr_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridusr_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridusr_->setSelectionMode(QAbstractItemView::SingleSelection);
-    gridusr_->verticalHeader()->setDefaultSectionSize(18);
-    gridusr_->setWordWrap(false);
-    gridusr_->horizontalHeader()->setSectionsMovable(true);
-    gridusr_->setStyleSheet(QStringLiteral("QTableView { font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; background: rgb(255,251,240); } "
-                                           "QHeaderView::section { background: rgb(166,206,255); font-family: Tahoma, 'Liberation Sans', 'DejaVu Sans'; font-size: 8pt; "
-                                           // With borders of its own the section is painted flat, not as a shaded button of a lighter blue.
-                                           "border: none; border-right: 1px solid rgb(128,128,128); border-bottom: 1px solid rgb(128,128,128); padding: 0 2px; }"));
-    ClientDataset &deals = session_.deals();
-    dealModel_ = new DatasetModel(&deals, this);
-    std::vector<DatasetModel::ColumnSpec> cols;
-    for (const GridColumn &c : kDealGrid)
-        cols.push_back({deals.field(c.field), QString::fromUtf8(c.title)});
-    dealModel_->setColumns(cols);
-    dealModel_->styler = [this](int row, int, int role) { return dealRowColours(row, role); };
-    gridusr_->setModel(dealModel_);
-    setupDealGrid();
-    // The default widths, but never narrower than the column's title or its usual
-    // values, measured with the fonts the style sheet gives once polished.
-    gridusr_->ensurePolished();
-    gridusr_->horizontalHeader()->ensurePolished();
-    const QFontMetrics header(gridusr_->horizontalHeader()->font());
-    const QFontMetrics cell(gridusr_->font());
-    const int cellPadding = 2 * (gridusr_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, gridusr_) + 1) + 2;
-    for (size_t k = 0; k < std::size(kDealGrid); ++k) {
-        const QString title = dealModel_->headerData(int(k), Qt::Horizontal, Qt::DisplayRole).toString();
-        int width = std::max(kDealGrid[k].width, header.horizontalAdvance(title) + 14);
-        if (kDealGrid[k].sample)
-            width = std::max(width, cell.horizontalAdvance(QString::fromUtf8(kDealGrid[k].sample)) + cellPadding);
-        gridusr_->setColumnWidth(int(k), width);
-    }
-    v->addWidget(gridusr_, 1);
-
-    auto *strip = new QWidget(page);
-    strip->setFixedHeight(197);
-    auto *sh = new QHBoxLayout(strip);
-    sh->setContentsMargins(0, 0, 0, 0);
-    buildFilterStrip(strip, sh);
-    v->addWidget(strip);
-
-    sortStrip_ = new QWidget(page);
-    sortStrip_->setObjectName(QStringLiteral("sortStrip"));
-    auto *sl = new QHBoxLayout(sortStrip_);
-    sl->setContentsMargins(4, 0, 4, 0);
-    sl->addWidget(new QLabel(QStringLiteral("Seřazení záznamů dle: "), sortStrip_));
-    struct Sort {
-        const char *name, *text, *hint, *index;
-    };
-    const Sort sorts[] = {
-        {"Rdatum", "Datumu", "Seřadí celý seznam záznamů dle datumu", "dat"},
-        {"Rodberatel", "Odběratele", "Seřadí celý seznam záznamů dle odběratele", "odber"},
-        {"RProvoz", "Provozovny", "Seřadí celý seznam záznamů dle provozovny", "pro"},
-        {"RModel", "Modelu vozu", "Seřadí celý seznam záznamů dle modelu vozů", "mod"},
-        {"RNW", "Číslo komise", "Seřadí celý seznam záznamů dle čísla komise", "nw"},
-        {"Radp", "Číslo f. ADP", "Seřadí celý seznam záznamů dle čísla f. ADP", "adp"},
-    };
-    for (const Sort &s : sorts) {
-        auto *r = new QRadioButton(QString::fromUtf8(s.text), sortStrip_);
-        r->setObjectName(QLatin1String(s.name));
-        r->setToolTip(QString::fromUtf8(s.hint));
-        const QString index = QLatin1String(s.index);
-        connect(r, &QRadioButton::toggled, this, [this, index](bool on) {
-            if (!on)
-                return;
-            session_.deals().setIndexName(index);   // also while the year's table is missing
-            if (session_.deals().isActive())
-                session_.deals().first();
-        });
-        dealSort_.push_back(r);
-        sl->addWidget(r);
-    }
-    sl->addStretch(1);
-    v->addWidget(sortStrip_);
+    dealList_ = new DealListPage(session_, platform_, pages_);
+    dealList_->setObjectName(QStringLiteral("dealListPage"));
+    connect(dealList_, &DealListPage::openCommandsEnabledChanged, this, [this](bool on) {
+        for (QWidget *w : {static_cast<QWidget *>(itemNew_), static_cast<QWidget *>(itemOpen_)})
+            w->setEnabled(on);
+        nov2_->setEnabled(on);
+        otevt1_->setEnabled(on);
+    });
+    connect(dealList_, &DealListPage::deleteCommandEnabledChanged, this, [this](bool on) {
+        itemDelete_->setEnabled(on);
+        odstranit1_->setEnabled(on);
+    });
+    connect(dealList_, &DealListPage::recordCommandsEnabled, this, &MainWindow::setRecordCommandsEnabled);
+    connect(dealList_, &DealListPage::endProgramRequested, this, [this] {
+        if (endProgram)
+            endProgram();
+    });
 }
 
 void MainWindow::buildOfficePage(QWidget *page)
@@ -385,6 +311,79 @@ void MainWindow::buildMenus()
     menu2_ << exit2;
 }
 
+void MainWindow::buildDealMenu()
+{
+    auto add = [this](const char *name, const char *caption, const QKeySequence &key, void (DealListPage::*command)()) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this, command] { (dealList_->*command)(); });
+        menu1_ << a;
+        return a;
+    };
+    nov2_ = add("Nov2", "Nový záznam", QKeySequence(Qt::CTRL | Qt::Key_N), &DealListPage::newDeal);
+    otevt1_ = add("Otevt1", "Otevřít", QKeySequence(Qt::CTRL | Qt::Key_O), &DealListPage::openDeal);
+    odstranit1_ = add("Odstranit1", "Odstranit", QKeySequence(Qt::CTRL | Qt::Key_Delete), &DealListPage::deleteDeal);
+    add("Hledat1", "Hledat", QKeySequence(Qt::Key_F3), &DealListPage::showSearch);
+    add("Nazatek2", "Na začátek", QKeySequence(Qt::CTRL | Qt::Key_PageUp), &DealListPage::firstDeal);
+    add("Pedchozzznam1", "Předchozí záznam", QKeySequence(Qt::Key_PageUp), &DealListPage::priorDeal);
+    add("Dalzznam1", "Další záznam", QKeySequence(Qt::Key_PageDown), &DealListPage::nextDeal);
+    add("Nakonec1", "Na konec", QKeySequence(Qt::CTRL | Qt::Key_PageDown), &DealListPage::lastDeal);
+    nov2_->setEnabled(false);
+    otevt1_->setEnabled(false);
+    // F1 runs the side-bar item "Nápověda", which the help command brings to life.
+    auto *help = new QAction(QStringLiteral("Nápověda"), this);
+    help->setObjectName(QStringLiteral("Npovda1"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [this] {
+        if (auto *item = findChild<QToolButton *>(QStringLiteral("grpProgItems3")))
+            item->click();
+    });
+    menu1_ << help;
+}
+
+void MainWindow::connectOfficeLists()
+{
+    connect(editDrz_, &QComboBox::activated, this, [this] {
+        officeFilter_->holder = editDrz_->currentText();
+        officeFilter_->holderPicked();
+        editPrij_->setCurrentText(officeFilter_->recipient);
+    });
+    connect(editPrij_, &QComboBox::activated, this, [this] {
+        officeFilter_->recipient = editPrij_->currentText();
+        officeFilter_->recipientPicked();
+        editDrz_->setCurrentText(officeFilter_->holder);
+    });
+}
+
+void MainWindow::setRecordCommandsEnabled(bool on)
+{
+    if (!on) {
+        recordCommands_.clear();
+        for (const char *n : {"grpStylesItems0", "grpStylesItems1", "grpStylesItems2"})
+            if (auto *w = findChild<QWidget *>(QLatin1String(n))) {
+                recordCommands_.emplace_back(w, w->isEnabled());
+                w->setEnabled(false);
+            }
+        for (const char *n : {"Nov2", "Otevt1", "Odstranit1"})
+            if (auto *a = findChild<QAction *>(QLatin1String(n))) {
+                recordCommands_.emplace_back(a, a->isEnabled());
+                a->setEnabled(false);
+            }
+        return;
+    }
+    // Back to what they were: a salesman on a locked deal still may not delete it.
+    for (const auto &[object, enabled] : recordCommands_) {
+        if (!object)
+            continue;
+        if (auto *w = qobject_cast<QWidget *>(object.data()))
+            w->setEnabled(enabled);
+        else if (auto *a = qobject_cast<QAction *>(object.data()))
+            a->setEnabled(enabled);
+    }
+    recordCommands_.clear();
+}
+
 void MainWindow::attachMenu(bool office)
 {
     for (QAction *a : menu1_)
@@ -406,7 +405,7 @@ void MainWindow::FormCreate()
     editLogin_->setText(session_.loginName);
     if (s != Session::Start::Ok)
         return;
-    readGridLayout(gridusr_, QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
+    readGridLayout(dealList_->grid(), QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
     readGridLayout(grZak_, QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
     restoreSortChoices();
     if (session_.ds(Session::Office).isActive())
@@ -415,7 +414,7 @@ void MainWindow::FormCreate()
 
 void MainWindow::restoreSortChoices()
 {
-    for (QRadioButton *r : dealSort_)
+    for (QRadioButton *r : dealList_->sortChoices())
         if (session_.iniBool(QStringLiteral("Index"), r->objectName() + QStringLiteral("_Checked")))
             r->setChecked(true);
     for (QRadioButton *r : officeSort_)
@@ -463,7 +462,7 @@ void MainWindow::fillPickLists()
     const QStringList models = session_.pickList(Session::Rady, rady::MODELRADA, texts::kAllModels);
     const QStringList customers = session_.pickList(Session::Odber, odber::ODBERATEL, texts::kAllCustomers);
     const QStringList companies = session_.pickList(Session::Ls, ls::LS, texts::kAllCompanies);
-    filterPanel_->fillLists(sellers, models, customers, companies);
+    dealList_->filterPanel()->fillLists(sellers, models, customers, companies);
     fill(editPrij_, session_.pickList(Session::Prij, office::Klient, texts::kAllRecipients));
     fill(editDrz_, session_.pickList(Session::Drz, office::Zakaznik, texts::kAllHolders));
 }
@@ -509,8 +508,8 @@ void MainWindow::logIn()
         pane_[0]->setText(QStringLiteral("Dnešní datum: ") + platform_.clock.today().toString(QStringLiteral("d.M.yyyy")));
         updateStatusPanes();
         pages_->setCurrentIndex(0);
-        gridusr_->setFocus();
-        initFiltersAfterLogin();
+        dealList_->grid()->setFocus();
+        dealList_->initFiltersAfterLogin();
     }
     setWindowTitle(session_.caption());
     if (boxUpEoff1_->isChecked())
@@ -548,27 +547,9 @@ void MainWindow::switchToWorkingLayout()
 void MainWindow::NastavPrava()
 {
     const RightsLayout r = rightsLayout(session_.isAdm(), session_.isAdm1(), session_.isUsr(), session_.userName());
-    ClientDataset &deals = session_.deals();
-    if (r.filter == RightsLayout::Filter::None) {
-        deals.setFiltered(false);
-        if (deals.isActive())   // the year's table may be missing; the rights apply all the same
-            deals.first();
-    } else {
-        deals.setFilter(session_.ownDealsFilter());
-        deals.setFiltered(true);
-    }
-    if (!r.sellerList.isEmpty()) {
-        QComboBox *sellers = filterPanel_->sellerList();
-        const int i = sellers->findText(r.sellerList);
-        if (i >= 0)
-            sellers->setCurrentIndex(i);
-        else
-            sellers->setEditText(r.sellerList);
-    }
+    dealList_->applyRights(r);
     grpAdmin_->setVisible(r.adminPrint);
     grpUsr_->setVisible(r.userPrint);
-    filterPanel_->adminPanel()->setVisible(r.adminFilter);
-    filterPanel_->salesmanPanel()->setVisible(r.userFilter);
     itemUsers_->setVisible(r.userEditItem);
     itemSettings_->setVisible(r.settingsItem);
 }
@@ -576,14 +557,12 @@ void MainWindow::NastavPrava()
 void MainWindow::blockManager()
 {
     blocked_ = true;
-    gridusr_->hide();
+    dealList_->block();
     pages_->setEnabled(false);
     grpStyles_->setEnabled(false);
     grpAdmin_->setEnabled(false);
     grpUsr_->setEnabled(false);
     grpOffice_->setEnabled(false);
-    filterPanel_->adminPanel()->setEnabled(false);
-    sortStrip_->setEnabled(false);
     platform_.messages.show(texts::kBlockedManager);
     session_.writeBackDeals();
     session_.closeAll();
@@ -624,7 +603,7 @@ void MainWindow::openOtherYear()
     }
     attempt(platform_.messages, [this] {
         session_.openDeals();
-        PrepocitejSoucty();
+        dealList_->PrepocitejSoucty();
     });
     updateStatusPanes();
     update();
@@ -813,9 +792,9 @@ void MainWindow::FormClose()
     IniFile &ini = session_.qorIni();
     ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditNastav_ex_Text"), session_.statement);
     ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditLogin_Text"), editLogin_->text());
-    writeGridLayout(gridusr_, QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
+    writeGridLayout(dealList_->grid(), QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
     writeGridLayout(grZak_, QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
-    for (QRadioButton *r : dealSort_)
+    for (QRadioButton *r : dealList_->sortChoices())
         ini.setBool(QStringLiteral("Index"), r->objectName() + QStringLiteral("_Checked"), r->isChecked());
     for (QRadioButton *r : officeSort_)
         ini.setBool(QStringLiteral("IndexOff"), r->objectName() + QStringLiteral("_Checked"), r->isChecked());

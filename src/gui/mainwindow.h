@@ -5,10 +5,7 @@
 
 #include "app/session.h"
 #include "deals/dealfilter.h"
-#include "deals/lifecycle.h"
-#include "totals/totals.h"
-#include "platform/cursor.h"
-#include "platform/shell.h"
+#include "windowplatform.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -33,18 +30,9 @@ class QHBoxLayout;
 namespace qor {
 
 class DatasetModel;
-class DateRangeDialog;
-class DealFilterPanel;
-class TotalsBox;
+class DealListPage;
 class SideBar;
 class SideGroup;
-
-struct Platform {
-    Messages &messages;
-    Clock &clock;
-    Shell &shell;
-    Cursor &cursor;
-};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -74,6 +62,9 @@ public:
     bool blocked() const { return blocked_; }
     QTimer *reminderTimer() const { return timerUpoz_; }
 
+    // The pages.
+    DealListPage *dealListPage() const { return dealList_; }
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -99,11 +90,14 @@ private:
     SideGroup *grpOffice_ = nullptr;
     QWidget *itemUsers_ = nullptr, *itemSettings_ = nullptr;
     QTabWidget *pages_ = nullptr, *officePages_ = nullptr;
-    QTableView *gridusr_ = nullptr, *grZak_ = nullptr;
-    DatasetModel *dealModel_ = nullptr, *officeModel_ = nullptr;
-    QWidget *sortStrip_ = nullptr;
+    DealListPage *dealList_ = nullptr;
+    QToolButton *itemNew_ = nullptr, *itemOpen_ = nullptr, *itemDelete_ = nullptr;
+    QAction *nov2_ = nullptr, *otevt1_ = nullptr, *odstranit1_ = nullptr;
+    std::vector<std::pair<QPointer<QObject>, bool>> recordCommands_;
+    QTableView *grZak_ = nullptr;
+    DatasetModel *officeModel_ = nullptr;
     QComboBox *editPrij_ = nullptr, *editDrz_ = nullptr;
-    std::vector<QRadioButton *> dealSort_, officeSort_;
+    std::vector<QRadioButton *> officeSort_;
     QCheckBox *boxUpEoff1_ = nullptr;
     QLabel *pane_[4] = {};
     QList<QAction *> menu1_, menu2_;
@@ -112,7 +106,9 @@ private:
     void buildLoginPanel();
     void buildWorkingArea();
     void buildSideBars();
-    void buildDealPage(QWidget *page);
+    void buildDealPage();
+    void buildDealMenu();
+    void setRecordCommandsEnabled(bool on);
     void buildOfficePage(QWidget *page);
     void buildMenus();
     void attachMenu(bool office);
@@ -136,91 +132,18 @@ private:
     void requestEnd();
     void showError(const QString &text);
 
-    // --- filters, totals and the deal lifecycle (mainwindow_filters.cpp) ---
-public:
-    DealFilter &dealFilter() { return *filter_; }
-    Totals &totals() { return *totals_; }
-    DealLifecycle &lifecycle() { return *life_; }
-    void PrepocitejSoucty();
-    void recountTotals();   // Přepočítat součty
-    // Shows the date dialog and takes its range into the filter state (tests replace it).
-    std::function<void()> showDateDialog;
-    DateRangeDialog *dateDialog() const { return dateDialog_; }
-    DealFilterPanel *filterPanel() const { return filterPanel_; }
-    TotalsBox *totalsBox() const { return totalsBox_; }
-
 private:
-    std::unique_ptr<DealFilter> filter_;
-    std::unique_ptr<Totals> totals_;
-    std::unique_ptr<DealLifecycle> life_;
     std::unique_ptr<OfficeFilter> officeFilter_;
-    DateRangeDialog *dateDialog_ = nullptr;
-    DealFilterPanel *filterPanel_ = nullptr;
-    TotalsBox *totalsBox_ = nullptr;
-    void buildFilterStrip(QWidget *strip, QHBoxLayout *row);
-    void setupDealParts();
-    void initFiltersAfterLogin();
     void connectOfficeLists();
-
-
-    // --- deal list: grid, navigation, search, column sets (mainwindow_deals.cpp) ---
-public:
-    // Shows the deal edit form modally on the current deal of Table1; isNew false:
-    // caption "Editace záznamů"; isNew true: caption "Přidání nového záznamu", the
-    // command has already inserted the deal and put the user's name into PRODEJCE.
-    // Setting it enables "Nový záznam" and "Otevřít záznam" with Ctrl+N and Ctrl+O.
-    void setOpenDealForm(std::function<void(bool isNew)> show);
-    // "Odstranit záznam" and its menu command Ctrl+Del together (a salesman on a locked deal).
-    void setDeleteCommandEnabled(bool on);
-    void newDeal();   // Nový záznam
-    void openDeal();   // Otevřít záznam
-    void deleteDeal();   // Odstranit záznam
-    void showSearch();   // Hledání
-    void dealGridActivated();
-    void firstDeal();
-    void priorDeal();
-    void nextDeal();
-    void lastDeal();
-    bool Hledej(const QString &text);
-    bool Hledejznova(const QString &text);
-    void Vyp_f_pr();
-    void Vyp_f_sk();
-    void Vyp_f_st();
-    void Vyp_f_u();
-    void Zap_f();
-    QWidget *searchDialog() const;   // the shown search dialog, or null
-    // Colours of a painted deal row: BackgroundRole and ForegroundRole, else empty.
-    QVariant dealRowColours(int row, int role) const;
-
-private:
-    std::function<void(bool)> openDealForm_;
-    QToolButton *itemNew_ = nullptr, *itemOpen_ = nullptr, *itemDelete_ = nullptr, *itemSearch_ = nullptr;
-    QAction *nov2_ = nullptr, *otevt1_ = nullptr, *odstranit1_ = nullptr, *hledat1_ = nullptr;
-    QPointer<QDialog> searchDialog_;
-    void buildDealMenu();
-    void setupDealGrid();
-    bool dealCommandsAllowed() const;
 
     // --- lookup pages and the deal edit form (mainwindow_lookups.cpp) ---
 public:
-    // Shows the deal edit form TForm_edit modally on the current deal of Table1.
-    // isNew: caption "Přidání nového záznamu", a new deal inserted (unless the
-    // caller did) with PRODEJCE set; otherwise "Editace záznamů".
-    void showDealForm(bool isNew);
-    // All of showDealForm but the modal loop; null when the deal cannot be inserted.
-    class DealEditForm *prepareDealForm(bool isNew);
-    class DealEditForm *dealForm();   // created on first use (after login)
-    // PrepocitejSoucty, called after the form's saves of an administrator.
-    std::function<void()> recomputeTotals;
     class ListWriteBack &listWriteBack() { return *listWriteBack_; }
 
 private:
     std::shared_ptr<class ListWriteBack> listWriteBack_;
-    class DealEditForm *dealForm_ = nullptr;
-    std::vector<std::pair<QPointer<QObject>, bool>> recordCommands_;
     void buildLookupPages();
     void refillFilterList(const QString &name, const QStringList &entries);
-    void setRecordCommandsEnabled(bool on);
 };
 
 } // namespace qor

@@ -29,7 +29,6 @@ void MainWindow::buildLookupPages()
     listWriteBack_ = std::make_shared<ListWriteBack>(session_, platform_.messages);
     listWriteBack_->refill = [this](const QString &name, const QStringList &entries) { refillFilterList(name, entries); };
     listWriteBack_->attach();
-    recomputeTotals = [this] { PrepocitejSoucty(); };
 
     struct Column {
         const FieldId *field;   // null: the row's key
@@ -102,83 +101,6 @@ void MainWindow::refillFilterList(const QString &name, const QStringList &entrie
         box->setCurrentIndex(i);
     else if (box->isEditable())
         box->setEditText(chosen);
-}
-
-// --- the deal edit form ---------------------------------------------------------
-
-DealEditForm *MainWindow::dealForm()
-{
-    if (!dealForm_) {
-        dealForm_ = new DealEditForm(session_, platform_.messages, platform_.cursor, this);
-        dealForm_->setRecordCommandsEnabled = [this](bool on) { setRecordCommandsEnabled(on); };
-        dealForm_->showStatus = [this](const QString &text) {
-            if (auto *pane = findChild<QLabel *>(QStringLiteral("pane4")))
-                pane->setText(text);
-        };
-        dealForm_->endProgram = [this] {
-            if (endProgram)
-                endProgram();
-        };
-        dealForm_->editor().recomputeTotals = [this] {
-            if (recomputeTotals)
-                recomputeTotals();
-        };
-    }
-    return dealForm_;
-}
-
-DealEditForm *MainWindow::prepareDealForm(bool isNew)
-{
-    DealEditForm *form = dealForm();
-    ClientDataset &deals = session_.deals();
-    if (isNew) {
-        const bool inserted = attempt(platform_.messages, [&] {
-            if (deals.state() != DatasetState::Insert)
-                deals.insert();
-            if (deals.text(deal::PRODEJCE).isEmpty())
-                deals.setText(deal::PRODEJCE, session_.userName());
-        });
-        if (!inserted)
-            return nullptr;
-        form->setWindowTitle(texts::kNewDealCaption);
-    } else {
-        form->setWindowTitle(texts::kEditDealCaption);
-    }
-    return form;
-}
-
-void MainWindow::showDealForm(bool isNew)
-{
-    if (DealEditForm *form = prepareDealForm(isNew))
-        form->exec();
-}
-
-void MainWindow::setRecordCommandsEnabled(bool on)
-{
-    if (!on) {
-        recordCommands_.clear();
-        for (const char *n : {"grpStylesItems0", "grpStylesItems1", "grpStylesItems2"})
-            if (auto *w = findChild<QWidget *>(QLatin1String(n))) {
-                recordCommands_.emplace_back(w, w->isEnabled());
-                w->setEnabled(false);
-            }
-        for (const char *n : {"Nov2", "Otevt1", "Odstranit1"})
-            if (auto *a = findChild<QAction *>(QLatin1String(n))) {
-                recordCommands_.emplace_back(a, a->isEnabled());
-                a->setEnabled(false);
-            }
-        return;
-    }
-    // Back to what they were: a salesman on a locked deal still may not delete it.
-    for (const auto &[object, enabled] : recordCommands_) {
-        if (!object)
-            continue;
-        if (auto *w = qobject_cast<QWidget *>(object.data()))
-            w->setEnabled(enabled);
-        else if (auto *a = qobject_cast<QAction *>(object.data()))
-            a->setEnabled(enabled);
-    }
-    recordCommands_.clear();
 }
 
 } // namespace qor

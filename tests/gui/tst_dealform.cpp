@@ -6,6 +6,7 @@
 #include "deals/dealform.h"
 #include "gui/dbnavigator.h"
 #include "gui/dealform.h"
+#include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 #include "appharness.h"
@@ -95,7 +96,7 @@ struct Harness : qor::test::AppHarness {
     // The form shown on the current deal (or a new one), as the main window's commands show it.
     DealEditForm *open(bool isNew = false)
     {
-        DealEditForm *form = window->prepareDealForm(isNew);
+        DealEditForm *form = window->dealListPage()->prepareDealForm(isNew);
         form->show();
         return form;
     }

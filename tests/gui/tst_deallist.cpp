@@ -3,6 +3,7 @@
 
 #include "app/password.h"
 #include "data/datasetmodel.h"
+#include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 #include "appharness.h"
@@ -115,7 +116,7 @@ struct Harness : qor::test::AppHarness {
     }
     void withForm()
     {
-        window->setOpenDealForm([this](bool isNew) { formOpened << isNew; });
+        window->dealListPage()->setOpenDealForm([this](bool isNew) { formOpened << isNew; });
     }
     void gotoDeal(const QString &adp)
     {
@@ -195,9 +196,9 @@ private slots:
         Harness h(f.dir());
         h.start(QStringLiteral("ekonom"), filter);
         h.gotoDeal(QStringLiteral("A6"));
-        h.window->showSearch();
+        h.window->dealListPage()->showSearch();
         QCOMPARE(h.current(), QStringLiteral("A0"));   // opening goes to the first deal
-        QPointer<QWidget> dialog = h.window->searchDialog();
+        QPointer<QWidget> dialog = h.window->dealListPage()->searchDialog();
         QVERIFY(dialog && dialog->isVisible());
         for (const QString &step : steps) {
             if (step == QLatin1String("@close")) {
@@ -205,8 +206,8 @@ private slots:
                 QTRY_VERIFY(!dialog);   // Esc closes and the dialog goes
             } else if (step == QLatin1String("@open")) {
                 QPointer<QWidget> before = dialog;
-                h.window->showSearch();
-                dialog = h.window->searchDialog();
+                h.window->dealListPage()->showSearch();
+                dialog = h.window->dealListPage()->searchDialog();
                 QVERIFY(dialog && dialog->isVisible());
                 QVERIFY(!before || before == dialog);   // a shown dialog is reused, not doubled
                 QCOMPARE(dialog->findChild<QLineEdit *>()->text(), QString());
@@ -229,7 +230,7 @@ private slots:
         Harness h(f.dir());
         h.start(QStringLiteral("ekonom"));
         QTest::keyClick(h.grid(), Qt::Key_F3);
-        auto *dialog = qobject_cast<QDialog *>(h.window->searchDialog());
+        auto *dialog = qobject_cast<QDialog *>(h.window->dealListPage()->searchDialog());
         QVERIFY(dialog);
         QVERIFY(!dialog->isModal());
         QCOMPARE(dialog->parentWidget(), h.window.get());   // kept above the main window
@@ -374,7 +375,7 @@ private slots:
         Harness h(f.dir());
         h.show();
         h.login(login);
-        h.window->setOpenDealForm({});   // without an edit form the commands are off
+        h.window->dealListPage()->setOpenDealForm({});   // without an edit form the commands are off
         QVERIFY(!h.w<QToolButton>("grpStylesItems1")->isEnabled());
         QVERIFY(!h.w<QAction>("Otevt1")->isEnabled());
         h.withForm();
@@ -402,7 +403,7 @@ private slots:
         Folder f;
         Harness h(f.dir());
         h.start(QStringLiteral("novak"));
-        h.window->setOpenDealForm({});
+        h.window->dealListPage()->setOpenDealForm({});
         QVERIFY(!h.w<QToolButton>("grpStylesItems0")->isEnabled());
         h.withForm();
         QVERIFY(h.w<QToolButton>("grpStylesItems0")->isEnabled());
@@ -456,7 +457,7 @@ private slots:
         QCOMPARE(h.deals().recordCount(), deleted ? 7 : 8);
         QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = '%1'").arg(adp)).toInt(), deleted ? 0 : 1);
         // Disabled together, as the lifecycle does for a salesman on a locked deal.
-        h.window->setDeleteCommandEnabled(false);
+        h.window->dealListPage()->setDeleteCommandEnabled(false);
         QVERIFY(!h.w<QToolButton>("grpStylesItems2")->isEnabled());
         QVERIFY(!h.w<QAction>("Odstranit1")->isEnabled());
     }
@@ -494,11 +495,11 @@ private slots:
             return out;
         };
         QCOMPARE(visible().size(), 99);   // before the first export all are visible
-        const std::map<QString, void (MainWindow::*)()> sets{{"Vyp_f_pr", &MainWindow::Vyp_f_pr}, {"Vyp_f_sk", &MainWindow::Vyp_f_sk},
-                                                             {"Vyp_f_st", &MainWindow::Vyp_f_st}, {"Vyp_f_u", &MainWindow::Vyp_f_u}};
-        (h.window.get()->*sets.at(set))();
+        const std::map<QString, void (DealListPage::*)()> sets{{"Vyp_f_pr", &DealListPage::Vyp_f_pr}, {"Vyp_f_sk", &DealListPage::Vyp_f_sk},
+                                                             {"Vyp_f_st", &DealListPage::Vyp_f_st}, {"Vyp_f_u", &DealListPage::Vyp_f_u}};
+        (h.window->dealListPage()->*sets.at(set))();
         QCOMPARE(visible(), fields);
-        h.window->Zap_f();
+        h.window->dealListPage()->Zap_f();
         const QStringList normal = visible();
         QCOMPARE(normal.size(), 99 - 25);
         for (const char *hidden : {"POZNAMKY1", "POZNAMKY3", "POMOC1", "POMOC9", "CISLO1", "CISLO9", "TEST", "DATUM1", "DATUM3"})

@@ -4,6 +4,7 @@
 
 #include "demo.h"
 #include "gui/dealform.h"
+#include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "appharness.h"
 #include "testdb.h"
@@ -85,7 +86,7 @@ private slots:
         for (int k = 0; k < deals.recordCount(); ++k) {
             deals.setRecNo(k);
             const QString invoice = deals.text(QStringLiteral("CISFAKADP"));
-            DealEditForm *form = h.window->prepareDealForm(false);
+            DealEditForm *form = h.window->dealListPage()->prepareDealForm(false);
             form->show();
             form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form));

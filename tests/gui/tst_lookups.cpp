@@ -6,6 +6,7 @@
 #include "gui/dbnavigator.h"
 #include "gui/dealform.h"
 #include "gui/editgrid.h"
+#include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 #include "appharness.h"
@@ -158,7 +159,7 @@ private slots:
         const bool leasing = LookupId(id) == LookupId::Leasing;
         Folder f(leasing ? QStringList{} : existing, leasing ? existing : QStringList{});
         Harness h(f.dir());
-        DealEditForm *form = h.window->prepareDealForm(false);
+        DealEditForm *form = h.window->dealListPage()->prepareDealForm(false);
         form->show();
         const DealField field = leasing ? deal::LISSPOL : deal::ODBERATEL;
         qobject_cast<QComboBox *>(form->control(field))->setEditText(typed);

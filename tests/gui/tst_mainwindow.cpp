@@ -1,6 +1,7 @@
 // The main window offscreen: start-up checks, first run, login, rights and the year.
 
 #include "app/password.h"
+#include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "gui/sidebar.h"
 #include "gui/totalsbox.h"
@@ -430,10 +431,10 @@ private slots:
         QVERIFY(h.w<QLabel>("lbl_CISLO1")->text().endsWith(QStringLiteral("Kč")));
         QCOMPARE(h.w<QLabel>("lblNaCeste")->text(), QStringLiteral("Podpory na cestě: "));
         int asked = 0;
-        h.window->showDateDialog = [&] {
+        h.window->dealListPage()->showDateDialog = [&] {
             ++asked;
-            h.window->dealFilter().state.from = QStringLiteral("1.1.2026");
-            h.window->dealFilter().state.to = QStringLiteral("1.6.2026");
+            h.window->dealListPage()->dealFilter().state.from = QStringLiteral("1.1.2026");
+            h.window->dealListPage()->dealFilter().state.to = QStringLiteral("1.6.2026");
         };
         h.w<QCheckBox>("boxDat")->click();
         h.w<QAction>("koda1")->trigger();
@@ -451,7 +452,7 @@ private slots:
         QVERIFY(!h.w<QCheckBox>("box_oj")->isChecked());
         QCOMPARE(h.w<QGroupBox>("GroupBox6")->title(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté"));
         // "Zobrazit nastavení grafů": Ano covers the totals with the graph panel after its hint, Ne shows them again.
-        TotalsBox *totals = h.window->totalsBox();
+        TotalsBox *totals = h.window->dealListPage()->totalsBox();
         QCOMPARE(totals->currentWidget()->objectName(), QStringLiteral("totals"));
         const qsizetype told = h.messages.shown.size();
         h.w<QRadioButton>("RzRadioButton2")->click();
