@@ -3,6 +3,8 @@
 
 #include "data/datasetmodel.h"
 #include "deallistpage.h"
+#include "lookuppage.h"
+#include "officepage.h"
 #include "deals/lookup.h"
 #include "editgrid.h"
 #include "enterkey.h"
@@ -65,12 +67,10 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
     timerUpoz_->setObjectName(QStringLiteral("Timer_upoz"));
     timerUpoz_->setInterval(10000);
 
-    officeFilter_ = std::make_unique<OfficeFilter>(session_.ds(Session::Office));
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
     buildLoginPanel();
     buildWorkingArea();
-    connectOfficeLists();
     buildMenus();
     dealList_->setOpenDealForm([this](bool isNew) { dealList_->showDealForm(isNew); });
     statusBar()->hide();
@@ -182,10 +182,7 @@ void MainWindow::buildWorkingArea()
                             " Seznam zprostředkovatelů a odběratelů "};
     buildDealPage();
     pages_->addTab(dealList_, QString::fromUtf8(titles[0]));
-    for (size_t k = 1; k < std::size(titles); ++k)
-        pages_->addTab(new QWidget(pages_), QString::fromUtf8(titles[k]));
-    buildOfficePage(pages_->widget(1));
-    buildLookupPages();
+    buildLookupPages(titles);
     lay->addWidget(pages_, 1);
     stack_->addWidget(work);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
@@ -234,65 +231,45 @@ void MainWindow::buildDealPage()
     });
 }
 
-void MainWindow::buildOfficePage(QWidget *page)
+void MainWindow::buildLookupPages(const char *const titles[])
 {
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(2, 2, 2, 2);
-    officePages_ = new QTabWidget(page);
-    officePages_->setObjectName(QStringLiteral("RzPageControl1"));
-    auto *list = new QWidget(officePages_);
-    auto *lv = new QVBoxLayout(list);
-    auto *top = new QHBoxLayout;
-    editDrz_ = DealFilterPanel::filterList(QStringLiteral("edit_drz"), 35, list);
-    editPrij_ = DealFilterPanel::filterList(QStringLiteral("edit_prij"), 35, list);
-    // This page has room: the all-entries show whole.
-    editDrz_->setMinimumContentsLength(25);
-    editPrij_->setMinimumContentsLength(25);
-    top->addWidget(editDrz_);
-    top->addWidget(editPrij_);
-    top->addStretch(1);
-    auto *upoz = new QLabel(QStringLiteral("Upozorňování v modulu\nE - Office aktivováno"), list);
-    top->addWidget(upoz);
-    boxUpEoff1_ = new QCheckBox(QStringLiteral("ANO"), list);
-    boxUpEoff1_->setObjectName(QStringLiteral("box_up_eoff1"));
-    top->addWidget(boxUpEoff1_);
-    lv->addLayout(top);
-    grZak_ = new QTableView(list);
-    grZak_->setObjectName(QStringLiteral("gr_zak"));
-    grZak_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grZak_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grZak_->setWordWrap(false);
-    grZak_->verticalHeader()->setDefaultSectionSize(18);
-    officeModel_ = new DatasetModel(&session_.ds(Session::Office), this);
-    grZak_->setModel(officeModel_);
-    lv->addWidget(grZak_, 1);
-    auto *sl = new QHBoxLayout;
-    sl->addWidget(new QLabel(QStringLiteral("Seřadit dle..."), list));
-    struct Sort {
-        const char *name, *text, *index;
+    listWriteBack_ = std::make_shared<ListWriteBack>(session_, platform_.messages);
+    listWriteBack_->refill = [this](const QString &name, const QStringList &entries) { refillFilterList(name, entries); };
+    listWriteBack_->attach();
+
+    officePage_ = new OfficePage(session_, platform_.messages, pages_);
+    pages_->addTab(officePage_, QString::fromUtf8(titles[1]));
+    auto page = [&](int tab) {
+        auto *p = new LookupPage(session_, platform_.messages, pages_);
+        pages_->addTab(p, QString::fromUtf8(titles[tab]));
+        return p;
     };
-    const Sort sorts[] = {{"dat", "Datum", "dat"}, {"kli", "Klient", "kli"}, {"drz", "Držitel", "zak"},
-                          {"model", "Model", "mod"}, {"ozn", "Označení", "ozn"}};
-    for (const Sort &s : sorts) {
-        auto *r = new QRadioButton(QString::fromUtf8(s.text), list);
-        r->setObjectName(QLatin1String(s.name));
-        const QString index = QLatin1String(s.index);
-        connect(r, &QRadioButton::toggled, this, [this, index](bool on) {
-            ClientDataset &office = session_.ds(Session::Office);
-            if (on && office.isActive()) {
-                office.setIndexName(index);
-                office.first();
-            }
-        });
-        officeSort_.push_back(r);
-        sl->addWidget(r);
-    }
-    sl->addStretch(1);
-    lv->addLayout(sl);
-    officePages_->addTab(list, QStringLiteral(" E - Office "));
-    officePages_->addTab(new QWidget(officePages_), QStringLiteral(" Příjemci a držitelé "));
-    connect(officePages_, &QTabWidget::currentChanged, this, &MainWindow::officePageChanged);
-    v->addWidget(officePages_);
+    modelsPage_ = page(2);
+    modelsPage_->addList({Session::Vozy, "DBGridVozy", {{&vozy::MODEL, "Model vozu", 319}, {nullptr, "", 0}}});
+    modelsPage_->addList({Session::Rady, "DBGridRady", {{&rady::MODELRADA, "Modelová řada", 319}}});
+    leasingPage_ = page(3);
+    leasingPage_->addList({Session::Ls, "DBGridLS", {{&ls::LS, "Seznam leasingových společností", 500}}});
+    leasingPage_->addStretch();
+    partiesPage_ = page(4);
+    partiesPage_->addList({Session::Zpr, "DBGridZP", {{&zpr::ZPROSTRED, "Seznam zprostředkovatelů", 500}}});
+    partiesPage_->addList({Session::Odber, "DBGridOdb", {{&odber::ODBERATEL, "Odběratel", 368}}});
+}
+
+void MainWindow::refillFilterList(const QString &name, const QStringList &entries)
+{
+    auto *box = findChild<QComboBox *>(name);
+    if (!box)
+        return;
+    // The choice survives only as text.
+    const QString chosen = box->currentText();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(entries);
+    const int i = box->findText(chosen);
+    if (i >= 0)
+        box->setCurrentIndex(i);
+    else if (box->isEditable())
+        box->setEditText(chosen);
 }
 
 void MainWindow::buildMenus()
@@ -340,20 +317,6 @@ void MainWindow::buildDealMenu()
             item->click();
     });
     menu1_ << help;
-}
-
-void MainWindow::connectOfficeLists()
-{
-    connect(editDrz_, &QComboBox::activated, this, [this] {
-        officeFilter_->holder = editDrz_->currentText();
-        officeFilter_->holderPicked();
-        editPrij_->setCurrentText(officeFilter_->recipient);
-    });
-    connect(editPrij_, &QComboBox::activated, this, [this] {
-        officeFilter_->recipient = editPrij_->currentText();
-        officeFilter_->recipientPicked();
-        editDrz_->setCurrentText(officeFilter_->holder);
-    });
 }
 
 void MainWindow::setRecordCommandsEnabled(bool on)
@@ -406,7 +369,7 @@ void MainWindow::FormCreate()
     if (s != Session::Start::Ok)
         return;
     readGridLayout(dealList_->grid(), QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
-    readGridLayout(grZak_, QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
+    readGridLayout(officePage_->grid(), QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
     restoreSortChoices();
     if (session_.ds(Session::Office).isActive())
         pane_[2]->setText(QStringLiteral("Počet záznamů Office: %1").arg(session_.ds(Session::Office).recordCount()));
@@ -417,10 +380,10 @@ void MainWindow::restoreSortChoices()
     for (QRadioButton *r : dealList_->sortChoices())
         if (session_.iniBool(QStringLiteral("Index"), r->objectName() + QStringLiteral("_Checked")))
             r->setChecked(true);
-    for (QRadioButton *r : officeSort_)
+    for (QRadioButton *r : officePage_->sortChoices())
         if (session_.iniBool(QStringLiteral("IndexOff"), r->objectName() + QStringLiteral("_Checked")))
             r->setChecked(true);
-    boxUpEoff1_->setChecked(session_.iniBool(QStringLiteral("IndexOff"), QStringLiteral("box_up_eoff1_Checked")));
+    officePage_->reminderBox()->setChecked(session_.iniBool(QStringLiteral("IndexOff"), QStringLiteral("box_up_eoff1_Checked")));
 }
 
 void MainWindow::showEvent(QShowEvent *e)
@@ -454,17 +417,13 @@ void MainWindow::FormShow()
 
 void MainWindow::fillPickLists()
 {
-    auto fill = [](QComboBox *box, const QStringList &items) {
-        box->clear();
-        box->addItems(items);
-    };
     const QStringList sellers = session_.pickList(Session::Pass, pass::JMENOAPRIJ, texts::kAllSellers);
     const QStringList models = session_.pickList(Session::Rady, rady::MODELRADA, texts::kAllModels);
     const QStringList customers = session_.pickList(Session::Odber, odber::ODBERATEL, texts::kAllCustomers);
     const QStringList companies = session_.pickList(Session::Ls, ls::LS, texts::kAllCompanies);
     dealList_->filterPanel()->fillLists(sellers, models, customers, companies);
-    fill(editPrij_, session_.pickList(Session::Prij, office::Klient, texts::kAllRecipients));
-    fill(editDrz_, session_.pickList(Session::Drz, office::Zakaznik, texts::kAllHolders));
+    officePage_->fillLists(session_.pickList(Session::Prij, office::Klient, texts::kAllRecipients),
+                           session_.pickList(Session::Drz, office::Zakaznik, texts::kAllHolders));
 }
 
 void MainWindow::requestEnd()
@@ -512,7 +471,7 @@ void MainWindow::logIn()
         dealList_->initFiltersAfterLogin();
     }
     setWindowTitle(session_.caption());
-    if (boxUpEoff1_->isChecked())
+    if (officePage_->reminderBox()->isChecked())
         timerUpoz_->start();
     else
         timerUpoz_->stop();
@@ -617,23 +576,17 @@ void MainWindow::pageChanged(int index)
     bar1_->setVisible(!office);
     bar2_->setVisible(office);
     attachMenu(office);
-    auto toFirst = [this](Session::Dataset d) {
-        if (session_.ds(d).isActive())
-            session_.ds(d).first();
-    };
     switch (index) {
     case 2:
-        toFirst(Session::Vozy);
-        toFirst(Session::Rady);
+        modelsPage_->toFirst();
         grpStyles_->hide();
         break;
     case 3:
-        toFirst(Session::Ls);
+        leasingPage_->toFirst();
         grpStyles_->hide();
         break;
     case 4:
-        toFirst(Session::Zpr);
-        toFirst(Session::Odber);
+        partiesPage_->toFirst();
         grpStyles_->hide();
         break;
     case 0:
@@ -642,15 +595,6 @@ void MainWindow::pageChanged(int index)
     default:
         break;
     }
-}
-
-void MainWindow::officePageChanged(int index)
-{
-    if (index != 1)
-        return;
-    for (Session::Dataset d : {Session::Prij, Session::Drz})
-        if (session_.ds(d).isActive())
-            session_.ds(d).first();
 }
 
 void MainWindow::foldOtherGroups()
@@ -793,12 +737,12 @@ void MainWindow::FormClose()
     ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditNastav_ex_Text"), session_.statement);
     ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditLogin_Text"), editLogin_->text());
     writeGridLayout(dealList_->grid(), QStringLiteral("QOR\\TF_hlavnigridusr"), QStringLiteral("gridusr"));
-    writeGridLayout(grZak_, QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
+    writeGridLayout(officePage_->grid(), QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
     for (QRadioButton *r : dealList_->sortChoices())
         ini.setBool(QStringLiteral("Index"), r->objectName() + QStringLiteral("_Checked"), r->isChecked());
-    for (QRadioButton *r : officeSort_)
+    for (QRadioButton *r : officePage_->sortChoices())
         ini.setBool(QStringLiteral("IndexOff"), r->objectName() + QStringLiteral("_Checked"), r->isChecked());
-    ini.setBool(QStringLiteral("IndexOff"), QStringLiteral("box_up_eoff1_Checked"), boxUpEoff1_->isChecked());
+    ini.setBool(QStringLiteral("IndexOff"), QStringLiteral("box_up_eoff1_Checked"), officePage_->reminderBox()->isChecked());
     writePlacement();
     if (!session_.saveQorIni({QStringLiteral("QOR"), QStringLiteral("Index"), QStringLiteral("IndexOff"), QStringLiteral("Okno")}))
         showError(QStringLiteral("Soubor \"qor.ini\" nelze zapsat."));

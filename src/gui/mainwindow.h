@@ -31,6 +31,9 @@ namespace qor {
 
 class DatasetModel;
 class DealListPage;
+class ListWriteBack;
+class LookupPage;
+class OfficePage;
 class SideBar;
 class SideGroup;
 
@@ -57,13 +60,16 @@ public:
     void logIn();
     void openOtherYear();
     void pageChanged(int index);
-    void officePageChanged(int index);
     bool loggedIn() const { return session_.loggedIn(); }
     bool blocked() const { return blocked_; }
     QTimer *reminderTimer() const { return timerUpoz_; }
 
     // The pages.
     DealListPage *dealListPage() const { return dealList_; }
+    OfficePage *officePage() const { return officePage_; }
+    LookupPage *modelsPage() const { return modelsPage_; }     // " Modely vozů"
+    LookupPage *leasingPage() const { return leasingPage_; }   // " Leasingové společnosti"
+    LookupPage *partiesPage() const { return partiesPage_; }   // " Seznam zprostředkovatelů a odběratelů "
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -89,16 +95,14 @@ private:
     SideGroup *grpStyles_ = nullptr, *grpAdmin_ = nullptr, *grpUsr_ = nullptr, *grpProg_ = nullptr, *grpZkrat_ = nullptr;
     SideGroup *grpOffice_ = nullptr;
     QWidget *itemUsers_ = nullptr, *itemSettings_ = nullptr;
-    QTabWidget *pages_ = nullptr, *officePages_ = nullptr;
+    QTabWidget *pages_ = nullptr;
     DealListPage *dealList_ = nullptr;
     QToolButton *itemNew_ = nullptr, *itemOpen_ = nullptr, *itemDelete_ = nullptr;
     QAction *nov2_ = nullptr, *otevt1_ = nullptr, *odstranit1_ = nullptr;
     std::vector<std::pair<QPointer<QObject>, bool>> recordCommands_;
-    QTableView *grZak_ = nullptr;
-    DatasetModel *officeModel_ = nullptr;
-    QComboBox *editPrij_ = nullptr, *editDrz_ = nullptr;
-    std::vector<QRadioButton *> officeSort_;
-    QCheckBox *boxUpEoff1_ = nullptr;
+    OfficePage *officePage_ = nullptr;
+    LookupPage *modelsPage_ = nullptr, *leasingPage_ = nullptr, *partiesPage_ = nullptr;
+    std::shared_ptr<ListWriteBack> listWriteBack_;
     QLabel *pane_[4] = {};
     QList<QAction *> menu1_, menu2_;
     QTimer *timerUpoz_ = nullptr;
@@ -109,7 +113,8 @@ private:
     void buildDealPage();
     void buildDealMenu();
     void setRecordCommandsEnabled(bool on);
-    void buildOfficePage(QWidget *page);
+    void buildLookupPages(const char *const titles[]);
+    void refillFilterList(const QString &name, const QStringList &entries);
     void buildMenus();
     void attachMenu(bool office);
     void FormCreate();
@@ -131,19 +136,6 @@ private:
     void unfoldOtherGroups();
     void requestEnd();
     void showError(const QString &text);
-
-private:
-    std::unique_ptr<OfficeFilter> officeFilter_;
-    void connectOfficeLists();
-
-    // --- lookup pages and the deal edit form (mainwindow_lookups.cpp) ---
-public:
-    class ListWriteBack &listWriteBack() { return *listWriteBack_; }
-
-private:
-    std::shared_ptr<class ListWriteBack> listWriteBack_;
-    void buildLookupPages();
-    void refillFilterList(const QString &name, const QStringList &entries);
 };
 
 } // namespace qor
