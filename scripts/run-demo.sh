@@ -13,5 +13,8 @@ if [ ! -f demo/server.dat ]; then
   chmod 600 demo/users.txt
   echo "Logins and passwords of the demo users: demo/users.txt"
 fi
+# The report templates, where the program looks for them; edits made in demo/print stay.
+mkdir -p demo/print
+cp -n print/*.html demo/print/
 cd demo
 exec ../build/src/qor

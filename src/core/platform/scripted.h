@@ -5,11 +5,13 @@
 #include "platform/clock.h"
 #include "platform/cursor.h"
 #include "platform/messages.h"
+#include "platform/preview.h"
 #include "platform/shell.h"
 
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace qor {
 
@@ -72,6 +74,26 @@ public:
         ++busyCalls;
     }
     void restore() override { --depth; }
+};
+
+// Records the text of every page of every report shown.
+class ScriptedPreview : public Preview {
+public:
+    struct Shown {
+        QString title;
+        QStringList pages;
+    };
+    QList<Shown> shown;
+    std::function<void()> whileShown;   // runs as the user would act in the open preview
+    void show(ReportPages &report) override
+    {
+        Shown s{report.title(), {}};
+        for (int p = 0; p < report.pageCount(); ++p)
+            s.pages << report.pageText(p);
+        shown.append(s);
+        if (whileShown)
+            whileShown();
+    }
 };
 
 } // namespace qor

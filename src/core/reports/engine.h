@@ -1,0 +1,36 @@
+#pragma once
+// Fills a template with the master rows, the totals record and the report
+// variables and lays the pages out: bands of cells drawn directly for the
+// rows of a long list, rich text for the free-form parts.
+
+#include "reports/prepared.h"
+#include "reports/template.h"
+
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qor {
+class ClientDataset;
+}
+
+namespace qor::report {
+
+struct ReportInput {
+    QString title;                                // the report's caption
+    const ClientDataset *master = nullptr;        // its listed rows, in their order
+    const ClientDataset *totals = nullptr;        // the totals record (its current record), or none
+    std::vector<std::pair<QString, QString>> variables;
+    QString printed;                              // the date printed, d.M.yyyy
+    QString program = QStringLiteral("Qorvena");
+};
+
+// Lays the report out. Pages are filled when first asked for, from the master
+// dataset as it is now: keep it unchanged while the report is used.
+std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTemplate> &tmpl, const ReportInput &input);
+
+// "1 234 567,89": two decimals, groups of three.
+QString czechAmount(double v);
+
+} // namespace qor::report

@@ -1,0 +1,249 @@
+#include "reports/prepared.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextDocument>
+
+namespace qor::report {
+
+namespace {
+const quint32 kMagic = 0x51525054;   // "QRPT"
+const quint16 kVersion = 1;
+} // namespace
+
+QString PreparedPage::text() const
+{
+    QStringList lines;
+    for (const DrawItem &it : items) {
+        if (it.kind == DrawItem::Text)
+            lines << it.text;
+        else if (it.kind == DrawItem::Rich) {
+            QTextDocument doc;
+            doc.setHtml(it.text);
+            // The raw text keeps non-breaking spaces; blocks and table cells become lines.
+            QString raw = doc.toRawText();
+            for (QChar &c : raw)
+                if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c.unicode() == 0xfdd0
+                    || c.unicode() == 0xfdd1)
+                    c = QLatin1Char('\n');
+            static const QRegularExpression blankLines(QStringLiteral("\n{2,}"));
+            raw.replace(blankLines, QStringLiteral("\n"));
+            lines << raw.trimmed();
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+PreparedReport::PreparedReport(const QString &title, QSizeF pagePt, int pageCount, std::function<PreparedPage(int)> make)
+    : title_(title), pagePt_(pagePt), count_(pageCount), make_(std::move(make))
+{
+    pages_.resize(size_t(count_));
+}
+
+PreparedReport::PreparedReport(const QString &title, QSizeF pagePt, std::vector<PreparedPage> pages)
+    : title_(title), pagePt_(pagePt), count_(int(pages.size()))
+{
+    for (PreparedPage &p : pages)
+        pages_.push_back(std::make_unique<PreparedPage>(std::move(p)));
+}
+
+const PreparedPage &PreparedReport::page(int index) const
+{
+    std::unique_ptr<PreparedPage> &p = pages_[size_t(index)];
+    if (!p)
+        p = std::make_unique<PreparedPage>(make_(index));
+    return *p;
+}
+
+void PreparedReport::paint(QPainter &painter, int index) const
+{
+    const PreparedPage &pg = page(index);
+    // Fonts are given in points of the page; the painter's device may have any resolution.
+    const double dpi = painter.device()->logicalDpiY();
+    const double toDevice = 72.0 / dpi;
+    QFont font(fontFamily);
+    QFont last;
+    bool fontSet = false;
+    for (const DrawItem &it : pg.items) {
+        switch (it.kind) {
+        case DrawItem::Fill:
+            painter.fillRect(it.rect, QColor::fromRgba(it.color));
+            break;
+        case DrawItem::Line: {
+            QPen pen(QColor::fromRgba(it.color));
+            pen.setWidthF(it.lineWidth);
+            painter.setPen(pen);
+            painter.drawLine(it.rect.topLeft(), it.rect.bottomRight());
+            fontSet = false;
+            break;
+        }
+        case DrawItem::Text: {
+            font.setPointSizeF(it.fontPt * toDevice);
+            font.setBold(it.bold);
+            font.setItalic(it.italic);
+            if (!fontSet || font != last) {
+                painter.setFont(font);
+                last = font;
+                fontSet = true;
+            }
+            painter.setPen(QColor::fromRgba(it.color));
+            painter.drawText(it.rect, it.align | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, it.text);
+            break;
+        }
+        case DrawItem::Rich: {
+            // Laid out at 72 points per inch, as when the page was prepared.
+            QImage ref(1, 1, QImage::Format_ARGB32);
+            ref.setDotsPerMeterX(2835);
+            ref.setDotsPerMeterY(2835);
+            QTextDocument doc;
+            doc.documentLayout()->setPaintDevice(&ref);
+            doc.setDocumentMargin(0);
+            QFont base(fontFamily);
+            base.setPointSizeF(it.fontPt);
+            doc.setDefaultFont(base);
+            doc.setDefaultStyleSheet(css);
+            doc.setHtml(it.text);
+            doc.setTextWidth(it.rect.width());
+            painter.save();
+            painter.translate(it.rect.topLeft());
+            doc.drawContents(&painter, QRectF(0, 0, it.rect.width(), it.rect.height()));
+            painter.restore();
+            fontSet = false;
+            break;
+        }
+        }
+    }
+}
+
+bool PreparedReport::writePdf(const QString &file, QString *error, const Progress &progress) const
+{
+    QPdfWriter pdf(file);
+    if (!pdf.setPageSize(QPageSize(QPageSize::A4))
+        || !pdf.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait)) {
+        *error = QStringLiteral("Nelze nastavit stránku A4.");
+        return false;
+    }
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(72);
+    pdf.setTitle(title_);
+    pdf.setCreator(QStringLiteral("Qorvena"));
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+        return false;
+    }
+    for (int p = 0; p < count_; ++p) {
+        if (progress && !progress(p, count_)) {
+            painter.end();
+            QFile::remove(file);
+            *error = QStringLiteral("Uložení sestavy bylo přerušeno.");
+            return false;
+        }
+        if (p > 0)
+            pdf.newPage();
+        paint(painter, p);
+    }
+    if (!painter.end()) {
+        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+        return false;
+    }
+    return true;
+}
+
+bool PreparedReport::save(const QString &file, QString *error, const Progress &progress) const
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+        return false;
+    }
+    QDataStream s(&out);
+    s.setVersion(QDataStream::Qt_6_4);
+    s << kMagic << kVersion << title_ << pagePt_ << fontFamily << css << qint32(count_);
+    for (int p = 0; p < count_; ++p) {
+        if (progress && !progress(p, count_)) {
+            out.cancelWriting();
+            *error = QStringLiteral("Uložení sestavy bylo přerušeno.");
+            return false;
+        }
+        const PreparedPage &pg = page(p);
+        s << quint32(pg.items.size());
+        for (const DrawItem &it : pg.items)
+            s << quint8(it.kind) << it.rect << it.text << qint32(it.align) << it.fontPt << it.bold << it.italic
+              << quint32(it.color) << it.lineWidth;
+    }
+    if (!out.commit()) {
+        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<PreparedReport> PreparedReport::load(const QString &file, QString *error)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Soubor \"%1\" nelze otevřít.").arg(QDir::toNativeSeparators(file));
+        return nullptr;
+    }
+    QDataStream s(&in);
+    s.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint16 version = 0;
+    QString title, family, css;
+    QSizeF size;
+    qint32 count = 0;
+    s >> magic >> version;
+    const QString notOurs = QStringLiteral("Soubor \"%1\" není uložená tisková sestava programu Qorvena.")
+                                .arg(QDir::toNativeSeparators(file));
+    if (magic != kMagic || version != kVersion) {
+        *error = notOurs;
+        return nullptr;
+    }
+    s >> title >> size >> family >> css >> count;
+    if (s.status() != QDataStream::Ok || count < 0 || size.isEmpty()) {
+        *error = notOurs;
+        return nullptr;
+    }
+    std::vector<PreparedPage> pages;
+    for (qint32 p = 0; p < count && s.status() == QDataStream::Ok; ++p) {
+        quint32 n = 0;
+        s >> n;
+        PreparedPage pg;
+        for (quint32 k = 0; k < n && s.status() == QDataStream::Ok; ++k) {
+            DrawItem it;
+            quint8 kind = 0;
+            qint32 align = 0;
+            quint32 color = 0;
+            s >> kind >> it.rect >> it.text >> align >> it.fontPt >> it.bold >> it.italic >> color >> it.lineWidth;
+            if (kind > DrawItem::Line) {
+                *error = notOurs;
+                return nullptr;
+            }
+            it.kind = DrawItem::Kind(kind);
+            it.align = align;
+            it.color = color;
+            pg.items.push_back(std::move(it));
+        }
+        pages.push_back(std::move(pg));
+    }
+    if (s.status() != QDataStream::Ok) {
+        *error = notOurs;
+        return nullptr;
+    }
+    auto r = std::make_unique<PreparedReport>(title, size, std::move(pages));
+    r->fontFamily = family;
+    r->css = css;
+    return r;
+}
+
+} // namespace qor::report

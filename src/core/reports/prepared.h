@@ -1,0 +1,69 @@
+#pragma once
+// Prepared pages: what each page draws, in points from the page's top left.
+// Pages of a long list are made when first asked for, so the first page shows
+// at once; a saved report holds them all and reads back as it was.
+
+#include "platform/preview.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace qor::report {
+
+struct DrawItem {
+    enum Kind : quint8 { Text, Rich, Fill, Line };
+    Kind kind = Text;
+    QRectF rect;            // Line: from the top left to the bottom right
+    QString text;           // Text: the text; Rich: its HTML
+    int align = 0;          // Qt::Alignment of Text
+    float fontPt = 8;
+    bool bold = false, italic = false;
+    QRgb color = 0xff000000;   // text or line colour; Fill: the fill
+    float lineWidth = 0;
+};
+
+struct PreparedPage {
+    std::vector<DrawItem> items;
+    QString text() const;
+};
+
+class PreparedReport : public ReportPages {
+public:
+    PreparedReport(const QString &title, QSizeF pagePt, int pageCount, std::function<PreparedPage(int)> make);
+    PreparedReport(const QString &title, QSizeF pagePt, std::vector<PreparedPage> pages);
+
+    QString title() const override { return title_; }
+    int pageCount() const override { return count_; }
+    QString pageText(int page) const override { return this->page(page).text(); }
+    const PreparedPage &page(int index) const;
+    QSizeF pageSize() const { return pagePt_; }   // points
+    bool landscape() const { return pagePt_.width() > pagePt_.height(); }
+    QString fontFamily = QStringLiteral("Liberation Sans");
+    QString css;   // style sheet of the rich items
+
+    // Draws a page with one unit = one point; the painter may be scaled.
+    void paint(QPainter &painter, int index) const;
+    // Progress: pages done of all; false stops (the report was cancelled).
+    using Progress = std::function<bool(int done, int total)>;
+    // PDF, A4 pages. False with a Czech message when the file cannot be written or the user stopped.
+    bool writePdf(const QString &file, QString *error, const Progress &progress = {}) const;
+    // The prepared-report form (.qrp) that load() reads back.
+    bool save(const QString &file, QString *error, const Progress &progress = {}) const;
+    static std::unique_ptr<PreparedReport> load(const QString &file, QString *error);
+
+private:
+    QString title_;
+    QSizeF pagePt_;
+    int count_;
+    std::function<PreparedPage(int)> make_;
+    mutable std::vector<std::unique_ptr<PreparedPage>> pages_;
+};
+
+} // namespace qor::report
