@@ -4,6 +4,7 @@
 
 #include "app/password.h"
 #include "data/values.h"
+#include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 #include "reports/dealreports.h"
@@ -132,17 +133,17 @@ struct Harness : qor::test::AppHarness {
 
     explicit Harness(const QString &dir) : AppHarness(dir, QDateTime(QDate(2026, 12, 13), QTime(9, 5))) {}
     ClientDataset &deals() { return session->deals(); }
-    DealFilter &filter() { return window->dealFilter(); }
+    DealFilter &filter() { return window->dealListPage()->dealFilter(); }
     void start(const QString &login)
     {
         window->show();
         AppHarness::login(login, kPassword);
         QVERIFY(window->loggedIn());
-        reports = std::make_unique<DealReports>(*session, window->dealFilter(), window->totals(), messages, clock,
+        reports = std::make_unique<DealReports>(*session, window->dealListPage()->dealFilter(), window->dealListPage()->totals(), messages, clock,
                                                 preview, &cursor);
-        window->showDateDialog = [] {};
+        window->dealListPage()->showDateDialog = [] {};
     }
-    double total(const char *field) { return window->totals().value(*catalogue::dealField(QLatin1String(field))); }
+    double total(const char *field) { return window->dealListPage()->totals().value(*catalogue::dealField(QLatin1String(field))); }
     QString lastText() const { return preview.shown.isEmpty() ? QString() : preview.shown.last().pages.join(QLatin1Char('\n')); }
     void gotoAdp(const QString &adp, const QString &customer = {})
     {
@@ -531,7 +532,7 @@ private slots:
         Harness h(folder.dir());
         h.start(QStringLiteral("EKONOM"));
         QString message;
-        h.window->totals().PrepocitejSoucty();
+        h.window->dealListPage()->totals().PrepocitejSoucty();
         std::unique_ptr<PreparedReport> r = h.reports->prepare(DealReport::Prehled, &message);
         QVERIFY2(r, qPrintable(message));
         const QString file = folder.dir() + QStringLiteral("/prehled.qrp");
