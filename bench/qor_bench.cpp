@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QSplashScreen>
 #include <algorithm>
 #include <chrono>
@@ -720,12 +721,13 @@ int main(int argc, char **argv)
             start.ms.push_back(since(t0));
             auto *login1 = window.findChild<QLineEdit *>(QStringLiteral("EditLogin"));
             auto *pass = window.findChild<QLineEdit *>(QStringLiteral("EditPass"));
-            if (!login1 || !pass || !login1->isVisible())
+            auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnLogin"));
+            if (!login1 || !pass || !ok || !login1->isVisible())
                 die("start-up: no login panel");
             t0 = std::chrono::steady_clock::now();
             login1->setText(QStringLiteral("admin"));
             pass->setText(QString::fromUtf8(password));
-            window.logIn();
+            ok->click();
             app.processEvents();
             login.ms.push_back(since(t0));
             listed = session.deals().recordCount();

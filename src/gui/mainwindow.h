@@ -1,35 +1,30 @@
 #pragma once
 // TF_hlavni: the login panel, then the working layout with the side bar, the
-// pages and the status bar. It binds controls to the session and shows what
-// the session decides.
+// pages and the status bar. The pages are widgets of their own; the side bar
+// and the menus call their commands. It binds controls to the session and
+// shows what the session decides.
 
 #include "app/session.h"
-#include "deals/dealfilter.h"
 #include "windowplatform.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <vector>
 
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
-class QCheckBox;
-class QDialog;
 class QToolButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QTimer;
 class QSplashScreen;
-class QHBoxLayout;
 
 namespace qor {
 
-class DatasetModel;
 class DealListPage;
 class ListWriteBack;
 class LookupPage;
@@ -56,10 +51,6 @@ public:
     // SpustSoubor: open a document or start a program through the shell.
     bool SpustSoubor(const QString &file, const QString &parameters = {}, const QString &folder = {});
 
-    // Handlers, public so that tests can drive them as the controls do.
-    void logIn();
-    void openOtherYear();
-    void pageChanged(int index);
     bool loggedIn() const { return session_.loggedIn(); }
     bool blocked() const { return blocked_; }
     QTimer *reminderTimer() const { return timerUpoz_; }
@@ -107,6 +98,9 @@ private:
     QList<QAction *> menu1_, menu2_;
     QTimer *timerUpoz_ = nullptr;
 
+    void logIn();
+    void openOtherYear();
+    void pageChanged(int index);
     void buildLoginPanel();
     void buildWorkingArea();
     void buildSideBars();

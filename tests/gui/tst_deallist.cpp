@@ -546,7 +546,7 @@ private slots:
             dialog = true;
             return int(c.indexOf(QStringLiteral("2026")));
         };
-        h.window->openOtherYear();
+        h.w<QToolButton>("Button1")->click();   // "Otevřít jiný rok"
         QCOMPARE(dialog, switched);
         QCOMPARE(f.db->scalar(QStringLiteral("select ODBERATEL from qor2026 where CISFAKADP = 'A0'")).toString(), server);
         const QStringList asked = h.messages.texts();

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -366,7 +367,7 @@ private slots:
             offered = choices;
             return int(choices.indexOf(QStringLiteral("2026")));
         };
-        h.window->openOtherYear();
+        h.w<QToolButton>("Button1")->click();   // "Otevřít jiný rok"
         QCOMPARE(offered.first(), texts::kTrialChoice);
         QCOMPARE(offered.last(), QStringLiteral("2026"));
         QCOMPARE(offered.size(), 1 + 2026 - 2006 + 1);
@@ -374,18 +375,18 @@ private slots:
         QCOMPARE(h.window->windowTitle(), QStringLiteral("Qorvena - Aktivní rok: 2026 - Přihlášený uživatel: Eva Adminová"));
         QCOMPARE(h.session->deals().recordCount(), 8);
         h.window->chooseYear = [](const QStringList &) { return -1; };   // Storno
-        h.window->openOtherYear();
+        h.w<QToolButton>("Button1")->click();   // "Otevřít jiný rok"
         QCOMPARE(h.session->statement, QStringLiteral("SELECT * from qor2026"));
         QCOMPARE(h.session->deals().recordCount(), 8);
         h.window->chooseYear = [](const QStringList &) { return 0; };
-        h.window->openOtherYear();
+        h.w<QToolButton>("Button1")->click();   // "Otevřít jiný rok"
         QCOMPARE(h.window->windowTitle(), QStringLiteral("Qorvena - Aktivní rok: ZKUŠEBNÍ DATA - Přihlášený uživatel: Eva Adminová"));
         QCOMPARE(h.session->deals().recordCount(), 3);
         // A year whose table does not exist: the server's text, an empty list, the caption names the year.
         h.window->chooseYear = [](const QStringList &c) { return int(c.indexOf(QStringLiteral("2010"))); };
         h.session->connection().db().exec(QStringLiteral("DROP TABLE qor2010"));
         const int before = h.messages.shown.size();
-        h.window->openOtherYear();
+        h.w<QToolButton>("Button1")->click();   // "Otevřít jiný rok"
         QCOMPARE(h.messages.shown.size(), before + 1);
         QVERIFY(h.messages.texts().last().contains(QStringLiteral("qor2010")));
         QVERIFY(!h.session->deals().isActive());
@@ -542,13 +543,13 @@ private slots:
         group("grpZkrat")->header()->click();
         for (const char *g : {"grpStyles", "grpAdmin", "grpUsr", "grpProg"})
             QVERIFY(group(g)->isOpen());
-        h.window->pageChanged(2);
+        h.w<QTabWidget>("PageControlO")->setCurrentIndex(2);
         QVERIFY(h.w<QWidget>("grpStyles")->isHidden());
         QVERIFY(h.w<QWidget>("RzGroupBar2")->isHidden());
-        h.window->pageChanged(1);
+        h.w<QTabWidget>("PageControlO")->setCurrentIndex(1);
         QVERIFY(h.w<QWidget>("RzGroupBar1")->isHidden());
         QVERIFY(!h.w<QWidget>("RzGroupBar2")->isHidden());
-        h.window->pageChanged(0);
+        h.w<QTabWidget>("PageControlO")->setCurrentIndex(0);
         QVERIFY(!h.w<QWidget>("grpStyles")->isHidden());
         QVERIFY(!h.w<QWidget>("RzGroupBar1")->isHidden());
     }
@@ -660,7 +661,7 @@ private slots:
         QCOMPARE(h.window->windowTitle(), QStringLiteral("Qorvena - Aktivní rok: 2010 - Přihlášený uživatel: Eva Adminová"));
         // Another year opens as usual, in the login order of the users' index.
         h.window->chooseYear = [](const QStringList &c) { return int(c.indexOf(QStringLiteral("2026"))); };
-        h.window->openOtherYear();
+        h.w<QToolButton>("Button1")->click();   // "Otevřít jiný rok"
         QCOMPARE(h.session->deals().recordCount(), 8);
         QCOMPARE(h.session->ds(Session::Pass).indexName(), QStringLiteral("log"));
     }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 namespace qor::test {
@@ -39,7 +40,7 @@ void AppHarness::login(const QString &name, const QString &password)
 {
     w<QLineEdit>("EditLogin")->setText(name);
     w<QLineEdit>("EditPass")->setText(password);
-    window->logIn();
+    w<QPushButton>("btnLogin")->click();
 }
 
 } // namespace qor::test
