@@ -5,6 +5,7 @@
 #include "deallistpage.h"
 #include "lookuppage.h"
 #include "officepage.h"
+#include "reportcommands.h"
 #include "deals/lookup.h"
 #include "editgrid.h"
 #include "enterkey.h"
@@ -181,6 +182,7 @@ void MainWindow::buildWorkingArea()
     const char *titles[] = {" Základní výběr", " E - Office ", " Modely vozů", " Leasingové společnosti",
                             " Seznam zprostředkovatelů a odběratelů "};
     buildDealPage();
+    reports_ = new ReportCommands(session_, platform_, *dealList_, grpAdmin_, grpUsr_, this);
     pages_->addTab(dealList_, QString::fromUtf8(titles[0]));
     buildLookupPages(titles);
     lay->addWidget(pages_, 1);

@@ -28,6 +28,7 @@ namespace qor {
 class DealListPage;
 class ListWriteBack;
 class LookupPage;
+class ReportCommands;
 class OfficePage;
 class SideBar;
 class SideGroup;
@@ -57,6 +58,7 @@ public:
 
     // The pages.
     DealListPage *dealListPage() const { return dealList_; }
+    ReportCommands *reportCommands() const { return reports_; }   // the "Tisk a Export" groups
     OfficePage *officePage() const { return officePage_; }
     LookupPage *modelsPage() const { return modelsPage_; }     // " Modely vozů"
     LookupPage *leasingPage() const { return leasingPage_; }   // " Leasingové společnosti"
@@ -88,6 +90,7 @@ private:
     QWidget *itemUsers_ = nullptr, *itemSettings_ = nullptr;
     QTabWidget *pages_ = nullptr;
     DealListPage *dealList_ = nullptr;
+    ReportCommands *reports_ = nullptr;
     QToolButton *itemNew_ = nullptr, *itemOpen_ = nullptr, *itemDelete_ = nullptr;
     QAction *nov2_ = nullptr, *otevt1_ = nullptr, *odstranit1_ = nullptr;
     std::vector<std::pair<QPointer<QObject>, bool>> recordCommands_;

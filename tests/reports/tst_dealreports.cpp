@@ -6,6 +6,8 @@
 #include "data/values.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
+#include "gui/reportcommands.h"
+#include "gui/reportpreview.h"
 #include "platform/scripted.h"
 #include "reports/dealreports.h"
 #include "reports/engine.h"
@@ -14,7 +16,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 
 using namespace qor;
@@ -553,6 +558,103 @@ private slots:
         // Something that is not a saved report is refused with a message.
         QVERIFY(!PreparedReport::load(folder.templateFile(DealReport::Predpoklad), &message));
         QVERIFY(message.contains(QStringLiteral("není uložená tisková sestava")));
+    }
+
+    // The side-bar items run the commands: each item its report, for the group the user sees.
+    void sideBarItems_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("admin Předpoklad") << "EKONOM" << "grpAdminItems0" << "Předpoklad";
+        QTest::newRow("admin Skutečnost") << "EKONOM" << "grpAdminItems1" << "Skutečnost";
+        QTest::newRow("admin Statistiky") << "EKONOM" << "grpAdminItems2" << "Statistiky";
+        QTest::newRow("admin Aktuální záznam") << "EKONOM" << "grpAdminItems10" << "Aktuální záznam";
+        QTest::newRow("admin Rychlý přehled") << "EKONOM" << "grpAdminItems12" << "Rychlý přehled";
+        QTest::newRow("user Předpoklad") << "NOVAK" << "grpUsrItems0" << "Předpoklad";
+        QTest::newRow("user Aktuální záznam") << "NOVAK" << "grpUsrItems3" << "Aktuální záznam";
+    }
+    void sideBarItems()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        Folder folder;
+        Harness h(folder.dir());
+        h.start(login);
+        h.window->reportCommands()->setPreview(&h.preview);
+        auto *button = h.window->findChild<QToolButton *>(item);
+        QVERIFY(button);
+        QVERIFY(button->isVisibleTo(h.window.get()));
+        QVERIFY(button->isEnabled());
+        button->click();
+        QCOMPARE(h.preview.shown.size(), 1);
+        QCOMPARE(h.preview.shown[0].title, title);
+        // The export items wait for the export.
+        for (const char *exportItem : {"grpAdminItems4", "grpAdminItems5", "grpAdminItems6", "grpUsrItems1"})
+            QVERIFY(!h.window->findChild<QToolButton *>(QLatin1String(exportItem))->isEnabled());
+    }
+
+    // The preview window: pages, zoom, find with its highlight, save and open.
+    void previewWindow()
+    {
+        Folder folder;
+        QList<QVariantMap> rows;
+        for (int k = 0; k < 120; ++k)
+            rows << QVariantMap{{"CISFAKADP", QStringLiteral("P%1").arg(k)}, {"PROVOZ", "VW"},
+                                {"ODBERATEL", QStringLiteral("Odběratel %1").arg(k, 3, 10, QLatin1Char('0'))}};
+        folder.db->insert(QStringLiteral("qor2026"), rows);
+        Harness h(folder.dir());
+        h.start(QStringLiteral("EKONOM"));
+        h.window->dealListPage()->totals().PrepocitejSoucty();
+        QString message;
+        std::unique_ptr<PreparedReport> r = h.reports->prepare(DealReport::Prehled, &message);
+        QVERIFY(r);
+        QVERIFY(r->pageCount() >= 3);
+        ReportPreviewWindow w(h.messages);
+        w.resize(1200, 500);   // a wide window: the whole page is smaller than its width
+        w.setReport(r.get());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *count = w.findChild<QLabel *>(QStringLiteral("pageCount"));
+        QCOMPARE(count->text(), QStringLiteral("z %1").arg(r->pageCount()));
+        w.findChild<QToolButton *>(QStringLiteral("lastPage"))->click();
+        QCOMPARE(w.page(), r->pageCount() - 1);
+        w.findChild<QToolButton *>(QStringLiteral("nextPage"))->click();
+        QCOMPARE(w.page(), r->pageCount() - 1);
+        w.findChild<QToolButton *>(QStringLiteral("firstPage"))->click();
+        QCOMPARE(w.page(), 0);
+        const double fitted = w.zoom();
+        w.zoomIn();
+        QVERIFY(w.zoom() > fitted);
+        w.wholePage();
+        QVERIFY(w.zoom() < fitted);
+        // The text on the second page is found there and marked where it is drawn.
+        const QString wanted = QStringLiteral("Odběratel 100");
+        int pageOf = -1;
+        for (int p = 0; p < r->pageCount() && pageOf < 0; ++p)
+            if (r->pageText(p).contains(wanted))
+                pageOf = p;
+        QVERIFY(pageOf > 0);
+        QVERIFY(w.findNext(wanted));
+        QCOMPARE(w.page(), pageOf);
+        bool marked = false;
+        for (const DrawItem &it : r->page(pageOf).items)
+            marked = marked || (it.text == wanted && it.rect == w.highlight());
+        QVERIFY(marked);
+        QVERIFY(!w.findNext(QStringLiteral("nikde v sestavě")));
+        QVERIFY(w.highlight().isEmpty());
+        // Saved in our form, opened again in the window.
+        const QString file = folder.dir() + QStringLiteral("/sestava.qrp");
+        QVERIFY(w.saveTo(file));
+        w.setReport(nullptr);
+        QVERIFY(w.openFrom(file));
+        QCOMPARE(w.report()->pageCount(), r->pageCount());
+        QCOMPARE(w.report()->pageText(1), r->pageText(1));
+        QVERIFY(w.saveTo(folder.dir() + QStringLiteral("/sestava.pdf")));
+        QVERIFY(QFileInfo(folder.dir() + QStringLiteral("/sestava.pdf")).size() > 1000);
+        QVERIFY(!w.openFrom(folder.dir() + QStringLiteral("/sestava.pdf")));
+        QCOMPARE(h.messages.shown.size(), 1);
     }
 };
 
