@@ -16,6 +16,8 @@
 #include "app/session.h"
 #include "data/dataset.h"
 #include "deals/search.h"
+#include "data/values.h"
+#include "reports/engine.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 
@@ -24,7 +26,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSplashScreen>
 #include <algorithm>
@@ -78,7 +82,7 @@ Figure measure(const std::function<void()> &setup, const std::function<void()> &
 int missed = 0;
 
 // target > 0: ratio ours/reference must not exceed it; 0: shown for information.
-void report(const char *name, const Figure &ours, const Figure &ref, double target, const char *refName)
+void reportRatio(const char *name, const Figure &ours, const Figure &ref, double target, const char *refName)
 {
     const double ratio = ours.median() / ref.median();
     char verdict[32] = "info";
@@ -347,12 +351,112 @@ void pgWriteBack(const QString &dir, int year)
         if (std::strtod(PQgetvalue(mine, k, 0), nullptr) != ds.asFloat(price))
             die("PostgreSQL write-back: the server's rows differ from ours");
     PQclear(mine);
-    report("pg_writeback_per_change", ours, refEach, 1.5, "libpq, same check prepared once, one commit each");
-    report("pg_writeback_vs_one_txn", ours, refAll, 0, "libpq, same check prepared once, one transaction for all");
+    reportRatio("pg_writeback_per_change", ours, refEach, 1.5, "libpq, same check prepared once, one commit each");
+    reportRatio("pg_writeback_vs_one_txn", ours, refAll, 0, "libpq, same check prepared once, one transaction for all");
     ds.close();
     PQfinish(pg);
 }
 #endif
+
+// --- reports: the "Předpoklad" list to PDF against a bare painter loop, and the first preview page ---
+void reportFigures(Connection &conn, ClientDataset &all, int year, const QString &select)
+{
+    const QString path = QStringLiteral(QOR_PRINT_DIR "/predpoklady.html");
+    report::ReportTemplate::Error error;
+    QString message;
+    std::optional<report::ReportTemplate> loaded = report::ReportTemplate::load(path, &error, &message);
+    if (!loaded)
+        die("%s", qPrintable(message));
+    auto tmpl = std::make_shared<report::ReportTemplate>(std::move(*loaded));
+    ClientDataset ten(catalogue::dealTable(year));
+    ten.open(conn, select + QStringLiteral(" limit 10000"));
+    const QString pdf = QDir::temp().filePath(QStringLiteral("qor-bench-report.pdf"));
+    report::ReportInput in;
+    in.title = QStringLiteral("Předpoklad");
+    in.master = &ten;
+    in.variables = {{"eduser", "Zobrazit všechny prodejce"}, {"modvoz", "Všechny modely"}, {"skutqor", "Odběratel: "},
+                    {"datvyb", "13.12.2026"}, {"prvz", "Všechny provozovny"}};
+    in.printed = QStringLiteral("13.12.2026");
+
+    // The reference: the same cells of every row, at the same places, with the same fonts, one line each.
+    const report::Band *detail = tmpl->band(QStringLiteral("detail"));
+    struct RefCell {
+        int field;
+        bool amount, date;
+        double x, w;
+        int align;
+    };
+    std::vector<RefCell> cells;
+    const QSizeF page = QPageSize(QPageSize::A4).size(QPageSize::Point).transposed();
+    const double bodyW = page.width() - 2 * tmpl->marginPt;
+    double x = tmpl->marginPt;
+    for (const report::Cell &c : detail->rows[0].cells) {
+        const int f = ten.fieldIndex(c.variable);
+        const double w = bodyW * c.width / 100;
+        if (f >= 0)
+            cells.push_back({f, ten.fieldDef(f).type == FieldType::Float, ten.fieldDef(f).type == FieldType::DateTime,
+                             x + 2, w - 4, c.align});
+        x += w;
+    }
+    auto reference = [&] {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        QPainter p(&writer);
+        QFont font(tmpl->fontFamily);
+        font.setPointSizeF(tmpl->fontPt * 72.0 / writer.logicalDpiY());
+        p.setFont(font);
+        const double rowH = 10.5;
+        double y = tmpl->marginPt;
+        for (int r = 0; r < ten.recordCount(); ++r) {
+            if (y + rowH > page.height() - tmpl->marginPt) {
+                writer.newPage();
+                y = tmpl->marginPt;
+            }
+            for (const RefCell &c : cells) {
+                QString t;
+                if (!ten.isNullAt(r, c.field))
+                    t = c.amount ? report::czechAmount(ten.valueAt(r, c.field).toDouble())
+                        : c.date ? values::formatDate(ten.valueAt(r, c.field).toDateTime().date())
+                                 : ten.textAt(r, c.field);
+                p.drawText(QRectF(c.x, y, c.w, rowH), c.align | Qt::AlignVCenter | Qt::TextSingleLine, t);
+            }
+            y += rowH;
+        }
+    };
+    Figure ref, ours;
+    for (int r = 0; r < kRuns; ++r) {   // alternating, so that both see the same load of the machine
+        auto t0 = std::chrono::steady_clock::now();
+        reference();
+        ref.ms.push_back(since(t0));
+        t0 = std::chrono::steady_clock::now();
+        std::unique_ptr<report::PreparedReport> prepared = report::prepare(tmpl, in);
+        if (!prepared->writePdf(pdf, &message))
+            die("%s", qPrintable(message));
+        ours.ms.push_back(since(t0));
+    }
+    reportRatio("report_pdf_10000", ours, ref, 3.0, "QPainter on QPdfWriter, same cell texts");
+    QFile::remove(pdf);
+
+    // The first page of the preview over every deal: laid out, drawn at 100 % as the window shows it.
+    all.setFiltered(false);
+    in.master = &all;
+    int pages = 0;
+    const Figure first = measure(nullptr, [&] {
+        std::unique_ptr<report::PreparedReport> prepared = report::prepare(tmpl, in);
+        QImage img((prepared->pageSize() * 96.0 / 72.0).toSize(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(96.0 / 72.0, 96.0 / 72.0);
+        prepared->paint(p, 0);
+        pages = prepared->pageCount();
+    });
+    char what[96];
+    std::snprintf(what, sizeof what, "%d deals, %d pages, first page laid out and drawn", all.recordCount(), pages);
+    reportAbsolute("report_first_page", first, 1000, what);
+}
 
 } // namespace
 
@@ -424,7 +528,7 @@ int main(int argc, char **argv)
         ds->open(conn, QString::fromStdString(select));
         ourOpen.ms.push_back(since(t0));
     }
-    report("open_table1", ourOpen, rawOpen, 1.1, "C-API loop into typed columns, NOMUTEX");
+    reportRatio("open_table1", ourOpen, rawOpen, 1.1, "C-API loop into typed columns, NOMUTEX");
 
     // Memory added by opening, while nothing else is held.
     ds->close();
@@ -454,7 +558,7 @@ int main(int argc, char **argv)
         ds->setFilter(filter);
         ds->setFiltered(true);
     });
-    report("filter_3_terms", ourFilter, refFilter, 0.05, "indexed count(*)");
+    reportRatio("filter_3_terms", ourFilter, refFilter, 0.05, "indexed count(*)");
     if (refCount.empty() || refCount[0] != ds->recordCount())
         die("filter: our count differs from SQLite's");
     // The same rows: compare the ids.
@@ -479,7 +583,7 @@ int main(int argc, char **argv)
         for (const char *f : sumFields)
             ourTotals.push_back(double(ds->sum(ds->field(QLatin1String(f)))));
     });
-    report("filter_and_10_totals", ourTotalsMs, refTotalsMs, 0.05, "one statement over a covering index");
+    reportRatio("filter_and_10_totals", ourTotalsMs, refTotalsMs, 0.05, "one statement over a covering index");
     for (size_t k = 0; k < ourTotals.size(); ++k)
         if (k >= refTotals.size() || std::fabs(ourTotals[k] - refTotals[k]) > 1e-6 * std::max(1.0, std::fabs(refTotals[k])))
             die("totals: our figure %s differs from SQLite's", k ? sumFields[k - 1] : "count");
@@ -513,8 +617,8 @@ int main(int argc, char **argv)
         const Figure warm = measure([&] { ds->setIndexName({}); }, [&] { ds->setIndexName(QLatin1String(s.name)); });
         const std::string n1 = std::string("sort_") + s.name + "_first";
         const std::string n2 = std::string("sort_") + s.name + "_switch";
-        report(n1.c_str(), first, refFirst, std::strcmp(s.name, "adp") == 0 ? 0.5 : 0, "ORDER BY without an index");
-        report(n2.c_str(), warm, refWarm, std::strcmp(s.name, "pro") == 0 ? 0.5 : 0, "walking an index");
+        reportRatio(n1.c_str(), first, refFirst, std::strcmp(s.name, "adp") == 0 ? 0.5 : 0, "ORDER BY without an index");
+        reportRatio(n2.c_str(), warm, refWarm, std::strcmp(s.name, "pro") == 0 ? 0.5 : 0, "walking an index");
         const std::vector<int64_t> ours = ourOrder();
         if (s.byteOrder) {
             if (ours != refIds)
@@ -573,8 +677,8 @@ int main(int argc, char **argv)
         const Figure ours = measure([&] { ds->first(); }, [&] {
             found = searchList(*ds, dealSearchFields(), needle, SearchStart::First, messages);
         });
-        report("search_no_match", ours, likeMs, 0.2, "LIKE scan over the 11 fields");
-        report("search_no_match_fts", ours, ftsMs, 0, "FTS5 trigram index");
+        reportRatio("search_no_match", ours, likeMs, 0.2, "LIKE scan over the 11 fields");
+        reportRatio("search_no_match_fts", ours, ftsMs, 0, "FTS5 trigram index");
         if (found || !refHit.empty() || !ftsHit.empty())
             die("search: a match where none should be");
         // A text that is there: the same first row as SQLite finds.
@@ -677,13 +781,14 @@ int main(int argc, char **argv)
             }
             refAll.ms.push_back(runReference(true));
         }
-        report("writeback_per_change", ours, refEach, 1.5, "same check prepared once, one commit each");
-        report("writeback_vs_one_txn", ours, refAll, 0, "same check prepared once, one transaction for all");
+        reportRatio("writeback_per_change", ours, refEach, 1.5, "same check prepared once, one commit each");
+        reportRatio("writeback_vs_one_txn", ours, refAll, 0, "same check prepared once, one transaction for all");
         sqlite3_finalize(upd);
         sqlite3_finalize(orig);
         sqlite3_finalize(begin);
         sqlite3_finalize(commit);
     }
+    reportFigures(conn, *ds, year, QString::fromStdString(select));
     ds->close();
 
     // --- start-up through the real window, offscreen ----------------------------
@@ -732,8 +837,8 @@ int main(int argc, char **argv)
             login.ms.push_back(since(t0));
             listed = session.deals().recordCount();
         }
-        report("start_to_login_panel", start, dataAlone, 1.3, "opening the data alone");
-        report("login_to_filled_list", login, ourOpen, 0, "opening the deal year alone");
+        reportRatio("start_to_login_panel", start, dataAlone, 1.3, "opening the data alone");
+        reportRatio("login_to_filled_list", login, ourOpen, 0, "opening the deal year alone");
         if (listed != int(rowIds.size()))
             die("login: the list does not hold every deal of the year");
     } else {
