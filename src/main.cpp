@@ -9,6 +9,9 @@
 
 using namespace qor;
 
+// The version text, marked so that another program reads it from this file without starting it.
+extern "C" __attribute__((used)) const char qorFileVersion[] = "QOR-FILEVERSION=" QOR_VERSION_TEXT;
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);

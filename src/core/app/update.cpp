@@ -1,0 +1,99 @@
+#include "app/update.h"
+#include "platform/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace qor::update {
+
+QString programFileName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("qor.exe");
+#else
+    return QStringLiteral("qor");
+#endif
+}
+
+QString installerFileName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("zuviv.msi");
+#else
+    return QStringLiteral("zuviv.deb");
+#endif
+}
+
+QString versionText(const QString &programFile)
+{
+    QFile f(programFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return kNoVersion;
+    const QByteArray bytes = f.readAll();
+    const QByteArray marker(kVersionMarker);
+    // The reading code carries the marker too, followed by no version: take the first
+    // occurrence that is followed by one.
+    for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1)) {
+        const qsizetype from = at + marker.size();
+        const qsizetype end = bytes.indexOf('\0', from);
+        if (end < 0 || end - from > 64)
+            continue;
+        const QString text = QString::fromLatin1(bytes.mid(from, end - from));
+        if (parseVersion(text))
+            return text;
+    }
+    return kNoVersion;
+}
+
+std::optional<std::array<quint32, 4>> parseVersion(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<quint32, 4> v{};
+    for (int i = 0; i < 4; ++i) {
+        const QString &p = parts[i];
+        bool ok = !p.isEmpty() && std::all_of(p.begin(), p.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+        v[i] = ok ? p.toUInt(&ok) : 0;
+        if (!ok)
+            return std::nullopt;
+    }
+    return v;
+}
+
+bool isNewer(const QString &running, const QString &candidate)
+{
+    const auto have = parseVersion(running), offered = parseVersion(candidate);
+    // Numbers, not characters: "9.0.0.0" is older than "10.3.0.0". Without a version on
+    // either side nothing is installed, else it would start at every start.
+    return have && offered && *offered > *have;
+}
+
+Decision check(const QString &runningProgram, const QString &updateFolder)
+{
+    Decision d;
+    if (updateFolder.isEmpty())
+        return d;
+    const QString candidate = QDir(updateFolder).filePath(programFileName());
+    if (!QFileInfo(candidate).isFile())
+        return d;
+    d.runningVersion = versionText(runningProgram);
+    d.folderVersion = versionText(candidate);
+    d.install = isNewer(d.runningVersion, d.folderVersion);
+    return d;
+}
+
+void startInstaller(Shell &shell, const QString &updateFolder)
+{
+    const QString package = QDir(updateFolder).filePath(installerFileName());
+#ifdef Q_OS_WIN
+    shell.start(package, {QStringLiteral("/passive"), QStringLiteral("/norestart")}, updateFolder);
+#else
+    shell.open(package);
+#endif
+}
+
+} // namespace qor::update

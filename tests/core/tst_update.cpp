@@ -1,0 +1,97 @@
+#include "app/update.h"
+#include "platform/scripted.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qor;
+
+class TestUpdate : public QObject {
+    Q_OBJECT
+
+    // A program file whose bytes hold the given version mark (none when empty).
+    static QString writeProgram(const QString &folder, const QByteArray &version, const QString &name = update::programFileName())
+    {
+        const QString path = QDir(folder).filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("\x7f" "ELF some code", 14));
+        // The reader's own copy of the marker, as in every program that checks versions.
+        f.write(QByteArray(update::kVersionMarker) + '\0' + "more code");
+        if (!version.isEmpty())
+            f.write(QByteArray(update::kVersionMarker) + version + '\0');
+        f.write("tail");
+        return path;
+    }
+
+private slots:
+    void decision_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("install");
+        QTest::newRow("one build newer") << "10.3.0.0" << "10.3.0.1" << true;
+        // Compared as numbers: 9 is older than 10 although its character sorts later.
+        QTest::newRow("older by number, later by character") << "10.3.0.0" << "9.0.0.0" << false;
+        QTest::newRow("newer by number, earlier by character") << "9.0.0.0" << "10.0.0.0" << true;
+        QTest::newRow("equal") << "10.3.0.0" << "10.3.0.0" << false;
+        // A file without a version would otherwise install itself at every start.
+        QTest::newRow("offered file without version") << "10.3.0.0" << update::kNoVersion << false;
+        QTest::newRow("running file without version") << update::kNoVersion << "10.3.0.0" << false;
+        QTest::newRow("minor beats build") << "1.2.9.9" << "1.3.0.0" << true;
+        QTest::newRow("three numbers") << "1.0.0.0" << "2.0.0" << false;
+        QTest::newRow("not a number") << "1.0.0.0" << "2.0.0.x" << false;
+        QTest::newRow("signed number") << "1.0.0.0" << "+2.0.0.0" << false;
+    }
+    void decision()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, offered);
+        QFETCH(bool, install);
+        QCOMPARE(update::isNewer(running, offered), install);
+
+        // The same through the files of a real update folder.
+        QTemporaryDir here, folder;
+        const QString program = writeProgram(here.path(), running == update::kNoVersion ? QByteArray() : running.toLatin1(), QStringLiteral("running"));
+        writeProgram(folder.path(), offered == update::kNoVersion ? QByteArray() : offered.toLatin1());
+        const update::Decision d = update::check(program, folder.path());
+        QCOMPARE(d.install, install);
+    }
+
+    void versionOfProgramFiles()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(update::versionText(writeProgram(dir.path(), "10.3.0.0", QStringLiteral("a"))), QStringLiteral("10.3.0.0"));
+        QCOMPARE(update::versionText(writeProgram(dir.path(), {}, QStringLiteral("b"))), update::kNoVersion);
+        QCOMPARE(update::versionText(dir.filePath(QStringLiteral("missing"))), update::kNoVersion);
+        // The program we build carries the project's version.
+        QCOMPARE(update::versionText(QStringLiteral(QOR_EXE)), QStringLiteral(QOR_VERSION_TEXT));
+    }
+
+    void nothingWithoutProgramFile()
+    {
+        QTemporaryDir here, empty;
+        const QString program = writeProgram(here.path(), "1.0.0.0", QStringLiteral("running"));
+        QVERIFY(!update::check(program, {}).install);
+        QVERIFY(!update::check(program, empty.filePath(QStringLiteral("unreachable"))).install);
+        QVERIFY(!update::check(program, empty.path()).install);
+        // A folder named like the program file is not one.
+        QDir(empty.path()).mkdir(update::programFileName());
+        QVERIFY(!update::check(program, empty.path()).install);
+    }
+
+    void installerOfTheFolder()
+    {
+        ScriptedShell shell;
+        update::startInstaller(shell, QStringLiteral("/srv/update"));
+#ifdef Q_OS_WIN
+        QCOMPARE(shell.started, (QList<QStringList>{{QStringLiteral("/srv/update/zuviv.msi"), QStringLiteral("/passive"), QStringLiteral("/norestart")}}));
+#else
+        QCOMPARE(shell.opened, QStringList{QStringLiteral("/srv/update/zuviv.deb")});
+        QVERIFY(shell.started.isEmpty());
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdate)
+#include "tst_update.moc"
