@@ -1,3 +1,4 @@
+#include "app/programfiles.h"
 #include "app/session.h"
 #include "gui/mainwindow.h"
 #include "gui/qtplatform.h"
@@ -36,7 +37,13 @@ int main(int argc, char **argv)
     SystemClock clock;
     QtShell shell;
     QtCursor cursor;
-    // The program folder is the current directory; the required files are looked for there.
+    // The program folder becomes the current directory; the required files are looked for there.
+    const QString folder = programFolder(app.arguments().mid(1), QDir::currentPath(), QDir::homePath());
+    if (!QDir::setCurrent(folder)) {
+        splash.close();
+        messages.show(QStringLiteral("Složka programu %1 neexistuje.").arg(QDir::toNativeSeparators(folder)), MsgKind::Error);
+        return 1;
+    }
     const QString missing = Session::checkRequiredFiles(QDir::currentPath());
     if (!missing.isEmpty()) {
         splash.close();

@@ -1,3 +1,4 @@
+#include "app/programfiles.h"
 #include "app/update.h"
 #include "platform/scripted.h"
 
@@ -90,6 +91,46 @@ private slots:
         QCOMPARE(shell.opened, QStringList{QStringLiteral("/srv/update/zuviv.deb")});
         QVERIFY(shell.started.isEmpty());
 #endif
+    }
+
+    void programFolders()
+    {
+        QTemporaryDir root;
+        QDir r(root.path());
+        for (const char *d : {"set", "bare", "home", "home/Qorvena", "emptyhome"})
+            r.mkpath(QString::fromLatin1(d));
+        for (const char *f : {"set/server.dat", "home/Qorvena/server.dat"}) {
+            QFile file(r.filePath(QString::fromLatin1(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString set = r.filePath(QStringLiteral("set")), bare = r.filePath(QStringLiteral("bare"));
+        const QString home = r.filePath(QStringLiteral("home")), emptyHome = r.filePath(QStringLiteral("emptyhome"));
+        // Named on the command line: taken as given, relative to the current folder.
+        QCOMPARE(programFolder({QStringLiteral("../set")}, bare, home), QDir::cleanPath(set));
+        QCOMPARE(programFolder({}, set, home), set);
+        // Started from the menu in a folder that is not set up.
+        QCOMPARE(programFolder({}, bare, home), r.filePath(QStringLiteral("home/Qorvena")));
+        QCOMPARE(programFolder({}, bare, emptyHome), bare);
+        QCOMPARE(programFolder({}, bare, {}), bare);
+    }
+
+    void shippedFiles()
+    {
+        QTemporaryDir root;
+        QDir r(root.path());
+        r.mkpath(QStringLiteral("prefix/bin"));
+        r.mkpath(QStringLiteral("prefix/share/qorvena/Help"));
+        r.mkpath(QStringLiteral("own/Help"));
+        r.mkpath(QStringLiteral("plain"));
+        for (const char *f : {"prefix/share/qorvena/Help/index.html", "own/Help/index.html"}) {
+            QFile file(r.filePath(QString::fromLatin1(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString bin = r.filePath(QStringLiteral("prefix/bin"));
+        const QString help = QStringLiteral("Help/index.html");
+        QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("own")), bin), r.filePath(QStringLiteral("own/Help/index.html")));
+        QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("plain")), bin), r.filePath(QStringLiteral("prefix/share/qorvena/Help/index.html")));
+        QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("plain")), r.filePath(QStringLiteral("plain"))), QString());
     }
 };
 

@@ -1,0 +1,33 @@
+#include "app/programfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qor {
+
+QString programFolder(const QStringList &arguments, const QString &current, const QString &home)
+{
+    if (!arguments.isEmpty())
+        return QDir::cleanPath(QDir(current).absoluteFilePath(arguments.first()));
+    auto setUp = [](const QString &dir) { return QFileInfo(QDir(dir).filePath(QStringLiteral("server.dat"))).isFile(); };
+    if (setUp(current))
+        return current;
+    const QString own = QDir(home).filePath(QStringLiteral("Qorvena"));
+    if (!home.isEmpty() && setUp(own))
+        return own;
+    return current;
+}
+
+QString shippedFile(const QString &relativePath, const QString &programDir, const QString &applicationDir)
+{
+    const QString candidates[] = {
+        QDir(programDir).filePath(relativePath),
+        QDir(applicationDir).filePath(QStringLiteral("../share/qorvena/") + relativePath),
+    };
+    for (const QString &c : candidates)
+        if (QFileInfo(c).isFile())
+            return QDir::cleanPath(QFileInfo(c).absoluteFilePath());
+    return {};
+}
+
+} // namespace qor

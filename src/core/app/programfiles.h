@@ -1,0 +1,20 @@
+#pragma once
+// Where the program's folder is and where the files it ships with (help, report
+// templates) are found.
+
+#include <QString>
+#include <QStringList>
+
+namespace qor {
+
+// The program folder: the one named on the command line; else the current folder when it
+// is set up (server.dat); else ~/Qorvena when that one is, as the desktop menu starts the
+// program in the home folder; else the current folder, which then reports what is missing.
+QString programFolder(const QStringList &arguments, const QString &current, const QString &home);
+
+// A shipped file, by its path below the program folder ("Help/index.html"): the program
+// folder's own copy first, then the installed one (<prefix>/share/qorvena beside bin/).
+// Empty when neither exists.
+QString shippedFile(const QString &relativePath, const QString &programDir, const QString &applicationDir);
+
+} // namespace qor
