@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, starts a throwaway PostgreSQL cluster and runs every test;
+# then builds the Debian package and starts what it installs (scripts/package-test.sh);
 # then runs the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), and each fuzz target for a bounded time (build-fuzz/, clang).
 #   test.sh [--fuzz-seconds N] [--no-sanitize] [--no-fuzz]
@@ -37,6 +38,9 @@ stage() { echo "=== test.sh: $* ($(date +%T))"; }
 
 stage "tests"
 (cd build && ctest --output-on-failure -j2) || failed+=(tests)
+
+stage "the Debian package"
+scripts/package-test.sh build || failed+=(package)
 
 if [ "$sanitize" = 1 ]; then
   stage "tests with AddressSanitizer and UndefinedBehaviorSanitizer"
