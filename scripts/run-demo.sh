@@ -16,5 +16,7 @@ fi
 # The report templates, where the program looks for them; edits made in demo/print stay.
 mkdir -p demo/print
 cp -n print/*.html demo/print/
+# The manual of this checkout, as an installed program has it.
+if [ -d Help ] && [ ! -e demo/Help ]; then ln -s ../Help demo/Help; fi
 cd demo
 exec ../build/src/qor

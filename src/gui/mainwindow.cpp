@@ -1,4 +1,7 @@
 #include "mainwindow.h"
+#include "aboutdialog.h"
+#include "app/programfiles.h"
+#include "app/update.h"
 #include "data/attempt.h"
 
 #include "data/datasetmodel.h"
@@ -60,6 +63,7 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
     setObjectName(QStringLiteral("TF_hlavni"));
     setWindowTitle(texts::kTitle);
     endProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    programFile = QCoreApplication::applicationFilePath();
     chooseYear = [this](const QStringList &choices) {
         YearDialog d(choices, this);
         return d.exec() == QDialog::Accepted ? d.chosen() : -1;
@@ -149,8 +153,10 @@ void MainWindow::buildSideBars()
     itemUsers_->setEnabled(false);
     itemSettings_->setEnabled(false);
     grpProg_->addSeparator();
-    grpProg_->addItem(QStringLiteral("grpProgItems3"), QStringLiteral("Nápověda"))->setEnabled(false);
-    grpProg_->addItem(QStringLiteral("grpProgItems4"), QStringLiteral("Co je to ..."))->setEnabled(false);
+    connect(grpProg_->addItem(QStringLiteral("grpProgItems3"), QStringLiteral("Nápověda"), QStringLiteral("Hlavní nápověda")),
+            &QToolButton::clicked, this, &MainWindow::showHelp);
+    connect(grpProg_->addItem(QStringLiteral("grpProgItems4"), QStringLiteral("Co je to ..."), QStringLiteral("Informace o programu")),
+            &QToolButton::clicked, this, &MainWindow::showAbout);
     grpProg_->addSeparator();
     connect(grpProg_->addItem(QStringLiteral("RzGroup1Items4"), QStringLiteral("Konec programu")), &QToolButton::clicked,
             this, &QWidget::close);
@@ -288,6 +294,48 @@ void MainWindow::buildMenus()
     exit2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(exit2, &QAction::triggered, this, &QWidget::close);
     menu2_ << exit2;
+    // The emergency exit has no visible entry; its shortcut works on every page.
+    auto *reset = new QAction(QStringLiteral("RESET"), this);
+    reset->setObjectName(QStringLiteral("RESET1"));
+    reset->setShortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace));
+    reset->setShortcutContext(Qt::WindowShortcut);
+    connect(reset, &QAction::triggered, this, &MainWindow::resetProgram);
+    addAction(reset);
+}
+
+void MainWindow::resetProgram()
+{
+    // Ends at once: nothing is asked, written back or saved.
+    requestEnd();
+}
+
+void MainWindow::showHelp()
+{
+    const QString index = shippedFile(QStringLiteral("Help/index.html"), session_.programDir(), QCoreApplication::applicationDirPath());
+    // Without the manual nothing is shown.
+    if (!index.isEmpty())
+        SpustSoubor(index);
+}
+
+void MainWindow::showAbout()
+{
+    auto *about = new AboutDialog(session_.connection(), this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+void MainWindow::QOR_Update()
+{
+    const QString folder = session_.updatePath;
+    const update::Decision d = update::check(programFile, folder);
+    if (!d.install)
+        return;
+    platform_.messages.show(update::kNewVersionMessage);
+    update::startInstaller(platform_.shell, folder);
+    // VypniData; qor.ini stays as it was and nothing is asked.
+    session_.writeBackDeals();
+    session_.closeAll();
+    requestEnd();
 }
 
 void MainWindow::buildDealMenu()
@@ -415,6 +463,7 @@ void MainWindow::FormShow()
         editLogin_->setFocus();
     else
         editPass_->setFocus();
+    QOR_Update();
 }
 
 void MainWindow::fillPickLists()

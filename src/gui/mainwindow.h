@@ -52,6 +52,8 @@ public:
     // SpustSoubor: open a document or start a program through the shell.
     bool SpustSoubor(const QString &file, const QString &parameters = {}, const QString &folder = {});
 
+    // The running program file, whose version the update check compares.
+    QString programFile;
     bool loggedIn() const { return session_.loggedIn(); }
     bool blocked() const { return blocked_; }
     QTimer *reminderTimer() const { return timerUpoz_; }
@@ -104,6 +106,9 @@ private:
     void logIn();
     void openOtherYear();
     void pageChanged(int index);
+    void showHelp();   // Nápověda, F1
+    void showAbout();   // Co je to ...
+    void resetProgram();   // RESET, Shift+Alt+Backspace
     void buildLoginPanel();
     void buildWorkingArea();
     void buildSideBars();
@@ -133,6 +138,7 @@ private:
     void unfoldOtherGroups();
     void requestEnd();
     void showError(const QString &text);
+    void QOR_Update();
 };
 
 } // namespace qor

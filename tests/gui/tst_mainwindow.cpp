@@ -1,6 +1,7 @@
 // The main window offscreen: start-up checks, first run, login, rights and the year.
 
 #include "app/password.h"
+#include "app/update.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "gui/sidebar.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -754,6 +756,116 @@ private slots:
             QVERIFY(again.window->loggedIn());
         }
         QVERIFY(texts::kNarrowPassword.contains(QStringLiteral("\"qordb upgrade\"")));
+    }
+
+    // A program file carrying the version text, as the build marks it.
+    static QString programWithVersion(const QString &dir, const char *version)
+    {
+        QDir().mkpath(dir);
+        const QString path = QDir(dir).filePath(update::programFileName());
+        writeFile(dir, update::programFileName(), QString::fromLatin1(update::kVersionMarker) + QLatin1String(version) + QChar(0));
+        return path;
+    }
+
+    void updateAtFirstShowing_data()
+    {
+        QTest::addColumn<QByteArray>("running");
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<bool>("install");
+        QTest::newRow("newer") << QByteArray("10.3.0.0") << QByteArray("10.3.0.1") << true;
+        QTest::newRow("older, later by character") << QByteArray("10.3.0.0") << QByteArray("9.0.0.0") << false;
+        QTest::newRow("no update folder") << QByteArray("10.3.0.0") << QByteArray() << false;
+    }
+    void updateAtFirstShowing()
+    {
+        QFETCH(QByteArray, running);
+        QFETCH(QByteArray, offered);
+        QFETCH(bool, install);
+        Folder f(staff(), hash);
+        const QString updates = QDir(f.dir()).filePath(QStringLiteral("aktualizace"));
+        if (!offered.isEmpty())
+            programWithVersion(updates, offered.constData());
+        f.writeServerDat(QStringLiteral("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n"
+                                        "edit_update_path_Text=%1\n").arg(updates));
+        Harness h(f.dir());
+        h.window->programFile = programWithVersion(QDir(f.dir()).filePath(QStringLiteral("bin")), running.constData());
+        // A deal changed but not yet written: the switch-off writes it.
+        ClientDataset &deals = h.session->deals();
+        deals.first();
+        deals.edit();
+        deals.setValue(deal::ODBERATEL, QStringLiteral("Před aktualizací"));
+        deals.post();
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        QCOMPARE(h.ended, install);
+        QCOMPARE(h.messages.texts().contains(update::kNewVersionMessage), install);
+        QCOMPARE(h.shell.opened, install ? QStringList{QDir(updates).filePath(QStringLiteral("zuviv.deb"))} : QStringList());
+        if (!install)
+            return;
+        QVERIFY(!h.messages.texts().contains(texts::kCloseQuestion));
+        QVERIFY(!h.session->connection().isOpen());
+        QSqlQuery q(f.db->conn->db());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM qor WHERE odberatel = 'Před aktualizací'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        h.window->close();
+        QVERIFY(!QFileInfo::exists(QDir(f.dir()).filePath(QStringLiteral("qor.ini"))));
+    }
+
+    void helpFromSideBarAndF1()
+    {
+        Folder f(staff(), hash);
+        Harness h(f.dir());
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        // Without the manual nothing opens and nothing is said.
+        h.w<QToolButton>("grpProgItems3")->click();
+        QVERIFY(h.shell.opened.isEmpty());
+        const int said = h.messages.shown.size();
+        QDir(f.dir()).mkdir(QStringLiteral("Help"));
+        writeFile(QDir(f.dir()).filePath(QStringLiteral("Help")), QStringLiteral("index.html"), QStringLiteral("<html></html>"));
+        h.w<QToolButton>("grpProgItems3")->click();
+        h.login(QStringLiteral("EKONOM"), kPassword);
+        h.w<QTableView>("gridusr")->setFocus();
+        QTest::keyClick(h.w<QTableView>("gridusr"), Qt::Key_F1);
+        const QString index = QDir(f.dir()).filePath(QStringLiteral("Help/index.html"));
+        QCOMPARE(h.shell.opened, (QStringList{index, index}));
+        QCOMPARE(h.messages.shown.size(), said);
+    }
+
+    void aboutNamesVersionAndDatabase()
+    {
+        Folder f(staff(), hash);
+        Harness h(f.dir());
+        h.window->show();
+        h.w<QToolButton>("grpProgItems4")->click();
+        auto *about = h.window->findChild<QDialog *>(QStringLiteral("AboutDialog"));
+        QVERIFY(about && about->isVisible() && about->isModal());
+        const QString text = about->findChild<QLabel *>(QStringLiteral("programText"))->text();
+        QVERIFY2(text.contains(QStringLiteral(QOR_VERSION_TEXT)) && text.contains(QStringLiteral("SQLite (soubor qor.db)")), qPrintable(text));
+        about->close();
+    }
+
+    void resetEndsWithoutWritingAnything()
+    {
+        Folder f(staff(), hash);
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\r\nFormVersion=0\r\nEditLogin_Text=ekonom\r\n"));
+        Harness h(f.dir());
+        h.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+        h.login(QStringLiteral("EKONOM"), kPassword);
+        ClientDataset &deals = h.session->deals();
+        deals.first();
+        deals.edit();
+        deals.setValue(deal::ODBERATEL, QStringLiteral("Nezapsáno"));
+        deals.post();
+        const int said = h.messages.shown.size();
+        QTest::keyClick(h.w<QTableView>("gridusr"), Qt::Key_Backspace, Qt::ShiftModifier | Qt::AltModifier);
+        QVERIFY(h.ended);
+        QCOMPARE(h.messages.shown.size(), said);   // no question
+        QSqlQuery q(f.db->conn->db());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM qor2026 WHERE odberatel = 'Nezapsáno'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(f.read(QStringLiteral("qor.ini")), QStringLiteral("[QOR]\r\nFormVersion=0\r\nEditLogin_Text=ekonom\r\n"));
     }
 };
 
