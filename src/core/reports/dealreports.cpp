@@ -1,11 +1,13 @@
 #include "reports/dealreports.h"
-
+#include "app/programfiles.h"
 #include "app/session.h"
 #include "data/attempt.h"
 #include "data/filterexpr.h"
 #include "data/values.h"
 #include "deals/dealfilter.h"
 #include "totals/totals.h"
+
+#include <QCoreApplication>
 
 namespace qor::report {
 
@@ -42,7 +44,10 @@ DealReports::DealReports(Session &session, DealFilter &filter, Totals &totals, M
 
 QString DealReports::templatePath(DealReport r) const
 {
-    return session_.programDir() + QStringLiteral("/print/") + templateName(r) + QStringLiteral(".html");
+    // The program folder's own template first, then the installed one; a message names the former.
+    const QString relative = QStringLiteral("print/") + templateName(r) + QStringLiteral(".html");
+    const QString found = shippedFile(relative, session_.programDir(), QCoreApplication::applicationDirPath());
+    return found.isEmpty() ? session_.programDir() + QLatin1Char('/') + relative : found;
 }
 
 void DealReports::prepareTotals(DealReport r)

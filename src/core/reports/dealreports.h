@@ -41,7 +41,7 @@ public:
     void aktualniAdm();   // current deal, administrator
     void aktualniUsr();   // current deal, user
 
-    // print/<name>.html below the program folder.
+    // print/<name>.html below the program folder, else the installed one.
     QString templatePath(DealReport r) const;
     // The totals the report reads, in their order.
     void prepareTotals(DealReport r);
