@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QLineEdit>
@@ -842,6 +843,7 @@ private slots:
         QVERIFY(about && about->isVisible() && about->isModal());
         const QString text = about->findChild<QLabel *>(QStringLiteral("programText"))->text();
         QVERIFY2(text.contains(QStringLiteral(QOR_VERSION_TEXT)) && text.contains(QStringLiteral("SQLite (soubor qor.db)")), qPrintable(text));
+        QVERIFY2(QRegularExpression(QStringLiteral("Sestaveno: \\d{1,2}\\.\\d{1,2}\\.\\d{4}\n")).match(text).hasMatch(), qPrintable(text));
         about->close();
     }
 

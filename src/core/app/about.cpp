@@ -1,5 +1,8 @@
 #include "app/about.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -23,8 +26,12 @@ QString databaseText(const Connection &connection)
 
 QString programText(const Connection &connection)
 {
+    // The compiler's date ("Dec 13 2026") as the user reads dates.
+    const QString compiled = QString::fromLatin1(__DATE__).simplified();
+    const QDate built = QLocale::c().toDate(compiled, QStringLiteral("MMM d yyyy"));
     return QStringLiteral("Verze: %1\nSestaveno: %2\nDatabáze: %3")
-        .arg(QStringLiteral(QOR_VERSION_TEXT), QStringLiteral(__DATE__), databaseText(connection));
+        .arg(QStringLiteral(QOR_VERSION_TEXT), built.isValid() ? built.toString(QStringLiteral("d.M.yyyy")) : compiled,
+             databaseText(connection));
 }
 
 QString licencesHtml()
