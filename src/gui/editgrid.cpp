@@ -111,6 +111,13 @@ void EditGrid::bindNavigator(DbNavigator *nav)
         connect(nav->button(b), &QToolButton::clicked, this, [this] { model_->stateChanged(); });
 }
 
+void EditGrid::rowStateChanged()
+{
+    model_->stateChanged();
+    if (ds_.isActive() && model_->currentRow() >= 0)
+        setCurrentIndex(model_->index(model_->currentRow(), std::max(0, currentIndex().column())));
+}
+
 bool EditGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool opened = QTableView::edit(index, trigger, event);

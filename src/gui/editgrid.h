@@ -33,6 +33,8 @@ public:
     // Hands the open editor's text to the row it was opened on and closes the editor.
     // False when the row refused the text (the message was shown; the editor stays open).
     bool commitEditor();
+    // The row being inserted is shown (or no longer) below the others, as the current row.
+    void rowStateChanged();
     // commitEditor() for every edit grid inside a window.
     static bool commitAll(QWidget *window);
     using QTableView::edit;

@@ -2,6 +2,7 @@
 #include "aboutdialog.h"
 #include "app/programfiles.h"
 #include "app/update.h"
+#include "app/setup.h"
 #include "data/attempt.h"
 
 #include "data/datasetmodel.h"
@@ -149,9 +150,9 @@ void MainWindow::buildSideBars()
 
     grpProg_ = bar1_->addGroup(QStringLiteral("grpProg"), QStringLiteral("Program"));
     itemUsers_ = grpProg_->addItem(QStringLiteral("grpProgItems0"), QStringLiteral("Editace uživatelů"));
-    itemSettings_ = grpProg_->addItem(QStringLiteral("grpProgItems1"), QStringLiteral("Nastavení"));
-    itemUsers_->setEnabled(false);
-    itemSettings_->setEnabled(false);
+    itemSettings_ = grpProg_->addItem(QStringLiteral("grpProgItems1"), QStringLiteral("Nastavení"), texts::kSetupHint);
+    connect(static_cast<QToolButton *>(itemUsers_), &QToolButton::clicked, this, &MainWindow::grpProgItems0Click);
+    connect(static_cast<QToolButton *>(itemSettings_), &QToolButton::clicked, this, &MainWindow::grpProgItems1Click);
     grpProg_->addSeparator();
     connect(grpProg_->addItem(QStringLiteral("grpProgItems3"), QStringLiteral("Nápověda"), QStringLiteral("Hlavní nápověda")),
             &QToolButton::clicked, this, &MainWindow::showHelp);
@@ -573,6 +574,9 @@ void MainWindow::blockManager()
     grpAdmin_->setEnabled(false);
     grpUsr_->setEnabled(false);
     grpOffice_->setEnabled(false);
+    // The data goes off: nothing is left for the user and settings windows to edit.
+    itemUsers_->setEnabled(false);
+    itemSettings_->setEnabled(false);
     platform_.messages.show(texts::kBlockedManager);
     session_.writeBackDeals();
     session_.closeAll();

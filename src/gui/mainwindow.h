@@ -55,6 +55,9 @@ public:
     // The running program file, whose version the update check compares.
     QString programFile;
     bool loggedIn() const { return session_.loggedIn(); }
+    // "Editace uživatelů" and "Nastavení": the user and settings windows, modal (mainwindow_admin.cpp).
+    void grpProgItems0Click();
+    void grpProgItems1Click();
     bool blocked() const { return blocked_; }
     QTimer *reminderTimer() const { return timerUpoz_; }
 

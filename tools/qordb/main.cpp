@@ -33,7 +33,8 @@ namespace {
 const char kUsage[] =
     "usage: qordb init DIR [--driver sqlite|postgresql|mssql] [--host HOST] [--database NAME]\n"
     "                      [--admin LOGIN] [--admin-name \"FULL NAME\"] [--password-stdin] [--force]\n"
-    "       qordb demo DIR [--deals-per-year N] [--years FROM-TO]\n";
+    "       qordb demo DIR [--deals-per-year N] [--years FROM-TO]\n"
+    "       qordb upgrade DIR\n";
 
 // Ten times the benchmark's year: more would not be a dealership's year, and the
 // generator keeps every date of a year in memory at once.
@@ -60,6 +61,7 @@ const QHash<QString, QHash<QString, bool>> &commandOptions()
         {"init", {{"--driver", true}, {"--host", true}, {"--database", true}, {"--admin", true},
                   {"--admin-name", true}, {"--password-stdin", false}, {"--force", false}}},
         {"demo", {{"--deals-per-year", true}, {"--years", true}}},
+        {"upgrade", {}},
     };
     return opts;
 }
@@ -67,12 +69,12 @@ const QHash<QString, QHash<QString, bool>> &commandOptions()
 bool parseArgs(const QStringList &argv, Args *out, QString *error)
 {
     if (argv.size() < 2) {
-        *error = QStringLiteral("missing command (init or demo)");
+        *error = QStringLiteral("missing command (init, demo or upgrade)");
         return false;
     }
     out->command = argv[1];
     if (!commandOptions().contains(out->command)) {
-        *error = QStringLiteral("unknown command \"%1\" (expected init or demo)").arg(out->command);
+        *error = QStringLiteral("unknown command \"%1\" (expected init, demo or upgrade)").arg(out->command);
         return false;
     }
     const QHash<QString, bool> &known = commandOptions()[out->command];
@@ -408,6 +410,45 @@ int demo(const Args &a)
     return 0;
 }
 
+// Converts a database made for the first version of the program: the users' PASS
+// column is widened so that it holds password hashes; every row stays.
+int upgrade(const Args &a)
+{
+    const QString dir = QDir(a.dir).absolutePath();
+    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
+    if (!QFileInfo::exists(serverDat))
+        return fail(QStringLiteral("%1 not found (DIR is the program folder)").arg(serverDat));
+    IniFile ini;
+    if (!ini.load(serverDat))
+        return fail(QStringLiteral("cannot read %1").arg(serverDat));
+    const ServerConfig cfg = ServerConfig::fromIni(ini);
+    if (!cfg.unknownDriver.isEmpty())
+        return fail(QStringLiteral("%1 names an unknown driver \"%2\" (known: %3)")
+                        .arg(serverDat, cfg.unknownDriver, ServerConfig::knownDriverNames()));
+    QString error;
+    if (!driverAvailable(cfg, &error))
+        return fail(error);
+    Connection conn(QStringLiteral("qordb"));
+    if (!conn.open(cfg, dir))
+        return fail(QStringLiteral("cannot connect: %1").arg(conn.lastError()));
+    const QSqlDatabase db = conn.db();
+    const int wanted = pass::PASS.def->size;
+    const int width = qordb::passwordColumnWidth(db, cfg.driver);
+    if (width == 0 || width >= wanted) {
+        say(QStringLiteral("Nothing to do: the column PASS of table pass already holds password hashes.\n"));
+        return 0;
+    }
+    QSqlQuery count(db);
+    const int users = count.exec(QStringLiteral("SELECT COUNT(*) FROM pass")) && count.next() ? count.value(0).toInt() : -1;
+    count.finish();
+    if (!qordb::widenPasswordColumn(db, cfg.driver, &error))
+        return fail(QStringLiteral("widening the column PASS of table pass failed, nothing was changed: %1").arg(error));
+    say(QStringLiteral("Widened the column PASS of table pass from %1 to %2 characters; %3 users kept.\n")
+            .arg(width).arg(wanted).arg(users));
+    say(QStringLiteral("Passwords are stored as hashes from the next login or change of each user.\n"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -422,5 +463,7 @@ int main(int argc, char **argv)
     QString error;
     if (!parseArgs(argv_, &args, &error))
         return fail(error + QStringLiteral(" (see qordb --help)"), 2);
+    if (args.command == QLatin1String("upgrade"))
+        return upgrade(args);
     return args.command == QLatin1String("init") ? init(args) : demo(args);
 }

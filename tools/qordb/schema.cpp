@@ -2,7 +2,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 namespace qor::qordb {
 
@@ -211,6 +216,159 @@ bool insertSettings(const QSqlDatabase &db, Dialect d, const SellerCommissions &
     if (!ok)
         *error = w.error();
     return ok;
+}
+
+} // namespace qor::qordb
+
+namespace qor::qordb {
+
+namespace {
+const TableDef &passTable() { return catalogue::auxTables()[size_t(Dataset::Pass)]; }
+} // namespace
+
+int passwordColumnWidth(const QSqlDatabase &db, Dialect d)
+{
+    const QString table = passTable().table, column = pass::PASS.str();
+    if (d == Dialect::SQLite) {
+        // SQLite keeps the declared type as written, e.g. "VARCHAR(15)".
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+            return 0;
+        static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+        while (q.next())
+            if (q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
+                return width.match(q.value(2).toString()).captured(1).toInt();
+        return 0;
+    }
+    const QSqlRecord rec = db.record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return std::max(0, rec.field(i).length());
+    return 0;
+}
+
+QStringList widenPasswordSql(Dialect d)
+{
+    const QString table = passTable().table;
+    const QString column = columnSql(d, *pass::PASS.def, false);   // "PASS varchar(128)"
+    switch (d) {
+    case Dialect::PostgreSQL:
+        return {QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
+                    .arg(table, pass::PASS.str(), column.section(QLatin1Char(' '), 1))};
+    case Dialect::MSSQL:
+        return {QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2").arg(table, column)};
+    case Dialect::SQLite:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+bool run(QSqlQuery &q, const QString &sql, QString *error)
+{
+    if (q.exec(sql))
+        return true;
+    *error = q.lastError().text().simplified();
+    return false;
+}
+
+// SQLite cannot alter a column: the table is made again under its own definition with
+// the wider PASS, the rows copied with their keys, the old table dropped and the new one
+// renamed; its indexes and the key counter are carried over.
+bool widenSqlite(const QSqlDatabase &db, QString *error)
+{
+    const QString table = passTable().table;
+    QSqlQuery q(db);
+    if (!run(q, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = '%1'").arg(table),
+             error))
+        return false;
+    if (!q.next()) {
+        *error = QStringLiteral("the database has no table %1").arg(table);
+        return false;
+    }
+    QString ddl = q.value(0).toString();
+    static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression passType(QStringLiteral("([(,]\\s*)[\"`\\[]?PASS[\"`\\]]?\\s+\\w+\\s*\\(\\s*\\d+\\s*\\)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch h = head.match(ddl);
+    const QRegularExpressionMatch p = passType.match(ddl);
+    if (!h.hasMatch() || !p.hasMatch()) {
+        *error = QStringLiteral("the definition of table %1 is not one this tool can convert: %2").arg(table, ddl.simplified());
+        return false;
+    }
+    const QString temp = table + QStringLiteral("_upgrade");
+    ddl.replace(p.capturedStart(0), p.capturedLength(0), p.captured(1) + columnSql(Dialect::SQLite, *pass::PASS.def, false));
+    ddl.replace(h.capturedStart(1), h.capturedLength(1), temp);
+
+    QStringList indexes;
+    if (!run(q, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = '%1' "
+                               "AND sql IS NOT NULL").arg(table), error))
+        return false;
+    while (q.next())
+        indexes << q.value(0).toString();
+    QVariant sequence;
+    if (!run(q, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE lower(name) = '%1'").arg(table), error))
+        return false;
+    if (q.next())
+        sequence = q.value(0);
+
+    const QStringList steps = QStringList{
+        ddl,
+        QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(temp, table),
+        QStringLiteral("DROP TABLE %1").arg(table),
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, table),
+    } + indexes;
+    for (const QString &sql : steps)
+        if (!run(q, sql, error))
+            return false;
+    if (sequence.isValid()) {
+        // The next user gets a key never given before, as in the old table.
+        q.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = '%1'").arg(table));
+        q.addBindValue(sequence);
+        if (!q.exec()) {
+            *error = q.lastError().text().simplified();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool widenPasswordColumn(const QSqlDatabase &db, Dialect d, QString *error)
+{
+    QSqlDatabase conn = db;
+    QSqlQuery q(conn);
+    const bool begun = d == Dialect::SQLite ? q.exec(QStringLiteral("BEGIN IMMEDIATE")) : conn.transaction();
+    if (!begun) {
+        *error = (d == Dialect::SQLite ? q.lastError() : conn.lastError()).text().simplified();
+        return false;
+    }
+    bool ok = true;
+    if (d == Dialect::SQLite) {
+        ok = widenSqlite(conn, error);
+    } else {
+        for (const QString &sql : widenPasswordSql(d))
+            if (ok)
+                ok = run(q, sql, error);
+    }
+    if (!ok) {
+        if (d == Dialect::SQLite)
+            q.exec(QStringLiteral("ROLLBACK"));
+        else
+            conn.rollback();
+        return false;
+    }
+    const bool committed = d == Dialect::SQLite ? q.exec(QStringLiteral("COMMIT")) : conn.commit();
+    if (!committed) {
+        *error = (d == Dialect::SQLite ? q.lastError() : conn.lastError()).text().simplified();
+        if (d == Dialect::SQLite)
+            q.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace qor::qordb

@@ -56,6 +56,16 @@ struct UserRow {
 bool insertUser(const QSqlDatabase &db, Dialect d, const UserRow &u, QString *error);
 bool loginExists(const QSqlDatabase &db, const QString &login, bool *exists, QString *error);
 
+// The width of the users' PASS column on the server; 0 when it has no limit we know of.
+// A database made for the first version of the program has room for a typed password only.
+int passwordColumnWidth(const QSqlDatabase &db, Dialect d);
+// The statements that widen PASS to the catalogue's width where the server alters a
+// column in place (PostgreSQL, SQL Server); SQLite copies the table instead.
+QStringList widenPasswordSql(Dialect d);
+// Widens PASS to the catalogue's width in one transaction, keeping every row, its key
+// and every other column as it is. On SQLite the table is copied under a new definition.
+bool widenPasswordColumn(const QSqlDatabase &db, Dialect d, QString *error);
+
 struct SellerCommissions { double s = 3000, o = 2000, vw = 3500, vwu = 4000; };
 bool insertSettings(const QSqlDatabase &db, Dialect d, const SellerCommissions &c, QString *error);
 

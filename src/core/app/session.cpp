@@ -432,6 +432,13 @@ bool Session::hasBranches() const
     return false;
 }
 
+int Session::readPasswordWidth()
+{
+    if (conn_.isOpen())
+        passWidth_ = serverColumnWidth(ds(Pass).def().table, pass::PASS.str());
+    return passWidth_;
+}
+
 int Session::userPos() const
 {
     ClientDataset &p = *datasets_[size_t(Pass)];
@@ -443,6 +450,8 @@ int Session::userPos() const
 QString Session::userText(const Field<Columns::Pass> &column) const
 {
     ClientDataset &p = *datasets_[size_t(Pass)];
+    if (loggedIn())
+        return userRow_[size_t(p.field(column))].toString();
     const int pos = userPos();
     if (!p.isActive() || pos < 0)
         return {};
@@ -452,6 +461,10 @@ QString Session::userText(const Field<Columns::Pass> &column) const
 bool Session::right(const Field<Columns::Pass> &column) const
 {
     ClientDataset &p = *datasets_[size_t(Pass)];
+    if (loggedIn()) {
+        const QVariant &v = userRow_[size_t(p.field(column))];
+        return v.isValid() && v.toBool();
+    }
     const int pos = userPos();
     if (!p.isActive() || pos < 0)
         return false;
@@ -490,6 +503,10 @@ Session::Login Session::login(const QString &typedName, const QString &typedPass
         return Login::WrongPassword;
     }
     userKey_ = p.key().toLongLong();
+    // Who logged in, with the name and rights of this moment, until the program ends.
+    userRow_.clear();
+    for (int f = 0; f < p.fieldCount(); ++f)
+        userRow_.push_back(p.value(f));
     if (!password::isHash(stored)) {
         // An old plain-text password: keep it only as a hash from now on, where the column
         // has room for one.

@@ -127,7 +127,10 @@ public:
     // --- user ------------------------------------------------------------
     Login login(const QString &typedName, const QString &typedPassword);
     bool loggedIn() const { return userKey_ >= 0; }
-    // Name and rights of the logged-in user (before a login: of the current users row).
+    // The key of the logged-in user's row; -1 before a login.
+    qint64 userKey() const { return userKey_; }
+    // Name and rights of the logged-in user as they were at the login, whatever the user
+    // administration does to the row later (before a login: of the current users row).
     QString userName() const;
     bool right(const Field<Columns::Pass> &column) const;
     QString userText(const Field<Columns::Pass> &column) const;
@@ -142,6 +145,8 @@ public:
     bool hasBranches() const;
     // Width of the server's PASS column, read at start; 0 when it has no limit we know of.
     int passwordWidth() const { return passWidth_; }
+    // Reads that width from the server again (the database may have been converted meanwhile).
+    int readPasswordWidth();
 
 private:
     Messages &messages_;
@@ -151,6 +156,7 @@ private:
     Connection conn_;
     std::vector<std::unique_ptr<ClientDataset>> datasets_;
     qint64 userKey_ = -1;
+    std::vector<QVariant> userRow_;   // the user's row as it was at the login
     int passWidth_ = 0;
     bool narrowPasswordShown_ = false;
     int serverColumnWidth(const QString &table, const QString &column) const;

@@ -1,0 +1,468 @@
+// The user administration and the program settings without windows: the branch
+// condition texts, the password rules, the refusals that keep an administrator,
+// the narrow password column and the settings row, on SQLite and PostgreSQL.
+
+#include "app/password.h"
+#include "app/setup.h"
+#include "app/users.h"
+#include "deals/lookup.h"
+#include "platform/scripted.h"
+#include "schema.h"
+#include "testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace qor;
+using qor::test::TestDb;
+
+namespace {
+
+struct User {
+    const char *name, *login;
+    bool adm, adm1, usr;
+};
+
+const QString kOld = QStringLiteral("staré heslo");
+
+// A program folder with users, started and logged in, with the write-back of the
+// users and settings hung on as the main window hangs it.
+struct World {
+    std::unique_ptr<TestDb> db;
+    ScriptedMessages messages;
+    ScriptedClock clock;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<ListWriteBack> writeBack;
+
+    World(Dialect d, const QList<User> &users, const char *login, int passWidth = 0, bool settingsRow = true)
+    {
+        db = TestDb::create(d, QStringLiteral("users"));
+        if (passWidth > 0)
+            narrowPasswordColumn(passWidth);
+        const QString hash = password::hash(kOld);
+        for (const User &u : users)
+            db->insert(QStringLiteral("pass"), {{{"JMENOAPRIJ", u.name}, {"LOGIN", u.login},
+                                                 {"PASS", passWidth > 0 ? kOld : hash}, {"ADM", u.adm},
+                                                 {"ADM1", u.adm1}, {"USR", u.usr}}});
+        if (settingsRow)
+            db->insert(QStringLiteral("nastaveni"), {{{"S", 500.0}, {"O", 300.0}, {"VW", 400.0}, {"VWU", 450.0}}});
+        QFile dat(QDir(dir()).filePath(QStringLiteral("server.dat")));
+        dat.open(QIODevice::WriteOnly);
+        dat.write(QStringLiteral("[MSSQL]\nQOR_hostname_Text=%1\nQOR_DataBase_Text=%2\nQOR_Driver_Text=%3\n")
+                      .arg(db->config.host, db->config.database, ServerConfig::driverText(d))
+                      .toUtf8());
+        dat.close();
+        start(QLatin1String(login), kOld);
+    }
+    QString dir() const { return db->dir.path(); }
+    void narrowPasswordColumn(int width)
+    {
+        TableDef pass = *catalogue::auxTable(QStringLiteral("pass"));
+        static ColumnDef narrow{"PASS", FieldType::Text, 0, "", 0};
+        narrow.size = width;
+        std::replace_if(pass.columns.begin(), pass.columns.end(),
+                        [](const ColumnDef *c) { return c->nameStr() == QLatin1String("PASS"); }, &narrow);
+        QSqlQuery q(db->conn->db());
+        if (!q.exec(QStringLiteral("DROP TABLE pass")) || !q.exec(qordb::createTableSql(db->dialect(), pass)))
+            qFatal("narrow pass: %s", qPrintable(q.lastError().text()));
+    }
+    Session::Login start(const QString &login, const QString &pw)
+    {
+        writeBack.reset();
+        session = std::make_unique<Session>(messages, clock);
+        if (session->start(dir()) != Session::Start::Ok)
+            qFatal("start failed");
+        writeBack = std::make_unique<ListWriteBack>(*session, messages);
+        writeBack->attach();
+        const Session::Login r = session->login(login, pw);
+        messages.shown.clear();
+        return r;
+    }
+    QVariant server(const QString &sql) const { return db->scalar(sql); }
+    QString serverPass(const char *login) const
+    {
+        return server(QStringLiteral("select PASS from pass where LOGIN = '%1'").arg(QLatin1String(login))).toString();
+    }
+    int serverCount(const QString &where) const
+    {
+        return server(QStringLiteral("select count(*) from pass where ") + where).toInt();
+    }
+    // Puts the administration on a user by login.
+    static void go(UserAdmin &a, const char *login)
+    {
+        ClientDataset &u = a.users();
+        for (u.first(); !u.eof(); u.next())
+            if (u.text(pass::LOGIN) == QLatin1String(login))
+                return;
+        QFAIL(login);
+    }
+};
+
+const QList<User> kStaff = {
+    {"Eva Adminová", "EVA", true, false, false},
+    {"Jan Novák", "JAN", false, false, true},
+    {"Karel Vedoucí", "KAREL", false, true, false},
+};
+
+} // namespace
+
+class TestUsers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialects_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("SQLite") << int(Dialect::SQLite);
+        QTest::newRow("PostgreSQL") << int(Dialect::PostgreSQL);
+    }
+
+    // The condition text follows the box only when the mouse released it; the keyboard
+    // changes the branch column alone. Saved rows are on the server at once.
+    void branchConditionTexts()
+    {
+        World w(Dialect::SQLite, kStaff, "eva");
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        World::go(a, "KAREL");
+        const char *codes[4] = {"S", "VW", "VWU", "O"};
+        for (int k = 0; k < 4; ++k) {
+            const BranchColumns &b = branchColumns()[size_t(k)];
+            QCOMPARE(branchConditionText(k), QStringLiteral(" provoz = '%1'").arg(QLatin1String(codes[k])));
+            // A mouse click: the box changes, then its release sets the text.
+            QVERIFY(a.setChecked(b.box, true));
+            QVERIFY(a.branchMouseUp(k));
+            QCOMPARE(a.text(b.condition), branchConditionText(k));
+            QVERIFY(a.save());
+            QCOMPARE(w.server(QStringLiteral("select %1 from pass where LOGIN = 'KAREL'").arg(b.condition.str())).toString(),
+                     branchConditionText(k));
+            // The space bar: the box goes off, the text stays.
+            QVERIFY(a.setChecked(b.box, false));
+            QVERIFY(a.save());
+            QCOMPARE(a.checked(b.box), false);
+            QCOMPARE(a.text(b.condition), branchConditionText(k));
+            // Clicked off with the mouse: the text empties.
+            QVERIFY(a.setChecked(b.box, true));
+            QVERIFY(a.setChecked(b.box, false));
+            QVERIFY(a.branchMouseUp(k));
+            QCOMPARE(a.text(b.condition), QString());
+            QVERIFY(a.save());
+            QCOMPARE(w.server(QStringLiteral("select %1 from pass where LOGIN = 'KAREL'").arg(b.condition.str())).toString(),
+                     QString());
+        }
+        QCOMPARE(w.messages.texts(), QStringList());
+    }
+
+    // The branch boxes open with the sales manager's box at once; closing them leaves values and texts.
+    void branchBoxesFollowTheSalesManager()
+    {
+        World w(Dialect::SQLite, kStaff, "eva");
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        World::go(a, "JAN");
+        QVERIFY(!a.branchBoxesEnabled());
+        QVERIFY(a.setChecked(pass::ADM1, true));
+        QVERIFY(a.branchBoxesEnabled());
+        a.setChecked(pass::VW, true);
+        a.branchMouseUp(1);
+        QVERIFY(a.setChecked(pass::ADM1, false));
+        QVERIFY(!a.branchBoxesEnabled());
+        QVERIFY(a.checked(pass::VW));
+        QCOMPARE(a.text(pass::queryVW), QStringLiteral(" provoz = 'VW'"));
+        World::go(a, "KAREL");   // another row saves this one
+        QVERIFY(a.branchBoxesEnabled());
+        QCOMPARE(w.server("select queryVW from pass where LOGIN = 'JAN'").toString(), QStringLiteral(" provoz = 'VW'"));
+    }
+
+    // The button bar: the moving buttons stop at the ends and while editing, adding and
+    // deleting wait for the row to be saved, saving only while editing.
+    void buttonStates()
+    {
+        World w(Dialect::SQLite, kStaff, "eva");
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        using C = UserAdmin::Commands;
+        QCOMPARE(a.commands(), (C{false, false, true, true, true, false, true}));
+        QVERIFY(a.next());
+        QCOMPARE(a.commands(), (C{true, true, true, true, true, false, true}));
+        QVERIFY(a.last());
+        QCOMPARE(a.commands(), (C{true, true, false, false, true, false, true}));
+        QVERIFY(!a.next());
+        a.setText(pass::JMENOAPRIJ, QStringLiteral("Karel Nový"));
+        QCOMPARE(a.commands(), (C{false, false, false, false, false, true, false}));
+        QVERIFY(!a.first() && !a.add() && !a.remove());
+        QVERIFY(a.save());
+        QCOMPARE(a.commands(), (C{true, true, false, false, true, false, true}));
+    }
+
+    // "Heslo": what is typed is stored as its hash when the row is saved, an empty field
+    // keeps the stored password, a new user must get one, and logins follow.
+    void passwords_data() { dialects_data(); }
+    void passwords()
+    {
+        QFETCH(int, dialect);
+        const Dialect d = Dialect(dialect);
+        if (d == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        World w(d, kStaff, "eva");
+        const QString newPw = QStringLiteral("Nové-heslo 2");
+        {
+            UserAdmin a(*w.session, w.messages);
+            a.FormShow();
+            World::go(a, "JAN");
+            QCOMPARE(a.typedPassword(), QString());   // never the stored value
+            // Another change with the field left empty keeps the password.
+            const QString before = w.serverPass("JAN");
+            QVERIFY(a.setText(pass::JMENOAPRIJ, QStringLiteral("Jan Novák ml.")));
+            QVERIFY(a.save());
+            QCOMPARE(w.serverPass("JAN"), before);
+            QCOMPARE(w.server("select JMENOAPRIJ from pass where LOGIN = 'JAN'").toString(), QStringLiteral("Jan Novák ml."));
+            // A typed password is stored as its hash, and not kept after the save.
+            QVERIFY(a.setTypedPassword(newPw));
+            QVERIFY(a.editing());
+            QVERIFY(a.save());
+            QCOMPARE(a.typedPassword(), QString());
+            const QString stored = w.serverPass("JAN");
+            QVERIFY2(password::isHash(stored), qPrintable(stored));
+            QVERIFY(password::verify(newPw, stored));
+            QVERIFY(!stored.contains(newPw));
+            // A new user: refused without a password, nothing written, still being entered.
+            QVERIFY(a.add());
+            QVERIFY(a.setText(pass::JMENOAPRIJ, QStringLiteral("Petr Nový")));
+            QVERIFY(a.setText(pass::LOGIN, QStringLiteral("PETR")));
+            QVERIFY(!a.save());
+            QCOMPARE(w.messages.texts(), QStringList{texts::kNewUserNeedsPassword});
+            QCOMPARE(a.users().state(), DatasetState::Insert);
+            QCOMPARE(w.serverCount(QStringLiteral("LOGIN = 'PETR'")), 0);
+            QVERIFY(a.setTypedPassword(QStringLiteral("petrovo")));
+            QVERIFY(a.save());
+            QVERIFY(password::verify(QStringLiteral("petrovo"), w.serverPass("PETR")));
+            QVERIFY(!a.users().hasPendingChanges());
+            a.FormClose();
+        }
+        QCOMPARE(w.start(QStringLiteral("jan"), newPw), Session::Login::Success);
+        QCOMPARE(w.start(QStringLiteral("jan"), kOld), Session::Login::WrongPassword);
+        QCOMPARE(w.start(QStringLiteral("petr"), QStringLiteral("petrovo")), Session::Login::Success);
+    }
+
+    // Refused with a message and nothing changed: deleting the logged-in user, and deleting
+    // or taking the administrator's right from the last administrator.
+    void lockOutRefusals_data()
+    {
+        QTest::addColumn<QString>("login");     // who is logged in
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("remove");       // delete it, else untick "Administrátor"
+        QTest::addColumn<QString>("refusal");   // empty: allowed
+        QTest::newRow("delete oneself") << "EVA" << "EVA" << true << texts::kCannotDeleteSelf;
+        QTest::newRow("delete the last administrator") << "KAREL" << "EVA" << true << texts::kCannotDeleteLastAdmin;
+        QTest::newRow("untick the last administrator") << "EVA" << "EVA" << false << texts::kCannotDropLastAdmin;
+        QTest::newRow("untick the last administrator, another logged in") << "KAREL" << "EVA" << false
+                                                                            << texts::kCannotDropLastAdmin;
+        QTest::newRow("delete a salesman") << "EVA" << "JAN" << true << QString();
+        QTest::newRow("delete oneself, a sales manager") << "KAREL" << "KAREL" << true << texts::kCannotDeleteSelf;
+    }
+    void lockOutRefusals()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, target);
+        QFETCH(bool, remove);
+        QFETCH(QString, refusal);
+        World w(Dialect::SQLite, kStaff, login.toLatin1().constData());
+        QVERIFY(w.session->loggedIn());
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        World::go(a, target.toLatin1().constData());
+        w.messages.answers = {Answer::Ok};
+        bool done = false;
+        if (remove) {
+            done = a.remove();
+        } else {
+            QVERIFY(a.setChecked(pass::ADM, false));
+            done = a.save();
+        }
+        QCOMPARE(done, refusal.isEmpty());
+        const QString where = QStringLiteral("LOGIN = '%1'").arg(target);
+        if (refusal.isEmpty()) {
+            QCOMPARE(w.messages.texts(), QStringList{texts::kDeleteUserQuestion});
+            QCOMPARE(w.serverCount(where), 0);
+            return;
+        }
+        // The refusal comes before any question, and nothing reached the server.
+        QCOMPARE(w.messages.texts(), QStringList{refusal});
+        QCOMPARE(w.serverCount(where + QStringLiteral(" and ADM = ") + (target == "EVA" ? "1" : "0")), 1);
+        // Closing does not save what was refused.
+        a.FormClose();
+        QCOMPARE(w.serverCount(where + QStringLiteral(" and ADM = ") + (target == "EVA" ? "1" : "0")), 1);
+        QVERIFY(!a.users().hasPendingChanges());
+        QCOMPARE(a.users().state(), DatasetState::Browse);
+        // With a second administrator both go through.
+        World::go(a, "JAN");
+        QVERIFY(a.setChecked(pass::ADM, true));
+        QVERIFY(a.save());
+        World::go(a, target.toLatin1().constData());
+        w.messages.shown.clear();
+        if (remove && target == login) {
+            QVERIFY(!a.remove());   // oneself stays refused
+            QCOMPARE(w.messages.texts(), QStringList{texts::kCannotDeleteSelf});
+            return;
+        }
+        w.messages.answers = {Answer::Ok};
+        if (remove) {
+            QVERIFY(a.remove());
+        } else {
+            QVERIFY(a.setChecked(pass::ADM, false));
+            QVERIFY(a.save());
+        }
+        QCOMPARE(w.serverCount(where + QStringLiteral(" and ADM = 1")), 0);
+    }
+
+    // Whatever the form does to the rows, the logged-in user keeps the name and rights of the login.
+    void loggedInUserStays()
+    {
+        World w(Dialect::SQLite, kStaff + QList<User>{{"Ota Druhý", "OTA", true, false, false}}, "eva");
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        World::go(a, "EVA");
+        QVERIFY(a.setText(pass::JMENOAPRIJ, QStringLiteral("Eva Přejmenovaná")));
+        QVERIFY(a.setChecked(pass::ADM, false));
+        QVERIFY(a.setChecked(pass::USR, true));
+        QVERIFY(a.save());
+        World::go(a, "JAN");
+        a.FormClose();   // the list on its first row
+        QCOMPARE(w.session->userName(), QStringLiteral("Eva Adminová"));
+        QVERIFY(w.session->isAdm());
+        QVERIFY(!w.session->isUsr());
+        QCOMPARE(w.server("select JMENOAPRIJ from pass where LOGIN = 'EVA'").toString(), QStringLiteral("Eva Přejmenovaná"));
+    }
+
+    // Closing the form while a row is being edited saves it.
+    void closingSavesTheEditedRow()
+    {
+        World w(Dialect::SQLite, kStaff, "eva");
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        World::go(a, "KAREL");
+        a.setText(pass::LOGIN, QStringLiteral("VEDOUCI"));
+        a.FormClose();
+        QCOMPARE(w.serverCount(QStringLiteral("LOGIN = 'VEDOUCI'")), 1);
+        QCOMPARE(a.users().recNo(), 0);
+        QCOMPARE(a.users().state(), DatasetState::Browse);
+    }
+
+    // A database whose PASS column cannot hold a hash: the save says so and how to convert
+    // it, and nothing is stored; after the conversion the same save goes through.
+    void narrowPasswordColumn_data() { dialects_data(); }
+    void narrowPasswordColumn()
+    {
+        QFETCH(int, dialect);
+        const Dialect d = Dialect(dialect);
+        if (d == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        World w(d, kStaff, "eva", 15);
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        World::go(a, "JAN");
+        QVERIFY(a.setTypedPassword(QStringLiteral("nové")));
+        QVERIFY(!a.save());
+        QCOMPARE(w.messages.texts().size(), 1);
+        const QString text = w.messages.texts().constFirst();
+        QVERIFY2(text.contains(QStringLiteral("qordb upgrade %1").arg(w.dir())), qPrintable(text));
+        QVERIFY(text.startsWith(QStringLiteral("Heslo nelze uložit: sloupec PASS tabulky pass má v této databázi jen 15 znaků")));
+        QVERIFY(a.editing());
+        QVERIFY(!a.users().hasPendingChanges());
+        QCOMPARE(w.serverPass("JAN"), kOld);
+        // Leaving the field empty saves the rest.
+        QVERIFY(a.setTypedPassword(QString()));
+        QVERIFY(a.setText(pass::JMENOAPRIJ, QStringLiteral("Jan Úzký")));
+        QVERIFY(a.save());
+        QCOMPARE(w.serverPass("JAN"), kOld);
+        // Converted while the program runs: the next save stores the hash.
+        QString error;
+        QVERIFY2(qordb::widenPasswordColumn(w.db->conn->db(), d, &error), qPrintable(error));
+        QVERIFY(a.setTypedPassword(QStringLiteral("nové")));
+        QVERIFY(a.save());
+        QVERIFY(password::verify(QStringLiteral("nové"), w.serverPass("JAN")));
+        QVERIFY(!a.users().hasPendingChanges());
+    }
+
+    // The settings: the Enter chain S, O, VW, VWU saves after the fourth; the amount is on
+    // the server and in the row the commission runs read.
+    void settingsEnterChain_data() { dialects_data(); }
+    void settingsEnterChain()
+    {
+        QFETCH(int, dialect);
+        const Dialect d = Dialect(dialect);
+        if (d == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        World w(d, kStaff, "eva");
+        SettingsEditor e(*w.session, w.messages);
+        e.FormShow();
+        QCOMPARE(e.text(setup::S), QStringLiteral("500"));
+        QVERIFY(!e.idText().isEmpty());
+        // Enter in VWU without a change saves nothing.
+        QVERIFY(!e.enter(setup::VWU));
+        QVERIFY(!e.editing());
+        QVERIFY(!e.settings().hasPendingChanges());
+        e.typed(setup::O, QStringLiteral("2 750,5"));
+        QVERIFY(e.editing());
+        QVERIFY(e.enter(setup::S) == setup::O);
+        QVERIFY(e.enter(setup::O) == setup::VW);
+        QVERIFY(e.enter(setup::VW) == setup::VWU);
+        QVERIFY(e.editing());
+        QVERIFY(!e.enter(setup::VWU));
+        QVERIFY(!e.editing());
+        QCOMPARE(w.server("select O from nastaveni").toDouble(), 2750.5);
+        QCOMPARE(w.session->ds(Session::Setup).asFloat(setup::O), 2750.5);
+        QCOMPARE(e.text(setup::O), QStringLiteral("2750,5"));
+        QCOMPARE(w.messages.texts(), QStringList());
+    }
+
+    // A text that is no number: the conversion error, the row left in editing, nothing on
+    // the server; the cancel brings back the stored amount.
+    void settingsConversionError()
+    {
+        World w(Dialect::SQLite, kStaff, "eva");
+        SettingsEditor e(*w.session, w.messages);
+        e.FormShow();
+        e.typed(setup::S, QStringLiteral("123"));
+        e.typed(setup::VW, QStringLiteral("hodně"));
+        QVERIFY(!e.save());
+        QCOMPARE(w.messages.texts().size(), 1);
+        QVERIFY2(w.messages.texts().constFirst().contains(QStringLiteral("'hodně' není platná hodnota")),
+                 qPrintable(w.messages.texts().constFirst()));
+        QVERIFY(e.editing());
+        QCOMPARE(e.text(setup::VW), QStringLiteral("hodně"));
+        QCOMPARE(w.server("select S from nastaveni").toDouble(), 500.0);
+        e.cancel();
+        QVERIFY(!e.editing());
+        QCOMPARE(e.text(setup::S), QStringLiteral("500"));
+        QCOMPARE(e.text(setup::VW), QStringLiteral("400"));
+        QVERIFY(!e.settings().hasPendingChanges());
+    }
+
+    // No settings row: the fields are empty and saving creates the row.
+    void settingsWithoutRow()
+    {
+        World w(Dialect::SQLite, kStaff, "eva", 0, false);
+        SettingsEditor e(*w.session, w.messages);
+        e.FormShow();
+        for (const auto &f : SettingsEditor::chain())
+            QCOMPARE(e.text(f), QString());
+        QCOMPARE(e.idText(), QString());
+        e.typed(setup::O, QStringLiteral("1800"));
+        QVERIFY(e.save());
+        QCOMPARE(w.server("select count(*) from nastaveni").toInt(), 1);
+        QCOMPARE(w.server("select O from nastaveni").toDouble(), 1800.0);
+        QVERIFY(w.server("select S from nastaveni").isNull());
+        QCOMPARE(w.session->ds(Session::Setup).asFloat(setup::O), 1800.0);
+        QVERIFY(!e.idText().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUsers)
+#include "tst_users.moc"
