@@ -5,6 +5,7 @@
 #include "app/password.h"
 #include "gui/dbnavigator.h"
 #include "gui/dealform.h"
+#include "gui/deallistpage.h"
 #include "gui/editgrid.h"
 #include "gui/setupform.h"
 #include "gui/usersform.h"
@@ -309,7 +310,7 @@ private slots:
             form.close();
         }
         // The next commission run, in the deal edit form opened afterwards.
-        DealEditForm *deal = h.window->prepareDealForm(false);
+        DealEditForm *deal = h.window->dealListPage()->prepareDealForm(false);
         QVERIFY(deal);
         deal->show();
         QCOMPARE(h.session->deals().text(deal::CISFAKADP), QStringLiteral("ADP1"));
