@@ -55,9 +55,6 @@ public:
     // The running program file, whose version the update check compares.
     QString programFile;
     bool loggedIn() const { return session_.loggedIn(); }
-    // "Editace uživatelů" and "Nastavení": the user and settings windows, modal (mainwindow_admin.cpp).
-    void grpProgItems0Click();
-    void grpProgItems1Click();
     bool blocked() const { return blocked_; }
     QTimer *reminderTimer() const { return timerUpoz_; }
 
@@ -74,6 +71,9 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // "Editace uživatelů" and "Nastavení": the user and settings windows, modal (mainwindow_admin.cpp).
+    void grpProgItems0Click();
+    void grpProgItems1Click();
     Session &session_;
     Platform platform_;
     QSplashScreen *splash_;
