@@ -123,6 +123,45 @@ private slots:
     void initTestCase() { startDir = QDir::currentPath(); }
     void cleanup() { QDir::setCurrent(startDir); }
 
+    // Choosing a page of lists shows each of its lists from the first entry, wherever the user left it.
+    void choosingAPageShowsItsListsFromTheTop_data()
+    {
+        QTest::addColumn<int>("page");      // of PageControlO
+        QTest::addColumn<int>("subpage");   // of the office page's tabs, or -1
+        QTest::addColumn<QList<int>>("lists");
+        QTest::newRow("Modely vozů") << 2 << -1 << QList<int>{int(Session::Vozy), int(Session::Rady)};
+        QTest::newRow("Leasingové společnosti") << 3 << -1 << QList<int>{int(Session::Ls)};
+        QTest::newRow("zprostředkovatelé a odběratelé") << 4 << -1 << QList<int>{int(Session::Zpr), int(Session::Odber)};
+        QTest::newRow("Příjemci a držitelé") << 1 << 1 << QList<int>{int(Session::Prij), int(Session::Drz)};
+    }
+    void choosingAPageShowsItsListsFromTheTop()
+    {
+        QFETCH(int, page);
+        QFETCH(int, subpage);
+        QFETCH(QList<int>, lists);
+        Folder f({"Alfa", "Beta", "Gama"}, {"CSOB", "Unicredit"});
+        Harness h(f.dir());
+        const std::map<int, const FieldId *> entryField{
+            {int(Session::Vozy), &vozy::MODEL}, {int(Session::Rady), &rady::MODELRADA}, {int(Session::Ls), &ls::LS},
+            {int(Session::Zpr), &zpr::ZPROSTRED}, {int(Session::Odber), &odber::ODBERATEL},
+            {int(Session::Prij), &office::Klient}, {int(Session::Drz), &office::Zakaznik}};
+        for (int d : lists) {
+            ClientDataset &ds = h.session->ds(Session::Dataset(d));
+            for (const char *entry : {"První", "Druhý", "Třetí"}) {
+                ds.insert();
+                ds.setText(*entryField.at(d), QString::fromUtf8(entry));
+                ds.post();
+            }
+            ds.last();
+            QVERIFY(ds.recNo() > 0);
+        }
+        h.w<QTabWidget>("PageControlO")->setCurrentIndex(page);
+        if (subpage >= 0)
+            h.w<QTabWidget>("RzPageControl1")->setCurrentIndex(subpage);
+        for (int d : lists)
+            QCOMPARE(h.session->ds(Session::Dataset(d)).recNo(), 0);
+    }
+
     void addButton_data()
     {
         QTest::addColumn<int>("id");
