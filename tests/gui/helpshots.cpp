@@ -1,0 +1,247 @@
+// The screenshots of the user manual (Help/img): the real windows on a demo
+// database, offscreen, grabbed into PNG files.
+//
+//   QT_QPA_PLATFORM=offscreen build/tests/helpshots Help/img
+//
+// Windows and controls are reached by their object names, so that the shots
+// follow the program as it is built.
+
+#include "demo.h"
+#include "gui/dealform.h"
+#include "gui/deallistpage.h"
+#include "gui/mainwindow.h"
+#include "gui/sidebar.h"
+#include "gui/yeardialog.h"
+#include "appharness.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdio>
+
+using namespace qor;
+
+namespace {
+
+QDir out;
+int failures = 0;
+
+void settle() { QTest::qWait(60); }
+
+// onlyContents: down to the lowest child, without the empty rest of a tall panel.
+void save(QWidget *w, const char *name, bool onlyContents = false)
+{
+    if (!w) {
+        std::fprintf(stderr, "helpshots: no window for %s\n", name);
+        ++failures;
+        return;
+    }
+    settle();
+    const QString path = out.filePath(QLatin1String(name) + QStringLiteral(".png"));
+    QRect area = w->rect();
+    if (onlyContents)
+        area.setBottom(std::min(area.bottom(), w->childrenRect().bottom() + 4));
+    if (!w->grab(area).save(path, "PNG", 9)) {
+        std::fprintf(stderr, "helpshots: cannot write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+struct Demo {
+    std::unique_ptr<test::TestDb> db;
+    qordb::DemoResult result;
+
+    Demo()
+    {
+        db = test::TestDb::create(Dialect::SQLite, QStringLiteral("helpshots"));
+        qordb::DemoOptions opt;
+        opt.fromYear = opt.toYear = 2026;
+        opt.dealsPerYear = 60;
+        opt.trialDeals = 20;
+        opt.today = QDate(2026, 12, 13);
+        QString error;
+        if (!qordb::fillDemo(db->conn->db(), db->dialect(), opt, &result, &error))
+            qFatal("demo data: %s", qPrintable(error));
+        test::writeSqliteServerDat(db->dir.path());
+        // The year 2026 is open, sorted by date.
+        test::writeFile(db->dir.path(), QStringLiteral("qor.ini"),
+                        QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n[Index]\nRdatum_Checked=True\n"));
+    }
+    QString dir() const { return db->dir.path(); }
+    QString password(const QString &login) const
+    {
+        for (const qordb::DemoUser &u : result.users)
+            if (u.login == login)
+                return u.password;
+        return {};
+    }
+};
+
+// A deal with an intermediary and received support shows most of the form filled in.
+void gotoRichDeal(ClientDataset &deals)
+{
+    for (int k = 0; k < deals.recordCount(); ++k) {
+        deals.setRecNo(k);
+        if (!deals.text(deal::ZPROSTREDK).isEmpty() && !deals.text(deal::PODPORADOS).isEmpty()
+            && !deals.text(deal::LISSPOL).isEmpty())
+            return;
+    }
+    deals.first();
+}
+
+void administratorShots(const Demo &demo)
+{
+    test::AppHarness h(demo.dir());
+    MainWindow *win = h.window.get();
+    win->show();
+    auto *login = h.w<QLineEdit>("EditLogin");
+    login->setText(QStringLiteral("ekonom"));
+    h.w<QLineEdit>("EditPass")->setText(QStringLiteral("heslo"));
+    save(win, "prihlaseni");
+
+    h.login(QStringLiteral("ekonom"), demo.password(QStringLiteral("ekonom")));
+    if (!win->loggedIn())
+        qFatal("helpshots: the administrator did not log in: %s", qPrintable(h.messages.texts().join(u'|')));
+    win->setGeometry(1, 1, 1024, 740);
+    save(win, "hlavni-okno");
+
+    // The filter strip: both panels' place and the totals.
+    QWidget *strip = h.w<QGroupBox>("GroupBox6");
+    while (strip && !strip->findChild<QGroupBox *>(QStringLiteral("totals")))
+        strip = strip->parentWidget();
+    save(strip, "filtry");
+
+    if (auto *menuButton = h.w<QToolButton>("filtrMenuAdm")) {
+        QMenu *menu = menuButton->menu();
+        menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        save(menu, "filtry-menu");
+        menu->hide();
+    }
+
+    // The side bar with the shortcut group open.
+    if (auto *shortcuts = h.w<SideGroup>("grpZkrat")) {
+        shortcuts->setOpen(true);
+        save(h.w<QWidget>("RzGroupBar1"), "zkratky", true);
+        shortcuts->setOpen(false);
+    }
+
+    // The year dialog as the side-bar item shows it.
+    {
+        YearDialog year(h.session->yearChoices(), win);
+        year.show();
+        save(&year, "rok");
+    }
+
+    auto *list = win->findChild<DealListPage *>();
+    if (!list)
+        qFatal("helpshots: no deal list page");
+    list->showSearch();
+    if (QWidget *search = list->searchDialog()) {
+        search->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Octavia"));
+        save(search, "hledani");
+        search->close();
+    }
+
+    if (QDialog *dates = win->findChild<QDialog *>(QStringLiteral("TQueryCustDlg"))) {
+        // As the administrator's filter with "Filtrovat datum" ticked asks: OK and Storno.
+        for (const char *hidden : {"OkBtn", "OkBtn1"})
+            if (auto *b = dates->findChild<QPushButton *>(QLatin1String(hidden)))
+                b->hide();
+        dates->findChild<QLineEdit *>(QStringLiteral("FromEdit"))->setText(QStringLiteral("1.11.2026"));
+        dates->findChild<QLineEdit *>(QStringLiteral("ToEdit"))->setText(QStringLiteral("1.12.2026"));
+        dates->show();
+        save(dates, "datum");
+        dates->hide();
+    }
+
+    // The deal edit form on a deal with most fields filled in.
+    gotoRichDeal(h.session->deals());
+    if (DealEditForm *form = list->prepareDealForm(false)) {
+        form->show();
+        save(form, "formular");
+        form->hide();
+    }
+    // A new deal: the required fields in yellow.
+    if (DealEditForm *form = list->prepareDealForm(true)) {
+        form->show();
+        save(form, "formular-novy");
+        form->hide();
+        h.session->deals().cancel();
+    }
+
+    // The pick-list pages.
+    if (auto *pages = h.w<QTabWidget>("PageControlO")) {
+        pages->setCurrentIndex(2);
+        save(win, "ciselniky-modely");
+        pages->setCurrentIndex(4);
+        save(pages->currentWidget(), "ciselniky-zprostredkovatele");
+        pages->setCurrentIndex(0);
+    }
+    win->hide();
+}
+
+void salesmanShots(const Demo &demo)
+{
+    test::AppHarness h(demo.dir());
+    MainWindow *win = h.window.get();
+    win->show();
+    h.login(QStringLiteral("novak"), demo.password(QStringLiteral("novak")));
+    if (!win->loggedIn())
+        qFatal("helpshots: the salesman did not log in: %s", qPrintable(h.messages.texts().join(u'|')));
+    win->setGeometry(1, 1, 1024, 740);
+    save(win, "prodejce");
+    QGroupBox *panel = h.w<QGroupBox>("GroupBox4");
+    save(panel, "filtry-prodejce");
+    gotoRichDeal(h.session->deals());
+    auto *list = win->findChild<DealListPage *>();
+    if (!list)
+        qFatal("helpshots: no deal list page");
+    if (DealEditForm *form = list->prepareDealForm(false)) {
+        form->show();
+        save(form, "formular-prodejce");
+        form->hide();
+    }
+    win->hide();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The screens of the window tests: the working window's design size fits.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QOR_SCREENS_JSON);
+    else if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QOR_SCREENS_JSON);
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: helpshots FOLDER\n");
+        return 2;
+    }
+    out = QDir(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "helpshots: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    out.setPath(out.absolutePath());
+    const QString startDir = QDir::currentPath();
+    {
+        Demo demo;
+        administratorShots(demo);
+        QDir::setCurrent(startDir);
+        salesmanShots(demo);
+        QDir::setCurrent(startDir);
+    }
+    return failures == 0 ? 0 : 1;
+}
