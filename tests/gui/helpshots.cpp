@@ -35,7 +35,14 @@ namespace {
 QDir out;
 int failures = 0;
 
-void settle() { QTest::qWait(60); }
+// Hidden and shown controls lay out in posted events; let them all run first.
+void settle()
+{
+    for (int k = 0; k < 3; ++k) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(100);
+    }
+}
 
 // onlyContents: down to the lowest child, without the empty rest of a tall panel.
 void save(QWidget *w, const char *name, bool onlyContents = false)
