@@ -16,6 +16,8 @@
 #include "testdb.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -81,6 +83,10 @@ struct Demo {
         if (!qordb::fillDemo(db->conn->db(), db->dialect(), opt, &result, &error))
             qFatal("demo data: %s", qPrintable(error));
         test::writeSqliteServerDat(db->dir.path());
+        // The report templates, as an installed program folder has them.
+        QDir(db->dir.path()).mkdir(QStringLiteral("print"));
+        for (const QString &f : QDir(QStringLiteral(QOR_PRINT_DIR)).entryList(QDir::Files))
+            QFile::copy(QDir(QStringLiteral(QOR_PRINT_DIR)).filePath(f), QDir(db->dir.path()).filePath(QStringLiteral("print/") + f));
         // The year 2026 is open, sorted by date.
         test::writeFile(db->dir.path(), QStringLiteral("qor.ini"),
                         QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n[Index]\nRdatum_Checked=True\n"));
@@ -141,6 +147,23 @@ void administratorShots(const Demo &demo)
         shortcuts->setOpen(true);
         save(h.w<QWidget>("RzGroupBar1"), "zkratky", true);
         shortcuts->setOpen(false);
+    }
+
+    // The print group and a report in its preview, which is modal: grabbed from within.
+    save(h.w<QWidget>("RzGroupBar1"), "tisk-panel", true);
+    if (auto *item = h.w<QToolButton>("grpAdminItems0")) {
+        QTimer::singleShot(300, [] {
+            QWidget *preview = QApplication::activeModalWidget();
+            if (!preview) {
+                std::fprintf(stderr, "helpshots: no report preview\n");
+                ++failures;
+                return;
+            }
+            preview->resize(900, 700);
+            save(preview, "nahled");
+            preview->close();
+        });
+        item->click();
     }
 
     // The year dialog as the side-bar item shows it.
