@@ -352,6 +352,25 @@ bool parseYears(const QString &text, int *from, int *to)
     return ok1 && ok2 && *from >= catalogue::kFirstYear && *from <= *to;
 }
 
+// Reads the folder's server.dat and connects as the program does; a non-zero exit
+// status, with the message said, when that fails.
+int connectToFolder(const QString &dir, const QString &serverDat, Connection &conn, ServerConfig *cfg)
+{
+    IniFile ini;
+    if (!ini.load(serverDat))
+        return fail(QStringLiteral("cannot read %1").arg(serverDat));
+    *cfg = ServerConfig::fromIni(ini);
+    if (!cfg->unknownDriver.isEmpty())
+        return fail(QStringLiteral("%1 names an unknown driver \"%2\" (known: %3)")
+                        .arg(serverDat, cfg->unknownDriver, ServerConfig::knownDriverNames()));
+    QString error;
+    if (!driverAvailable(*cfg, &error))
+        return fail(error);
+    if (!conn.open(*cfg, dir))
+        return fail(QStringLiteral("cannot connect: %1").arg(conn.lastError()));
+    return 0;
+}
+
 int demo(const Args &a)
 {
     const QString dir = QDir(a.dir).absolutePath();
@@ -376,20 +395,12 @@ int demo(const Args &a)
                         .arg(QDate::currentDate().year())
                         .arg(catalogue::kFirstYear), 2);
 
-    IniFile ini;
-    if (!ini.load(serverDat))
-        return fail(QStringLiteral("cannot read %1").arg(serverDat));
-    const ServerConfig cfg = ServerConfig::fromIni(ini);
-    if (!cfg.unknownDriver.isEmpty())
-        return fail(QStringLiteral("%1 names an unknown driver \"%2\" (known: %3)")
-                        .arg(serverDat, cfg.unknownDriver, ServerConfig::knownDriverNames()));
-    QString error;
-    if (!driverAvailable(cfg, &error))
-        return fail(error);
+    ServerConfig cfg;
     Connection conn(QStringLiteral("qordb"));
-    if (!conn.open(cfg, dir))
-        return fail(QStringLiteral("cannot connect: %1").arg(conn.lastError()));
+    if (const int status = connectToFolder(dir, serverDat, conn, &cfg))
+        return status;
 
+    QString error;
     QElapsedTimer timer;
     timer.start();
     qordb::DemoResult res;
@@ -418,19 +429,11 @@ int upgrade(const Args &a)
     const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
     if (!QFileInfo::exists(serverDat))
         return fail(QStringLiteral("%1 not found (DIR is the program folder)").arg(serverDat));
-    IniFile ini;
-    if (!ini.load(serverDat))
-        return fail(QStringLiteral("cannot read %1").arg(serverDat));
-    const ServerConfig cfg = ServerConfig::fromIni(ini);
-    if (!cfg.unknownDriver.isEmpty())
-        return fail(QStringLiteral("%1 names an unknown driver \"%2\" (known: %3)")
-                        .arg(serverDat, cfg.unknownDriver, ServerConfig::knownDriverNames()));
-    QString error;
-    if (!driverAvailable(cfg, &error))
-        return fail(error);
+    ServerConfig cfg;
     Connection conn(QStringLiteral("qordb"));
-    if (!conn.open(cfg, dir))
-        return fail(QStringLiteral("cannot connect: %1").arg(conn.lastError()));
+    if (const int status = connectToFolder(dir, serverDat, conn, &cfg))
+        return status;
+    QString error;
     const QSqlDatabase db = conn.db();
     const int wanted = pass::PASS.def->size;
     const int width = qordb::passwordColumnWidth(db, cfg.driver);

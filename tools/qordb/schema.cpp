@@ -228,23 +228,7 @@ const TableDef &passTable() { return catalogue::auxTables()[size_t(Dataset::Pass
 
 int passwordColumnWidth(const QSqlDatabase &db, Dialect d)
 {
-    const QString table = passTable().table, column = pass::PASS.str();
-    if (d == Dialect::SQLite) {
-        // SQLite keeps the declared type as written, e.g. "VARCHAR(15)".
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-            return 0;
-        static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-        while (q.next())
-            if (q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
-                return width.match(q.value(2).toString()).captured(1).toInt();
-        return 0;
-    }
-    const QSqlRecord rec = db.record(table);
-    for (int i = 0; i < rec.count(); ++i)
-        if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
-            return std::max(0, rec.field(i).length());
-    return 0;
+    return declaredColumnWidth(db, d, passTable().table, pass::PASS.str());
 }
 
 QStringList widenPasswordSql(Dialect d)

@@ -2,8 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 namespace qor {
 
@@ -226,4 +231,24 @@ QString sameDateTime(Dialect d, const QString &column)
 }
 
 } // namespace sql
+int declaredColumnWidth(const QSqlDatabase &db, Dialect d, const QString &table, const QString &column)
+{
+    if (d == Dialect::SQLite) {
+        // SQLite keeps the declared type as written, e.g. "VARCHAR(15)".
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+            return 0;
+        static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+        while (q.next())
+            if (q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
+                return width.match(q.value(2).toString()).captured(1).toInt();
+        return 0;
+    }
+    const QSqlRecord rec = db.record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return std::max(0, rec.field(i).length());
+    return 0;
+}
+
 } // namespace qor

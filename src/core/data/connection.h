@@ -82,4 +82,8 @@ int nullSafeParamCount(Dialect d);
 QString sameDateTime(Dialect d, const QString &column);
 } // namespace sql
 
+// The width the server declares for a text column; 0 when it declares none or the
+// column is not there.
+int declaredColumnWidth(const QSqlDatabase &db, Dialect d, const QString &table, const QString &column);
+
 } // namespace qor
