@@ -345,7 +345,7 @@ void MainWindow::buildDealMenu()
         auto *a = new QAction(QString::fromUtf8(caption), this);
         a->setObjectName(QLatin1String(name));
         a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this, command] { (dealList_->*command)(); });
+        connect(a, &QAction::triggered, dealList_, command);
         menu1_ << a;
         return a;
     };
