@@ -69,6 +69,20 @@ private slots:
         QCOMPARE(update::versionText(QStringLiteral(QOR_EXE)), QStringLiteral(QOR_VERSION_TEXT));
     }
 
+    void markAcrossReadPieces()
+    {
+        // The file is read in pieces of 1 MiB: a mark cut anywhere by a piece's end is still found.
+        QTemporaryDir dir;
+        const QByteArray mark = QByteArray(update::kVersionMarker) + "12.0.3.4" + '\0';
+        for (qsizetype cut = 0; cut <= mark.size(); cut += 3) {
+            QFile f(dir.filePath(QStringLiteral("p")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray((1 << 20) - cut, 'x') + mark + QByteArray(100, 'y'));
+            f.close();
+            QCOMPARE(update::versionText(f.fileName()), QStringLiteral("12.0.3.4"));
+        }
+    }
+
     void nothingWithoutProgramFile()
     {
         QTemporaryDir here, empty;

@@ -32,20 +32,36 @@ QString versionText(const QString &programFile)
     QFile f(programFile);
     if (!f.open(QIODevice::ReadOnly))
         return kNoVersion;
-    const QByteArray bytes = f.readAll();
     const QByteArray marker(kVersionMarker);
-    // The reading code carries the marker too, followed by no version: take the first
-    // occurrence that is followed by one.
-    for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1)) {
-        const qsizetype from = at + marker.size();
-        const qsizetype end = bytes.indexOf('\0', from);
-        if (end < 0 || end - from > 64)
-            continue;
-        const QString text = QString::fromLatin1(bytes.mid(from, end - from));
-        if (parseVersion(text))
-            return text;
+    constexpr qsizetype kChunk = 1 << 20, kLongest = 64;
+    // Read in pieces and stop at the mark: it sits among the constants, well before the
+    // debug information that makes up most of a program file read at every start.
+    QByteArray window;
+    while (true) {
+        const QByteArray piece = f.read(kChunk);
+        const bool last = piece.isEmpty();
+        window += piece;
+        // The reading code carries the marker too, followed by no version: take the first
+        // occurrence that is followed by one.
+        qsizetype next = 0;
+        for (qsizetype at = window.indexOf(marker); at >= 0; at = window.indexOf(marker, at + 1)) {
+            const qsizetype from = at + marker.size();
+            const qsizetype end = window.indexOf('\0', from);
+            if (end < 0 && !last && window.size() - from <= kLongest)
+                break;   // cut by the piece's end: look again with the next piece
+            next = at + 1;
+            if (end < 0 || end - from > kLongest)
+                continue;
+            const QString text = QString::fromLatin1(window.mid(from, end - from));
+            if (parseVersion(text))
+                return text;
+        }
+        if (last)
+            return kNoVersion;
+        // Keep only what a mark cut by the piece's end may still need.
+        const qsizetype keep = std::max(next, window.size() - marker.size() - kLongest);
+        window.remove(0, std::max<qsizetype>(0, keep));
     }
-    return kNoVersion;
 }
 
 std::optional<std::array<quint32, 4>> parseVersion(const QString &text)
