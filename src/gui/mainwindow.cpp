@@ -10,6 +10,7 @@
 #include "lookuppage.h"
 #include "officepage.h"
 #include "reportcommands.h"
+#include "reports/dealexport.h"
 #include "deals/lookup.h"
 #include "editgrid.h"
 #include "enterkey.h"
@@ -190,6 +191,10 @@ void MainWindow::buildWorkingArea()
                             " Seznam zprostředkovatelů a odběratelů "};
     buildDealPage();
     reports_ = new ReportCommands(session_, platform_, *dealList_, grpAdmin_, grpUsr_, this);
+    reports_->setExportDeals([this](ColumnSet set) {
+        report::DealExport(session_, dealList_->dealFilter().state, platform_.messages, platform_.shell, &platform_.cursor)
+            .run(set);
+    });
     pages_->addTab(dealList_, QString::fromUtf8(titles[0]));
     buildLookupPages(titles);
     lay->addWidget(pages_, 1);

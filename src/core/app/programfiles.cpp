@@ -1,5 +1,6 @@
 #include "app/programfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,6 +29,14 @@ QString shippedFile(const QString &relativePath, const QString &programDir, cons
         if (QFileInfo(c).isFile())
             return QDir::cleanPath(QFileInfo(c).absoluteFilePath());
     return {};
+}
+
+QString programTempFolder()
+{
+    QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (!title.isEmpty())
+        title = title.left(1) + title.mid(1).toLower();
+    return QDir(QDir::tempPath()).filePath(title.isEmpty() ? QStringLiteral("Qor") : title);
 }
 
 } // namespace qor

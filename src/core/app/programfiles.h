@@ -17,4 +17,8 @@ QString programFolder(const QStringList &arguments, const QString &current, cons
 // Empty when neither exists.
 QString shippedFile(const QString &relativePath, const QString &programDir, const QString &applicationDir);
 
+// The program's temporary folder: one named after the program in the user's temporary
+// folder (/tmp/Qor for qor); the start makes it.
+QString programTempFolder();
+
 } // namespace qor

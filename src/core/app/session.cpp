@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "app/programfiles.h"
 
 #include "app/password.h"
 #include "app/serverconfig.h"
@@ -131,11 +132,7 @@ QString Session::checkRequiredFiles(const QString &programDir, const QStringList
 Session::Start Session::start(const QString &programDir)
 {
     programDir_ = programDir;
-    // A folder named after the program title in the temporary folder.
-    QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (!title.isEmpty())
-        title = title.left(1) + title.mid(1).toLower();
-    QDir(QDir::tempPath()).mkpath(title.isEmpty() ? QStringLiteral("Qor") : title);
+    QDir().mkpath(programTempFolder());
 
     const ServerConfig cfg = ServerConfig::fromIni(IniFile(QDir(programDir).filePath(QStringLiteral("server.dat"))));
     hostName = cfg.host;
