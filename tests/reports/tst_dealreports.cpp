@@ -590,9 +590,9 @@ private slots:
         button->click();
         QCOMPARE(h.preview.shown.size(), 1);
         QCOMPARE(h.preview.shown[0].title, title);
-        // The export items wait for the export.
+        // The export items run the spreadsheet export (tst_export presses them).
         for (const char *exportItem : {"grpAdminItems4", "grpAdminItems5", "grpAdminItems6", "grpUsrItems1"})
-            QVERIFY(!h.window->findChild<QToolButton *>(QLatin1String(exportItem))->isEnabled());
+            QVERIFY(h.window->findChild<QToolButton *>(QLatin1String(exportItem))->isEnabled());
     }
 
     // The preview window: pages, zoom, find with its highlight, save and open.
