@@ -10,9 +10,12 @@
 #include "deals/search.h"
 #include "enterkey.h"
 #include "filterpanel.h"
+#include "graphpanel.h"
 #include "gridcursor.h"
 #include "searchdialog.h"
 #include "totalsbox.h"
+#include "charts/qtchartrenderer.h"
+#include "reports/graphstats.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -362,6 +365,9 @@ void DealListPage::setupDealParts()
     totals_ = std::make_unique<Totals>(session_.deals(), session_.ds(Session::Total), &platform_.cursor);
     life_ = std::make_unique<DealLifecycle>(session_, *filter_, *totals_, platform_.messages, platform_.clock, &platform_.cursor);
     life_->install();
+    graphs_ = std::make_unique<report::GraphStats>(session_, *filter_, platform_.messages, platform_.clock, &platform_.cursor);
+    static const report::QtChartRenderer charts;
+    graphs_->charts = &charts;
     filter_->refreshTotals = [this] { PrepocitejSoucty(); };
     filter_->changed = [this] {
         if (filterPanel_)
@@ -404,6 +410,16 @@ void DealListPage::buildFilterStrip(QWidget *strip, QHBoxLayout *row)
                 "Nyní vyberte ve filtrech prodejce nebo modelovou řadu, které chcete zobrazit v tiskové sestavě grafu."));
         totalsBox_->showGraphPanel(on);
     });
+    graphPanel_ = new GraphPanel(*graphs_, platform_.messages, totalsBox_->graphBox());
+    auto *gl = new QVBoxLayout(totalsBox_->graphBox());
+    gl->setContentsMargins(4, 2, 4, 4);
+    gl->addWidget(graphPanel_);
+    graphs_->changed = [this] {
+        graphPanel_->sync();
+        emit graphStatsChanged();
+    };
+    connect(filterPanel_, &DealFilterPanel::addSellerRow, this, [this] { graphs_->addSellerClicked(); });
+    connect(filterPanel_, &DealFilterPanel::addModelRow, this, [this] { graphs_->addModelClicked(); });
 
     dateDialog_ = new DateRangeDialog(platform_.clock.today(), this);
     filter_->state.from = dateDialog_->from();

@@ -27,7 +27,12 @@ class DatasetModel;
 class DateRangeDialog;
 class DealEditForm;
 class DealFilterPanel;
+class GraphPanel;
 class TotalsBox;
+
+namespace report {
+class GraphStats;
+}
 
 class DealListPage : public QWidget {
     Q_OBJECT
@@ -45,6 +50,9 @@ public:
     DealLifecycle &lifecycle() { return *life_; }
     DealFilterPanel *filterPanel() const { return filterPanel_; }
     TotalsBox *totalsBox() const { return totalsBox_; }
+    // The seller and model statistics of the graph panel.
+    report::GraphStats &graphStats() { return *graphs_; }
+    GraphPanel *graphPanel() const { return graphPanel_; }
     DateRangeDialog *dateDialog() const { return dateDialog_; }
     // Shows the date dialog and takes its range into the filter state (tests replace it).
     std::function<void()> showDateDialog;
@@ -103,6 +111,8 @@ signals:
     void recordCommandsEnabled(bool on);
     void statusText(const QString &text);
     void endProgramRequested();
+    // The statistics rows, the graph kind or the print command changed.
+    void graphStatsChanged();
 
 private:
     Session &session_;
@@ -115,6 +125,8 @@ private:
     std::unique_ptr<DealFilter> filter_;
     std::unique_ptr<Totals> totals_;
     std::unique_ptr<DealLifecycle> life_;
+    std::unique_ptr<report::GraphStats> graphs_;
+    GraphPanel *graphPanel_ = nullptr;
     DateRangeDialog *dateDialog_ = nullptr;
     DealFilterPanel *filterPanel_ = nullptr;
     TotalsBox *totalsBox_ = nullptr;

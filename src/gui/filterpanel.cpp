@@ -1,4 +1,5 @@
 #include "gui/filterpanel.h"
+#include "reports/graphstats.h"
 
 #include <functional>
 
@@ -96,6 +97,10 @@ struct DealFilterPanel::ListSpec {
     const char *name, *label;
     int rows;
     const QString &all;
+    // The "..." button beside the list, when it has one.
+    QToolButton **add = nullptr;
+    const char *addName = nullptr;
+    QString addHint = {};
 };
 
 void DealFilterPanel::addLists(QGroupBox *panel, QVBoxLayout *column, std::initializer_list<ListSpec> lists)
@@ -104,7 +109,20 @@ void DealFilterPanel::addLists(QGroupBox *panel, QVBoxLayout *column, std::initi
         column->addWidget(new QLabel(QString::fromUtf8(l.label), panel));
         *l.box = filterList(QLatin1String(l.name), l.rows, panel);
         (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
-        column->addWidget(*l.box);
+        if (l.add) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(2);
+            row->addWidget(*l.box, 1);
+            *l.add = new QToolButton(panel);
+            (*l.add)->setObjectName(QLatin1String(l.addName));
+            (*l.add)->setText(QStringLiteral("..."));
+            (*l.add)->setToolTip(l.addHint);
+            (*l.add)->setEnabled(false);
+            row->addWidget(*l.add);
+            column->addLayout(row);
+        } else {
+            column->addWidget(*l.box);
+        }
     }
     column->addStretch(1);
 }
@@ -183,8 +201,10 @@ void DealFilterPanel::buildAdminPanel()
     left6->addWidget(graf);
     left6->addStretch(1);
     addLists(adminPanel_, right6,
-             {{&editUser_, "EditUser", "Pouze prodejce", 30, filtertexts::kAllSellers},
-              {&editModel_, "Edit_Model", "Pouze modelové řady", 30, filtertexts::kAllModels},
+             {{&editUser_, "EditUser", "Pouze prodejce", 30, filtertexts::kAllSellers, &btnGrafPrd_, "btn_graf_prd",
+               report::GraphStats::addHint(report::GraphStats::Kind::Seller)},
+              {&editModel_, "Edit_Model", "Pouze modelové řady", 30, filtertexts::kAllModels, &btnGrafMr_, "btn_graf_mr",
+               report::GraphStats::addHint(report::GraphStats::Kind::Model)},
               {&editOdber_, "Edit_odber", "Pouze odběratele", 35, filtertexts::kAllCustomers},
               {&editLs_, "Edit_ls", "Pouze leasingové společnosti", 30, filtertexts::kAllCompanies}});
 }
@@ -245,6 +265,8 @@ void DealFilterPanel::connectControls()
     ticked(boxZam_, &FilterPanels::boxZam, &DealFilter::lockedOptionToggled);
     ticked(boxDat_, &FilterPanels::boxDat, nullptr);
     ticked(boxDat1_, &FilterPanels::boxDat1, nullptr);
+    connect(btnGrafPrd_, &QToolButton::clicked, this, &DealFilterPanel::addSellerRow);
+    connect(btnGrafMr_, &QToolButton::clicked, this, &DealFilterPanel::addModelRow);
     connect(grafYes_, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             emit graphChosen(true);
@@ -293,6 +315,8 @@ void DealFilterPanel::sync()
     boxOj_->setEnabled(s.boxOjEnabled);
     boxZam_->setEnabled(s.boxZamEnabled);
     boxDat1_->setChecked(s.boxDat1);
+    btnGrafPrd_->setEnabled(s.grafPrdEnabled);
+    btnGrafMr_->setEnabled(s.grafMrEnabled);
     adminPanel_->setTitle(s.captionAdm);
     salesmanPanel_->setTitle(s.captionUsr);
     syncing_ = false;

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QRadioButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qor {
@@ -32,10 +33,15 @@ public:
     QGroupBox *adminPanel() const { return adminPanel_; }
     QGroupBox *salesmanPanel() const { return salesmanPanel_; }
     QComboBox *sellerList() const { return editUser_; }
+    QToolButton *addSellerButton() const { return btnGrafPrd_; }
+    QToolButton *addModelButton() const { return btnGrafMr_; }
 
 signals:
     // "Zobrazit nastavení grafů": Ano (true) or Ne.
     void graphChosen(bool on);
+    // The "..." buttons beside the seller and the model list.
+    void addSellerRow();
+    void addModelRow();
 
 private:
     DealFilter &filter_;
@@ -44,6 +50,7 @@ private:
               *editOdber1_ = nullptr, *editLs_ = nullptr, *editLs1_ = nullptr;
     QCheckBox *boxDat_ = nullptr, *boxOj_ = nullptr, *boxZam_ = nullptr, *boxDat1_ = nullptr;
     QRadioButton *grafYes_ = nullptr, *grafNo_ = nullptr;
+    QToolButton *btnGrafPrd_ = nullptr, *btnGrafMr_ = nullptr;
     bool syncing_ = false;
     void buildAdminPanel();
     void buildSalesmanPanel();

@@ -5,6 +5,7 @@
 #include "gui/reportpreview.h"
 #include "gui/sidebar.h"
 #include "reports/dealreports.h"
+#include "reports/graphstats.h"
 
 #include <QToolButton>
 
@@ -47,10 +48,12 @@ ReportCommands::ReportCommands(Session &session, Platform platform, DealListPage
     exportItem(admin, "grpAdminItems5", QStringLiteral("Skutečnost"), ColumnSet::Vyp_f_sk);
     exportItem(admin, "grpAdminItems6", QStringLiteral("Statistiky"), ColumnSet::Vyp_f_st);
     admin->addSeparator();
-    // The graph report comes with the statistics; disabled until graph data exists.
-    admin->addItem(QStringLiteral("grpAdminItems11"), QStringLiteral("Tisk grafů"),
-                   QStringLiteral("Tisková sestav produktivity prodejce"))
-        ->setEnabled(false);
+    // Disabled until the first statistics row is added.
+    QToolButton *graphs = item(admin, "grpAdminItems11", QStringLiteral("Tisk grafů"),
+                               QStringLiteral("Tisková sestav produktivity prodejce"), [this] { grpAdminItems11Click(); });
+    graphs->setEnabled(deals_.graphStats().printEnabled());
+    connect(&deals_, &DealListPage::graphStatsChanged, graphs,
+            [this, graphs] { graphs->setEnabled(deals_.graphStats().printEnabled()); });
     admin->addSeparator();
     item(admin, "grpAdminItems12", QStringLiteral("Rychlý přehled"),
          QStringLiteral("Tisková sestava - Rychlý přehled mezi předpokladem a skutečností"),
@@ -88,6 +91,7 @@ void ReportCommands::grpAdminItems0Click() { reports().predpoklad(); }
 void ReportCommands::grpAdminItems1Click() { reports().skutecnost(); }
 void ReportCommands::grpAdminItems2Click() { reports().statistiky(); }
 void ReportCommands::grpAdminItems10Click() { reports().aktualniAdm(); }
+void ReportCommands::grpAdminItems11Click() { deals_.graphStats().print(*preview_); }
 void ReportCommands::grpAdminItems12Click() { reports().rychlyPrehled(); }
 void ReportCommands::grpUsrItems0Click() { reports().predpoklad(); }
 void ReportCommands::grpUsrItems3Click() { reports().aktualniUsr(); }

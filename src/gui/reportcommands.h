@@ -39,6 +39,7 @@ public:
     void grpAdminItems1Click();    // Skutečnost
     void grpAdminItems2Click();    // Statistiky
     void grpAdminItems10Click();   // Aktuální záznam, administrator
+    void grpAdminItems11Click();   // Tisk grafů
     void grpAdminItems12Click();   // Rychlý přehled
     void grpUsrItems0Click();      // Předpoklad
     void grpUsrItems3Click();      // Aktuální záznam, user

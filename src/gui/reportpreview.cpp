@@ -244,7 +244,7 @@ bool ReportPreviewWindow::findNext(const QString &text)
             if (it.kind == report::DrawItem::Text)
                 hit = it.text.contains(text, Qt::CaseInsensitive);
             else if (it.kind == report::DrawItem::Rich)
-                hit = report::PreparedPage{{it}}.text().contains(text, Qt::CaseInsensitive);
+                hit = report::PreparedPage{{it}, {}}.text().contains(text, Qt::CaseInsensitive);
             if (hit) {
                 foundPage_ = p;
                 foundItem_ = k;

@@ -54,9 +54,9 @@ TotalsBox::TotalsBox(Totals &totals, QWidget *parent) : QStackedWidget(parent), 
     }
     grid->setRowStretch(7, 1);
     addWidget(box);
-    auto *graph = new QGroupBox(QStringLiteral(" Data grafu "), this);
-    graph->setObjectName(QStringLiteral("grafPanel"));
-    addWidget(graph);
+    graphBox_ = new QGroupBox(QStringLiteral(" Data grafu "), this);
+    graphBox_->setObjectName(QStringLiteral("grafPanel"));
+    addWidget(graphBox_);
 }
 
 void TotalsBox::refresh()

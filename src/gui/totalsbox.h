@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class QGroupBox;
 class QLabel;
 
 namespace qor {
@@ -20,10 +21,13 @@ public:
     void refresh();
     // The graph panel in place of the sums, or the sums again.
     void showGraphPanel(bool on);
+    // The group box the graph panel fills.
+    QGroupBox *graphBox() const { return graphBox_; }
 
 private:
     Totals &totals_;
     QLabel *naCeste_ = nullptr;
+    QGroupBox *graphBox_ = nullptr;
     std::vector<std::pair<DealField, QLabel *>> values_;
 };
 

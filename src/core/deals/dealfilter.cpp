@@ -273,6 +273,8 @@ void DealFilter::sellerPicked()
     } else {
         apply({seller});
     }
+    state.grafPrdEnabled = true;
+    notify();
 }
 
 void DealFilter::modelPicked()
@@ -298,6 +300,8 @@ void DealFilter::modelPicked()
     } else {
         apply({model});
     }
+    state.grafMrEnabled = true;
+    notify();
 }
 
 void DealFilter::customerPicked()

@@ -34,6 +34,8 @@ struct FilterPanels {
     QString customer = filtertexts::kAllCustomers; // Edit_odber
     QString company = filtertexts::kAllCompanies;  // Edit_ls
     QString captionAdm = filtertexts::kCaptionAll;
+    // The graph panel's "..." add buttons beside the seller and model lists: enabled by a pick, never disabled.
+    bool grafPrdEnabled = false, grafMrEnabled = false;
     // salesman's panel (GroupBox4)
     Usr usr = Usr::All;
     bool boxDat1 = false;

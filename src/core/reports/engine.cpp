@@ -19,14 +19,17 @@ namespace qor::report {
 
 using Data = kainjow::mustache::basic_data<std::string>;
 
-QString czechAmount(double v)
+QString czechNumber(double v, int decimals)
 {
     static const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
-    QString s = czech.toString(v, 'f', 2);
-    if (s == QLatin1String("-0,00"))
-        s = QStringLiteral("0,00");
+    QString s = czech.toString(v, 'f', decimals);
+    // A negative value that rounds to nothing shows as nothing, not as "-0".
+    if (s.startsWith(QLatin1Char('-')) && czech.toDouble(s.mid(1)) == 0)
+        s.remove(0, 1);
     return s;
 }
+
+QString czechAmount(double v) { return czechNumber(v, 2); }
 
 namespace {
 
@@ -102,12 +105,20 @@ struct Layout {
 
     struct Plan {
         bool title = false, columns = false, summary = false;
+        bool chartTop = false, chartBottom = false;   // before the rows or after them
         int first = 0, count = 0;
         std::vector<int> records;
     };
     std::vector<Plan> plans;
     std::vector<double> recordHeights;
-    double titleH = 0, summaryH = 0;
+    double titleH = 0, summaryH = 0, chartH = 0;
+    // The chart where the template names it: before the rows when its band comes before them in the file.
+    bool chartFirst() const
+    {
+        const Band *chart = t->band(QStringLiteral("chart"));
+        const Band *rowsBand = t->band(QStringLiteral("detail")) ? t->band(QStringLiteral("detail")) : t->band(QStringLiteral("record"));
+        return chart && (!rowsBand || chart->line < rowsBand->line);
+    }
 
     ~Layout() { qDeleteAll(metrics); }
 
@@ -233,6 +244,41 @@ struct Layout {
         return used;
     }
 
+    // The chart of the chart band over every row, as an image in its place; returns the height used.
+    double drawChart(PreparedPage &pg, double y, const Data &pageData) const
+    {
+        const ChartBand &cb = t->band(QStringLiteral("chart"))->chart;
+        ChartSpec spec;
+        spec.type = cb.horizontal ? ChartSpec::HorizontalBars : ChartSpec::Bars;
+        spec.decimals = cb.decimals;
+        spec.fontFamily = t->fontFamily;
+        spec.sizePt = QSizeF(bodyW, chartH - 6);
+        if (cb.title)
+            spec.title = plain(cb.title->render(pageData));
+        const ClientDataset *ds = in.master;
+        const int category = ds ? ds->fieldIndex(cb.category) : -1;
+        for (int pos = 0; pos < rows; ++pos)
+            spec.categories << (category >= 0 ? ds->textAt(pos, category) : QString());
+        for (const ChartBand::Series &s : cb.series) {
+            ChartSpec::Series out{s.name, s.color, {}};
+            const int f = ds ? ds->fieldIndex(s.field) : -1;
+            for (int pos = 0; pos < rows; ++pos)
+                out.values.push_back(f >= 0 && !ds->isNullAt(pos, f) ? ds->valueAt(pos, f).toDouble() : 0.0);
+            spec.series.push_back(std::move(out));
+        }
+        const QRectF place(bodyX, y, bodyW, chartH - 6);
+        // Three pixels a point: sharp when printed.
+        const QImage img = in.charts ? in.charts->render(spec, 3.0) : QImage();
+        if (img.isNull()) {
+            pg.items.push_back({DrawItem::Text, place, QStringLiteral("Graf nelze vykreslit."), Qt::AlignHCenter,
+                                float(t->fontPt), false, true, 0xff808080, 0});
+        } else {
+            pg.items.push_back({DrawItem::Image, place, {}, int(pg.images.size()), 0, false, false, 0, 0});
+            pg.images.push_back(img);
+        }
+        return chartH;
+    }
+
     void plan()
     {
         const Band *header = t->band(QStringLiteral("pageheader"));
@@ -242,6 +288,7 @@ struct Layout {
         const Band *title = t->band(QStringLiteral("title"));
         const Band *record = t->band(QStringLiteral("record"));
         const Band *summary = t->band(QStringLiteral("summary"));
+        const Band *chart = t->band(QStringLiteral("chart"));
         const double gap = 6;
         const double avail = bottom - top - bandHeight(header) - bandHeight(footer) - (header ? gap : 0)
                              - (footer ? gap : 0);
@@ -254,6 +301,14 @@ struct Layout {
         if (title) {
             cur.title = true;
             used += titleH;
+        }
+        if (chart) {
+            // Never taller than a page leaves room for.
+            chartH = std::min(chart->chart.heightPt, std::max(20.0, avail - (title ? titleH : 0) - gap)) + gap;
+            if (chartFirst()) {
+                cur.chartTop = true;
+                used += chartH;
+            }
         }
         if (detail) {
             const double colsH = bandHeight(columns);
@@ -287,6 +342,15 @@ struct Layout {
                 used += h;
             }
         }
+        if (chart && !chartFirst()) {
+            if (used > 0 && used + chartH > avail) {
+                plans.push_back(cur);
+                cur = Plan{};
+                used = 0;
+            }
+            cur.chartBottom = true;
+            used += chartH;
+        }
         if (summary) {
             if (used > 0 && used + summaryH > avail) {
                 plans.push_back(cur);
@@ -315,6 +379,8 @@ struct Layout {
         };
         if (p.title)
             rich(t->band(QStringLiteral("title")), pageData, titleH);
+        if (p.chartTop)
+            y += drawChart(pg, y, pageData);
         if (p.columns)
             if (const Band *columns = t->band(QStringLiteral("columns")))
                 y += drawCells(pg, columns, y, -1, pageNo, &pageData);
@@ -323,6 +389,8 @@ struct Layout {
                 y += drawCells(pg, detail, y, p.first + k, pageNo, nullptr, p.first + k);
         for (int pos : p.records)
             rich(t->band(QStringLiteral("record")), rowData(pos), recordHeights[size_t(pos)]);
+        if (p.chartBottom)
+            y += drawChart(pg, y, pageData);
         if (p.summary) {
             y += gap;
             rich(t->band(QStringLiteral("summary")), pageData, summaryH - gap);

@@ -3,6 +3,7 @@
 // variables and lays the pages out: bands of cells drawn directly for the
 // rows of a long list, rich text for the free-form parts.
 
+#include "reports/chart.h"
 #include "reports/prepared.h"
 #include "reports/template.h"
 
@@ -24,6 +25,7 @@ struct ReportInput {
     std::vector<std::pair<QString, QString>> variables;
     QString printed;                              // the date printed, d.M.yyyy
     QString program = QStringLiteral("Qorvena");
+    const ChartRenderer *charts = nullptr;        // draws a template's chart band; none: a note in its place
 };
 
 // Lays the report out. Pages are filled when first asked for, from the master
@@ -32,5 +34,7 @@ std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTempla
 
 // "1 234 567,89": two decimals, groups of three.
 QString czechAmount(double v);
+// The same with the given number of decimals.
+QString czechNumber(double v, int decimals);
 
 } // namespace qor::report

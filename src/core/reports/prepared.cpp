@@ -17,7 +17,7 @@ namespace qor::report {
 
 namespace {
 const quint32 kMagic = 0x51525054;   // "QRPT"
-const quint16 kVersion = 1;
+const quint16 kVersion = 2;   // 2: pages carry images
 } // namespace
 
 QString PreparedPage::text() const
@@ -120,6 +120,14 @@ void PreparedReport::paint(QPainter &painter, int index) const
             fontSet = false;
             break;
         }
+        case DrawItem::Image:
+            if (it.align >= 0 && size_t(it.align) < pg.images.size()) {
+                painter.save();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(it.rect, pg.images[size_t(it.align)]);
+                painter.restore();
+            }
+            break;
         }
     }
 }
@@ -180,6 +188,9 @@ bool PreparedReport::save(const QString &file, QString *error, const Progress &p
         for (const DrawItem &it : pg.items)
             s << quint8(it.kind) << it.rect << it.text << qint32(it.align) << it.fontPt << it.bold << it.italic
               << quint32(it.color) << it.lineWidth;
+        s << quint32(pg.images.size());
+        for (const QImage &img : pg.images)
+            s << img;
     }
     if (!out.commit()) {
         *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
@@ -205,7 +216,7 @@ std::unique_ptr<PreparedReport> PreparedReport::load(const QString &file, QStrin
     s >> magic >> version;
     const QString notOurs = QStringLiteral("Soubor \"%1\" není uložená tisková sestava programu Qorvena.")
                                 .arg(QDir::toNativeSeparators(file));
-    if (magic != kMagic || version != kVersion) {
+    if (magic != kMagic || version < 1 || version > kVersion) {
         *error = notOurs;
         return nullptr;
     }
@@ -225,7 +236,7 @@ std::unique_ptr<PreparedReport> PreparedReport::load(const QString &file, QStrin
             qint32 align = 0;
             quint32 color = 0;
             s >> kind >> it.rect >> it.text >> align >> it.fontPt >> it.bold >> it.italic >> color >> it.lineWidth;
-            if (kind > DrawItem::Line) {
+            if (kind > DrawItem::Image) {
                 *error = notOurs;
                 return nullptr;
             }
@@ -233,6 +244,14 @@ std::unique_ptr<PreparedReport> PreparedReport::load(const QString &file, QStrin
             it.align = align;
             it.color = color;
             pg.items.push_back(std::move(it));
+        }
+        quint32 images = 0;
+        if (version >= 2)
+            s >> images;
+        for (quint32 k = 0; k < images && s.status() == QDataStream::Ok; ++k) {
+            QImage img;
+            s >> img;
+            pg.images.push_back(std::move(img));
         }
         pages.push_back(std::move(pg));
     }

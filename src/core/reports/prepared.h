@@ -6,6 +6,7 @@
 #include "platform/preview.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -18,11 +19,11 @@ class QPainter;
 namespace qor::report {
 
 struct DrawItem {
-    enum Kind : quint8 { Text, Rich, Fill, Line };
+    enum Kind : quint8 { Text, Rich, Fill, Line, Image };
     Kind kind = Text;
     QRectF rect;            // Line: from the top left to the bottom right
     QString text;           // Text: the text; Rich: its HTML
-    int align = 0;          // Qt::Alignment of Text
+    int align = 0;          // Qt::Alignment of Text; Image: its index in the page's images
     float fontPt = 8;
     bool bold = false, italic = false;
     QRgb color = 0xff000000;   // text or line colour; Fill: the fill
@@ -31,6 +32,7 @@ struct DrawItem {
 
 struct PreparedPage {
     std::vector<DrawItem> items;
+    std::vector<QImage> images;   // drawn by the Image items, scaled into their rects
     QString text() const;
 };
 

@@ -223,6 +223,57 @@ std::optional<Failure> parseCells(const QString &text, int firstLine, Band *band
     return std::nullopt;
 }
 
+// <section data-band="chart" data-chart="bars|hbars" data-height=".." data-category="FIELD"
+// data-title=".." data-decimals="N"> with one <series field=".." name=".." color=".."> per drawn field.
+std::optional<Failure> parseChart(const QString &attrs, const QString &text, int firstLine, int contentLine, Band *band)
+{
+    ChartBand &c = band->chart;
+    const QString kind = attribute(attrs, QStringLiteral("data-chart")).trimmed().toLower();
+    if (kind == QLatin1String("hbars"))
+        c.horizontal = true;
+    else if (!kind.isEmpty() && kind != QLatin1String("bars"))
+        return Failure{firstLine, QStringLiteral("neznámý druh grafu \"%1\" (známé: bars, hbars)").arg(kind)};
+    const QString height = attribute(attrs, QStringLiteral("data-height"));
+    c.heightPt = height.isEmpty() ? 300 : lengthPt(height);
+    if (c.heightPt <= 0)
+        return Failure{firstLine, QStringLiteral("výška grafu \"%1\" není délka (data-height=\"300pt\")").arg(height)};
+    c.category = attribute(attrs, QStringLiteral("data-category")).trimmed();
+    if (c.category.isEmpty())
+        return Failure{firstLine, QStringLiteral("graf nemá pole popisků (data-category=\"POLE\")")};
+    const QString decimals = attribute(attrs, QStringLiteral("data-decimals")).trimmed();
+    if (!decimals.isEmpty()) {
+        bool ok = false;
+        c.decimals = decimals.toInt(&ok);
+        if (!ok || c.decimals < 0 || c.decimals > 6)
+            return Failure{firstLine, QStringLiteral("počet desetinných míst grafu \"%1\" není 0 až 6").arg(decimals)};
+    }
+    const QString title = attribute(attrs, QStringLiteral("data-title"));
+    if (!title.isEmpty()) {
+        std::optional<Failure> f;
+        c.title = compile(title, firstLine, &f);
+        if (!c.title)
+            return f;
+    }
+    static const QRegularExpression seriesRe(QStringLiteral("<series\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = seriesRe.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int line = contentLine + lineAt(text, m.capturedStart()) - 1;
+        ChartBand::Series s;
+        s.field = attribute(m.captured(1), QStringLiteral("field")).trimmed();
+        s.name = attribute(m.captured(1), QStringLiteral("name"));
+        const QString color = attribute(m.captured(1), QStringLiteral("color")).trimmed();
+        if (s.field.isEmpty())
+            return Failure{line, QStringLiteral("řada grafu nemá pole (field=\"POLE\")")};
+        if (!color.isEmpty() && !QColor::isValidColorName(color))
+            return Failure{line, QStringLiteral("barva řady grafu \"%1\" není barva").arg(color)};
+        s.color = color.isEmpty() ? QColor() : QColor::fromString(color);
+        c.series.push_back(std::move(s));
+    }
+    if (c.series.empty())
+        return Failure{firstLine, QStringLiteral("graf nemá žádnou řadu <series field=\"POLE\">")};
+    return std::nullopt;
+}
+
 } // namespace
 
 const Band *ReportTemplate::band(const QString &name) const
@@ -320,8 +371,12 @@ std::optional<ReportTemplate> ReportTemplate::load(const QString &path, Error *e
             b.html = compile(m.captured(2), contentLine, &f);
             if (!b.html)
                 return fail(*f);
+        } else if (b.name == QLatin1String("chart")) {
+            b.kind = Band::Chart;
+            if (auto f = parseChart(m.captured(1), m.captured(2), b.line, contentLine, &b))
+                return fail(*f);
         } else
-            return fail({b.line, QStringLiteral("neznámý pás \"%1\" (známé: %2)")
+            return fail({b.line, QStringLiteral("neznámý pás \"%1\" (známé: %2, chart)")
                                      .arg(b.name, (cellBands + richBands).join(QStringLiteral(", ")))});
         t.bands.push_back(std::move(b));
     }

@@ -45,13 +45,29 @@ struct CellRow {
     std::vector<Cell> cells;
 };
 
+// A chart band: one chart over all the rows of the report.
+struct ChartBand {
+    struct Series {
+        QString field;   // the row's field drawn
+        QString name;    // the legend's text
+        QColor color;
+    };
+    bool horizontal = false;   // data-chart="hbars"; "bars" draws upright bars
+    double heightPt = 0;
+    QString category;          // the row's field naming each group of bars
+    std::shared_ptr<Mustache> title;   // over the report's variables; may be none
+    int decimals = 2;
+    std::vector<Series> series;
+};
+
 struct Band {
-    enum Kind { Cells, Rich };
+    enum Kind { Cells, Rich, Chart };
     QString name;
     int line = 0;   // where the band starts in the file
     Kind kind = Cells;
     std::vector<CellRow> rows;         // Cells
     std::shared_ptr<Mustache> html;    // Rich
+    ChartBand chart;                   // Chart
 };
 
 class ReportTemplate {

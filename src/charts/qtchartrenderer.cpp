@@ -1,0 +1,128 @@
+#include "charts/qtchartrenderer.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QHorizontalBarSeries>
+#include <QLegendMarker>
+#include <QPainter>
+#include <QValueAxis>
+#include <cmath>
+
+namespace qor::report {
+
+namespace {
+
+// Colours of series that the template leaves without one.
+const QColor kColors[] = {QColor(0x1f, 0x4e, 0x79), QColor(0xed, 0x7d, 0x31), QColor(0x70, 0xad, 0x47),
+                          QColor(0xa5, 0xa5, 0xa5), QColor(0xff, 0xc0, 0x00)};
+
+QFont fontOf(const QString &family, int px, bool bold = false)
+{
+    QFont f(family);
+    f.setPixelSize(px);   // the scene's unit is the point of the page
+    f.setBold(bold);
+    return f;
+}
+
+// The axis labels must differ: the same seller twice, or no seller, still gets its own group.
+QStringList distinct(const QStringList &categories)
+{
+    QStringList out;
+    for (QString c : categories) {
+        while (out.contains(c))
+            c += QChar(0x200b);
+        out << c;
+    }
+    return out;
+}
+
+} // namespace
+
+QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || spec.sizePt.isEmpty() || scale <= 0)
+        return {};
+    const bool horizontal = spec.type == ChartSpec::HorizontalBars;
+    QGraphicsScene scene;
+    auto *chart = new QChart;
+    scene.addItem(chart);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    chart->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    chart->setLocalizeNumbers(true);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setTitleFont(fontOf(spec.fontFamily, 11, true));
+    chart->setTitle(spec.title);
+
+    QAbstractBarSeries *series = horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
+                                            : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    double lo = 0, hi = 0;
+    const double unit = std::pow(10.0, spec.decimals);
+    int k = 0;
+    for (const ChartSpec::Series &s : spec.series) {
+        auto *set = new QBarSet(s.name);
+        for (double v : s.values) {
+            // The value as the label shows it, rounded to the template's decimals.
+            const double shown = std::round(v * unit) / unit;
+            set->append(shown);
+            lo = std::min(lo, shown);
+            hi = std::max(hi, shown);
+        }
+        const QColor c = s.color.isValid() ? s.color : kColors[k % std::size(kColors)];
+        set->setColor(c);
+        set->setBorderColor(c.darker(120));
+        set->setLabelColor(QColor(0x20, 0x20, 0x20));
+        set->setLabelFont(fontOf(spec.fontFamily, 8));
+        series->append(set);
+        ++k;
+    }
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsPrecision(15);
+    series->setLabelsFormat(QStringLiteral("@value"));
+    if (horizontal)
+        series->setLabelsAngle(0);
+    chart->addSeries(series);
+
+    auto *categories = new QBarCategoryAxis;
+    categories->append(distinct(spec.categories));
+    categories->setLabelsFont(fontOf(spec.fontFamily, 8));
+    auto *values = new QValueAxis;
+    values->setLabelsFont(fontOf(spec.fontFamily, 8));
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    // Room beyond the longest bar for its label.
+    const double span = hi - lo > 0 ? hi - lo : 1;
+    values->setRange(lo < 0 ? lo - span * 0.12 : 0, hi > 0 ? hi + span * 0.12 : 1);
+    values->applyNiceNumbers();
+    chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(categories);
+    series->attachAxis(values);
+    if (!horizontal && spec.categories.size() > 4) {
+        // Many groups: slanted names keep long ones whole.
+        categories->setLabelsAngle(-30);
+    }
+    chart->legend()->setVisible(spec.series.size() > 1);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(fontOf(spec.fontFamily, 9));
+
+    chart->resize(spec.sizePt);
+    // The layout is made by posted requests.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    QImage img(QSize(int(std::ceil(spec.sizePt.width() * scale)), int(std::ceil(spec.sizePt.height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    scene.render(&p, QRectF(QPointF(0, 0), QSizeF(img.size())), QRectF(QPointF(0, 0), spec.sizePt));
+    p.end();
+    return img;
+}
+
+} // namespace qor::report
