@@ -5,11 +5,13 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
 #include <QPainter>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 
 namespace qor::report {
@@ -47,6 +49,12 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || spec.sizePt.isEmpty() || scale <= 0)
         return {};
     const bool horizontal = spec.type == ChartSpec::HorizontalBars;
+    // Horizontal bars grow upwards from the first category: the first row goes last so that it shows on top, as in the table.
+    auto ordered = [horizontal](auto list) {
+        if (horizontal)
+            std::reverse(list.begin(), list.end());
+        return list;
+    };
     QGraphicsScene scene;
     auto *chart = new QChart;
     scene.addItem(chart);
@@ -63,9 +71,11 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     double lo = 0, hi = 0;
     const double unit = std::pow(10.0, spec.decimals);
     int k = 0;
+    // Within a group too: the first series on top.
+    std::vector<QBarSet *> sets;
     for (const ChartSpec::Series &s : spec.series) {
         auto *set = new QBarSet(s.name);
-        for (double v : s.values) {
+        for (double v : ordered(s.values)) {
             // The value as the label shows it, rounded to the template's decimals.
             const double shown = std::round(v * unit) / unit;
             set->append(shown);
@@ -77,9 +87,12 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
         set->setBorderColor(c.darker(120));
         set->setLabelColor(QColor(0x20, 0x20, 0x20));
         set->setLabelFont(fontOf(spec.fontFamily, 8));
-        series->append(set);
+        sets.push_back(set);
         ++k;
     }
+    for (QBarSet *set : ordered(sets))
+        series->append(set);
+    series->setBarWidth(0.8);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsPrecision(15);
@@ -89,7 +102,7 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     chart->addSeries(series);
 
     auto *categories = new QBarCategoryAxis;
-    categories->append(distinct(spec.categories));
+    categories->append(ordered(distinct(spec.categories)));
     categories->setLabelsFont(fontOf(spec.fontFamily, 8));
     auto *values = new QValueAxis;
     values->setLabelsFont(fontOf(spec.fontFamily, 8));
@@ -102,9 +115,14 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
     series->attachAxis(values);
-    if (!horizontal && spec.categories.size() > 4) {
-        // Many groups: slanted names keep long ones whole.
-        categories->setLabelsAngle(-30);
+    if (!horizontal && !spec.categories.isEmpty()) {
+        // Names wider than their group are slanted, so that they show whole.
+        const QFontMetricsF m(categories->labelsFont());
+        double widest = 0;
+        for (const QString &c : spec.categories)
+            widest = std::max(widest, m.horizontalAdvance(c));
+        if (widest > spec.sizePt.width() * 0.85 / spec.categories.size())
+            categories->setLabelsAngle(-30);
     }
     chart->legend()->setVisible(spec.series.size() > 1);
     chart->legend()->setAlignment(Qt::AlignBottom);

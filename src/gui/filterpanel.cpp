@@ -106,23 +106,26 @@ struct DealFilterPanel::ListSpec {
 void DealFilterPanel::addLists(QGroupBox *panel, QVBoxLayout *column, std::initializer_list<ListSpec> lists)
 {
     for (const ListSpec &l : lists) {
-        column->addWidget(new QLabel(QString::fromUtf8(l.label), panel));
+        auto *label = new QLabel(QString::fromUtf8(l.label), panel);
         *l.box = filterList(QLatin1String(l.name), l.rows, panel);
         (*l.box)->setMinimumWidth(comboWidthFor(*l.box, l.all));
         if (l.add) {
+            // Beside the list on its caption's line, so that the lists keep their width.
             auto *row = new QHBoxLayout;
             row->setSpacing(2);
-            row->addWidget(*l.box, 1);
+            row->addWidget(label, 1);
             *l.add = new QToolButton(panel);
             (*l.add)->setObjectName(QLatin1String(l.addName));
             (*l.add)->setText(QStringLiteral("..."));
             (*l.add)->setToolTip(l.addHint);
             (*l.add)->setEnabled(false);
+            (*l.add)->setFixedSize(24, label->sizeHint().height() + 2);
             row->addWidget(*l.add);
             column->addLayout(row);
         } else {
-            column->addWidget(*l.box);
+            column->addWidget(label);
         }
+        column->addWidget(*l.box);
     }
     column->addStretch(1);
 }
