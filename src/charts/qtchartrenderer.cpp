@@ -30,19 +30,22 @@ QFont fontOf(const QString &family, int px, bool bold = false)
     return f;
 }
 
-// The axis labels must differ: the same seller twice, or no seller, still gets its own group.
-QStringList distinct(const QStringList &categories)
+} // namespace
+
+QStringList QtChartRenderer::axisLabels(const QStringList &categories)
 {
+    // The axis drops an empty label and keeps one of equal ones: invisible marks
+    // keep every row its own group, also the same seller twice or no seller.
     QStringList out;
     for (QString c : categories) {
+        if (c.isEmpty())
+            c = QChar(0x200b);
         while (out.contains(c))
             c += QChar(0x200b);
         out << c;
     }
     return out;
 }
-
-} // namespace
 
 QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
 {
@@ -102,7 +105,7 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     chart->addSeries(series);
 
     auto *categories = new QBarCategoryAxis;
-    categories->append(ordered(distinct(spec.categories)));
+    categories->append(ordered(axisLabels(spec.categories)));
     categories->setLabelsFont(fontOf(spec.fontFamily, 8));
     auto *values = new QValueAxis;
     values->setLabelsFont(fontOf(spec.fontFamily, 8));
@@ -126,6 +129,7 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     }
     chart->legend()->setVisible(spec.series.size() > 1);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setReverseMarkers(horizontal);   // the series in the template's order
     chart->legend()->setFont(fontOf(spec.fontFamily, 9));
 
     chart->resize(spec.sizePt);

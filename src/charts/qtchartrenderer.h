@@ -4,11 +4,15 @@
 
 #include "reports/chart.h"
 
+#include <QStringList>
+
 namespace qor::report {
 
 class QtChartRenderer : public ChartRenderer {
 public:
     QImage render(const ChartSpec &spec, double scale) const override;
+    // The category axis's labels for the rows' texts: one each, all shown.
+    static QStringList axisLabels(const QStringList &categories);
 };
 
 } // namespace qor::report

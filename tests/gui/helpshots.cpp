@@ -11,6 +11,7 @@
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "gui/sidebar.h"
+#include "reports/graphstats.h"
 #include "gui/yeardialog.h"
 #include "appharness.h"
 #include "testdb.h"
@@ -23,7 +24,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -245,6 +248,67 @@ void salesmanShots(const Demo &demo)
     win->hide();
 }
 
+// The graph panel over the totals with rows of each kind, and the first page of the sellers' graph report.
+void graphShots(const Demo &demo)
+{
+    test::AppHarness h(demo.dir());
+    MainWindow *win = h.window.get();
+    win->show();
+    h.login(QStringLiteral("ekonom"), demo.password(QStringLiteral("ekonom")));
+    if (!win->loggedIn())
+        qFatal("helpshots: the administrator did not log in: %s", qPrintable(h.messages.texts().join(u'|')));
+    win->setGeometry(1, 1, 1024, 740);
+    auto *list = win->findChild<DealListPage *>();
+    if (!list)
+        qFatal("helpshots: no deal list page");
+    // Picks the first entries of a list after its all-entry and adds each as a row.
+    auto addRows = [&](const char *listName, const char *button, int count) {
+        auto *box = h.w<QComboBox>(listName);
+        for (int k = 1; box && k <= count && k < box->count(); ++k) {
+            box->setCurrentIndex(k);
+            emit box->activated(k);
+            if (auto *b = h.w<QToolButton>(button))
+                b->click();
+        }
+    };
+    QWidget *strip = h.w<QGroupBox>("GroupBox6");
+    while (strip && !strip->findChild<QGroupBox *>(QStringLiteral("totals")))
+        strip = strip->parentWidget();
+    if (auto *yes = h.w<QRadioButton>("RzRadioButton2"))
+        yes->click();
+    if (auto *kind = h.w<QRadioButton>("box_graf_obch"))
+        kind->click();
+    addRows("EditUser", "btn_graf_prd", 4);
+    save(strip, "grafy-prodejci");
+    QString message;
+    if (std::unique_ptr<report::PreparedReport> r = list->graphStats().prepare(report::GraphStats::Kind::Seller, &message)) {
+        const double scale = 1.25;
+        QImage page((r->pageSize() * scale).toSize(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.scale(scale, scale);
+        r->paint(p, 0);
+        p.end();
+        const QString path = out.filePath(QStringLiteral("grafy-sestava.png"));
+        if (page.save(path, "PNG", 9))
+            std::printf("%s\n", qPrintable(path));
+        else
+            ++failures;
+    } else {
+        std::fprintf(stderr, "helpshots: %s\n", qPrintable(message));
+        ++failures;
+    }
+    h.w<QComboBox>("EditUser")->setCurrentIndex(0);
+    h.messages.answers = {Answer::Yes};
+    if (auto *kind = h.w<QRadioButton>("box_graf_mr"))
+        kind->click();
+    addRows("Edit_Model", "btn_graf_mr", 5);
+    save(strip, "grafy-modely");
+    win->hide();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -271,6 +335,8 @@ int main(int argc, char **argv)
         administratorShots(demo);
         QDir::setCurrent(startDir);
         salesmanShots(demo);
+        QDir::setCurrent(startDir);
+        graphShots(demo);
         QDir::setCurrent(startDir);
     }
     return failures == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 // "Tisk grafů" with the shipped graph templates and their charts.
 
 #include "app/password.h"
+#include "charts/qtchartrenderer.h"
 #include "data/values.h"
 #include "gui/dbnavigator.h"
 #include "gui/deallistpage.h"
@@ -612,6 +613,19 @@ private slots:
                 row = &it;
         QVERIFY(row);
         QCOMPARE(chart->rect.top() > row->rect.top(), afterRows);
+    }
+
+    // Every row keeps its own group of bars: the axis would drop an empty name and merge equal ones.
+    void axisLabels()
+    {
+        const QStringList rows{kNovak, QString(), kNovak, QString(), kMaly};
+        const QStringList labels = QtChartRenderer::axisLabels(rows);
+        QCOMPARE(labels.size(), rows.size());
+        for (int k = 0; k < rows.size(); ++k) {
+            QVERIFY(!labels[k].isEmpty());
+            QCOMPARE(QString(labels[k]).remove(QChar(0x200b)), rows[k]);
+            QCOMPARE(labels.count(labels[k]), 1);
+        }
     }
 
     // Without a renderer the chart's place says so; the table still prints.
