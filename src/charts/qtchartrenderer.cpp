@@ -6,6 +6,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
@@ -133,9 +134,10 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     chart->legend()->setFont(fontOf(spec.fontFamily, 9));
 
     chart->resize(spec.sizePt);
-    // The layout is made by posted requests.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents();
+    // The layout now, for this chart only: other posted events wait for the event loop.
+    QCoreApplication::sendPostedEvents(chart, QEvent::LayoutRequest);
+    if (chart->layout())
+        chart->layout()->activate();
     QImage img(QSize(int(std::ceil(spec.sizePt.width() * scale)), int(std::ceil(spec.sizePt.height() * scale))),
                QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);

@@ -217,6 +217,9 @@ void GraphStats::print(Preview &preview)
     {
         BusyCursor busy(cursor_);
         pages = report::prepare(std::make_shared<ReportTemplate>(std::move(*t)), input(kind_));
+        // Every page now: a chart is drawn by a scene of its own, which must not run inside the preview's painting.
+        for (int p = 0; p < pages->pageCount(); ++p)
+            pages->page(p);
     }
     preview.show(*pages);
 }
