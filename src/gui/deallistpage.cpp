@@ -12,6 +12,7 @@
 #include "filterpanel.h"
 #include "graphpanel.h"
 #include "gridcursor.h"
+#include "rowindicator.h"
 #include "searchdialog.h"
 #include "totalsbox.h"
 #include "charts/qtchartrenderer.h"
@@ -49,32 +50,6 @@ public:
         o.state &= ~QStyle::State_Selected;
         QStyledItemDelegate::paint(p, o, index);
     }
-};
-
-// The row indicator: a mark on the current row's section.
-class IndicatorHeader : public QHeaderView {
-public:
-    explicit IndicatorHeader(QTableView *grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {}
-
-protected:
-    void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override
-    {
-        QHeaderView::paintSection(p, rect, logicalIndex);
-        if (logicalIndex != grid_->currentIndex().row())
-            return;
-        p->save();
-        p->setClipping(false);   // the style sheet's section painting leaves a clip behind
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(Qt::NoPen);
-        p->setBrush(Qt::black);
-        const QPointF c = QRectF(rect).center();
-        const QPointF mark[] = {{c.x() - 2.5, c.y() - 4}, {c.x() + 2.5, c.y()}, {c.x() - 2.5, c.y() + 4}};
-        p->drawPolygon(mark, 3);
-        p->restore();
-    }
-
-private:
-    QTableView *grid_;
 };
 
 struct GridColumn {
@@ -143,7 +118,7 @@ QVariant DealListPage::dealRowColours(int row, int role) const
 void DealListPage::setupDealGrid()
 {
     gridusr_->setItemDelegate(new CellParamsDelegate(gridusr_));
-    auto *indicator = new IndicatorHeader(gridusr_);
+    auto *indicator = new RowIndicatorHeader(gridusr_);
     gridusr_->setVerticalHeader(indicator);
     indicator->setSectionResizeMode(QHeaderView::Fixed);
     indicator->setDefaultSectionSize(18);

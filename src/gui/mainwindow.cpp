@@ -172,6 +172,7 @@ void MainWindow::buildSideBars()
 
     bar2_ = new SideBar(QStringLiteral("RzGroupBar2"));
     grpOffice_ = bar2_->addGroup(QStringLiteral("RzGroup2"), QStringLiteral("Pohyb v datech"));
+    grpOfficePrint_ = bar2_->addGroup(QStringLiteral("RzGroup3"), QStringLiteral("Tisk a Export"));
     bar2_->hide();
 }
 
@@ -222,6 +223,7 @@ void MainWindow::buildWorkingArea()
         pane_[3]->setText(dealList_->lifecycle().countText());
     });
     connect(dealList_, &DealListPage::statusText, pane_[3], &QLabel::setText);
+    connect(officePage_, &OfficePage::statusText, pane_[2], &QLabel::setText);
 }
 
 void MainWindow::buildDealPage()
@@ -251,8 +253,9 @@ void MainWindow::buildLookupPages(const char *const titles[])
     listWriteBack_->refill = [this](const QString &name, const QStringList &entries) { refillFilterList(name, entries); };
     listWriteBack_->attach();
 
-    officePage_ = new OfficePage(session_, platform_.messages, pages_);
+    officePage_ = new OfficePage(session_, platform_, pages_);
     pages_->addTab(officePage_, QString::fromUtf8(titles[1]));
+    officePage_->addCommands(grpOffice_, grpOfficePrint_);
     auto page = [&](int tab) {
         auto *p = new LookupPage(session_, platform_.messages, pages_);
         pages_->addTab(p, QString::fromUtf8(titles[tab]));
@@ -300,6 +303,7 @@ void MainWindow::buildMenus()
     exit2->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(exit2, &QAction::triggered, this, &QWidget::close);
     menu2_ << exit2;
+    menu2_ << officePage_->menuActions();
     // The emergency exit has no visible entry; its shortcut works on every page.
     auto *reset = new QAction(QStringLiteral("RESET"), this);
     reset->setObjectName(QStringLiteral("RESET1"));
@@ -428,7 +432,7 @@ void MainWindow::FormCreate()
     readGridLayout(officePage_->grid(), QStringLiteral("QOR\\TF_hlavnigr_zak"), QStringLiteral("gr_zak"));
     restoreSortChoices();
     if (session_.ds(Session::Office).isActive())
-        pane_[2]->setText(QStringLiteral("Počet záznamů Office: %1").arg(session_.ds(Session::Office).recordCount()));
+        pane_[2]->setText(officePage_->planner().countText());
 }
 
 void MainWindow::restoreSortChoices()
@@ -579,6 +583,7 @@ void MainWindow::blockManager()
     grpAdmin_->setEnabled(false);
     grpUsr_->setEnabled(false);
     grpOffice_->setEnabled(false);
+    grpOfficePrint_->setEnabled(false);
     // The data goes off: nothing is left for the user and settings windows to edit.
     itemUsers_->setEnabled(false);
     itemSettings_->setEnabled(false);

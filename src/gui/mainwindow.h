@@ -91,7 +91,7 @@ private:
     // working layout
     SideBar *bar1_ = nullptr, *bar2_ = nullptr;
     SideGroup *grpStyles_ = nullptr, *grpAdmin_ = nullptr, *grpUsr_ = nullptr, *grpProg_ = nullptr, *grpZkrat_ = nullptr;
-    SideGroup *grpOffice_ = nullptr;
+    SideGroup *grpOffice_ = nullptr, *grpOfficePrint_ = nullptr;
     QWidget *itemUsers_ = nullptr, *itemSettings_ = nullptr;
     QTabWidget *pages_ = nullptr;
     DealListPage *dealList_ = nullptr;

@@ -2,31 +2,78 @@
 
 #include "officepage.h"
 
+#include "data/attempt.h"
 #include "data/datasetmodel.h"
+#include "enterkey.h"
 #include "filterpanel.h"
+#include "gridcursor.h"
 #include "lookuppage.h"
+#include "officeform.h"
+#include "reportpreview.h"
+#include "reports/officereports.h"
+#include "rowindicator.h"
+#include "searchdialog.h"
+#include "sidebar.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qor {
 
-OfficePage::OfficePage(Session &session, Messages &messages, QWidget *parent)
-    : QWidget(parent), session_(session), officeFilter_(std::make_unique<OfficeFilter>(session.ds(Session::Office)))
+namespace {
+
+// The list's columns, in order, titled by the fields' display labels.
+const Field<Columns::Office> kColumns[] = {office::Datum,   office::Klient,    office::Zakaznik, office::Ico,
+                                           office::Dic,     office::Model,     office::Oznaceni, office::VIN,
+                                           office::Cislo_poj, office::CisloTP, office::Tel,      office::Fax,
+                                           office::Mail,    office::Mobil};
+
+// Numbers as the planner shows them (a phone number reads as one), dates without a time.
+class OfficeModel : public DatasetModel {
+public:
+    OfficeModel(ClientDataset *ds, QObject *parent) : DatasetModel(ds, parent), ds_(ds) {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < rowCount())
+            return officeTextAt(*ds_, index.row(), fieldAt(index.column()));
+        return DatasetModel::data(index, role);
+    }
+
+private:
+    ClientDataset *ds_;
+};
+
+} // namespace
+
+OfficePage::OfficePage(Session &session, Platform platform, QWidget *parent)
+    : QWidget(parent), session_(session), platform_(platform),
+      planner_(std::make_unique<Planner>(session, platform.messages, &platform.cursor))
 {
+    auto preview = std::make_unique<QtPreview>(platform.messages);
+    preview->parent = this;
+    ownPreview_ = std::move(preview);
+    preview_ = ownPreview_.get();
+
+    planner_->install();
+    planner_->statusChanged = [this] { emit statusText(planner_->countText()); };
+    planner_->listsChanged = [this] { syncLists(); };
+
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     officePages_ = new QTabWidget(this);
     officePages_->setObjectName(QStringLiteral("RzPageControl1"));
     officePages_->addTab(buildList(), QStringLiteral(" E - Office "));
-    people_ = new LookupPage(session_, messages, officePages_);
+    people_ = new LookupPage(session_, platform_.messages, officePages_);
     people_->addList({Session::Prij, "DBGridKli", {{&office::Klient, "Příjemce", 350}}, " Příjemce "});
     people_->addList({Session::Drz, "DBGridPri", {{&office::Zakaznik, "Držitel", 350}}, " Držitel "});
     officePages_->addTab(people_, QStringLiteral(" Příjemci a držitelé "));
@@ -36,6 +83,7 @@ OfficePage::OfficePage(Session &session, Messages &messages, QWidget *parent)
     });
     v->addWidget(officePages_);
     connectLists();
+    buildMenu();
 }
 
 OfficePage::~OfficePage() = default;
@@ -59,15 +107,33 @@ QWidget *OfficePage::buildList()
     boxUpEoff1_->setObjectName(QStringLiteral("box_up_eoff1"));
     top->addWidget(boxUpEoff1_);
     lv->addLayout(top);
+
+    ClientDataset &office = session_.ds(Session::Office);
     grZak_ = new QTableView(list);
     grZak_->setObjectName(QStringLiteral("gr_zak"));
     grZak_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grZak_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grZak_->setSelectionMode(QAbstractItemView::SingleSelection);
     grZak_->setWordWrap(false);
-    grZak_->verticalHeader()->setDefaultSectionSize(18);
-    officeModel_ = new DatasetModel(&session_.ds(Session::Office), this);
+    auto *indicator = new RowIndicatorHeader(grZak_);
+    grZak_->setVerticalHeader(indicator);
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(18);
+    indicator->setFixedWidth(12);
+    officeModel_ = new OfficeModel(&office, this);
+    std::vector<DatasetModel::ColumnSpec> cols;
+    for (const FieldId &f : kColumns)
+        cols.push_back({office.field(f), {}});
+    officeModel_->setColumns(std::move(cols));
     grZak_->setModel(officeModel_);
+    connect(grZak_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { grZak_->verticalHeader()->viewport()->update(); });
+    gridLink_ = new GridCursorLink(grZak_, office, platform_.messages, true);
+    connect(grZak_, &QAbstractItemView::doubleClicked, this, &OfficePage::openRecord);
+    // Enter on the list opens the current record.
+    EnterKey::on(grZak_, [this] { openRecord(); });
     lv->addWidget(grZak_, 1);
+
     auto *sl = new QHBoxLayout;
     sl->addWidget(new QLabel(QStringLiteral("Seřadit dle..."), list));
     struct Sort {
@@ -97,15 +163,26 @@ QWidget *OfficePage::buildList()
 void OfficePage::connectLists()
 {
     connect(editDrz_, &QComboBox::activated, this, [this] {
-        officeFilter_->holder = editDrz_->currentText();
-        officeFilter_->holderPicked();
-        editPrij_->setCurrentText(officeFilter_->recipient);
+        planner_->filter().holder = editDrz_->currentText();
+        planner_->holderPicked();
     });
     connect(editPrij_, &QComboBox::activated, this, [this] {
-        officeFilter_->recipient = editPrij_->currentText();
-        officeFilter_->recipientPicked();
-        editDrz_->setCurrentText(officeFilter_->holder);
+        planner_->filter().recipient = editPrij_->currentText();
+        planner_->recipientPicked();
     });
+}
+
+void OfficePage::syncLists()
+{
+    const OfficeFilter &f = planner_->filter();
+    for (auto [box, text] : {std::pair{editDrz_, f.holder}, std::pair{editPrij_, f.recipient}}) {
+        const QSignalBlocker quiet(box);
+        const int i = box->findText(text);
+        if (i >= 0)
+            box->setCurrentIndex(i);
+        else
+            box->setEditText(text);
+    }
 }
 
 void OfficePage::fillLists(const QStringList &recipients, const QStringList &holders)
@@ -114,6 +191,162 @@ void OfficePage::fillLists(const QStringList &recipients, const QStringList &hol
         box->clear();
         box->addItems(*items);
     }
+}
+
+void OfficePage::addCommands(SideGroup *moves, SideGroup *print)
+{
+    auto item = [this](SideGroup *g, const char *name, const char *text, const char *hint, void (OfficePage::*run)()) {
+        QToolButton *b = g->addItem(QLatin1String(name), QString::fromUtf8(text), QString::fromUtf8(hint));
+        if (run)
+            connect(b, &QToolButton::clicked, this, run);
+        return b;
+    };
+    moves->addSeparator();
+    item(moves, "RzGroup2Items1", "Nový záznam", "Založí nový záznam", &OfficePage::newRecord);
+    item(moves, "RzGroup2Items2", "Otevřít záznam", "Otevře označený záznam", &OfficePage::openRecord);
+    item(moves, "RzGroup2Items3", "Odstranit záznam", "Odstraní označený záznam", &OfficePage::deleteRecord);
+    moves->addSeparator();
+    item(moves, "RzGroup2Items5", "Hledání", "Zobrazí dialogové okno pro hledání", &OfficePage::showSearch);
+    moves->addSeparator();
+    // The reminder check comes with the reminders.
+    item(moves, "RzGroup2Items7", "Kontrola alarmu", "Zkontroluje alarmy na dnešní den", nullptr)->setEnabled(false);
+
+    item(print, "RzGroup3Items0", "Aktuální ...", "Tisková sestava - Aktuální", &OfficePage::printCurrent);
+    item(print, "RzGroup3Items1", "Všechny", "Tisková sestava - Všechny", &OfficePage::printAll);
+}
+
+void OfficePage::buildMenu()
+{
+    auto add = [this](const char *name, const char *caption, const QKeySequence &key, void (OfficePage::*run)()) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, run);
+        menu_ << a;
+    };
+    add("Nov1", "Nový záznam", QKeySequence(Qt::CTRL | Qt::Key_N), &OfficePage::newRecord);
+    add("Otevt2", "Otevřít", QKeySequence(Qt::CTRL | Qt::Key_O), &OfficePage::openRecord);
+    add("Odstranit2", "Odstranit", QKeySequence(Qt::CTRL | Qt::Key_Delete), &OfficePage::deleteRecord);
+    add("Nazatek1", "Na začátek", QKeySequence(Qt::CTRL | Qt::Key_PageUp), &OfficePage::firstRecord);
+    add("pred", "Předchozí záznam", QKeySequence(Qt::Key_PageUp), &OfficePage::priorRecord);
+    add("dal", "Další záznam", QKeySequence(Qt::Key_PageDown), &OfficePage::nextRecord);
+    add("nakon", "Na konec", QKeySequence(Qt::CTRL | Qt::Key_PageDown), &OfficePage::lastRecord);
+    add("Hledat2", "Hledat", QKeySequence(Qt::Key_F3), &OfficePage::showSearch);
+}
+
+// --- commands ------------------------------------------------------------------------
+
+bool OfficePage::commandsAllowed() const
+{
+    // The shortcuts are attached while the page is shown; before a login they must not touch the records.
+    ClientDataset &z = session_.ds(Session::Office);
+    return session_.loggedIn() && z.isActive() && isEnabled();
+}
+
+void OfficePage::newRecord()
+{
+    if (commandsAllowed())
+        showRecordForm(true);
+}
+
+void OfficePage::openRecord()
+{
+    if (commandsAllowed())
+        showRecordForm(false);
+}
+
+void OfficePage::deleteRecord()
+{
+    if (commandsAllowed())
+        planner_->deleteRecord();
+}
+
+void OfficePage::showSearch()
+{
+    if (!commandsAllowed())
+        return;
+    ClientDataset &z = session_.ds(Session::Office);
+    if (z.state() == DatasetState::Browse)
+        attempt(platform_.messages, [&] { z.first(); });
+    // Every "Hledání" opens a new dialog, whose first press searches from the first record.
+    if (search_)
+        search_->close();
+    auto *dialog = new SearchDialog(
+        [this](const QString &text, bool again) { again ? planner_->HledejznovaZ(text) : planner_->HledejZ(text); },
+        window());
+    dialog->setObjectName(QStringLiteral("TFormhledejZ"));
+    search_ = dialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+QDialog *OfficePage::searchDialog() const { return search_.data(); }
+
+void OfficePage::firstRecord()
+{
+    if (commandsAllowed() && session_.ds(Session::Office).state() == DatasetState::Browse)
+        session_.ds(Session::Office).first();
+}
+
+void OfficePage::priorRecord()
+{
+    if (commandsAllowed() && session_.ds(Session::Office).state() == DatasetState::Browse)
+        session_.ds(Session::Office).prior();
+}
+
+void OfficePage::nextRecord()
+{
+    if (commandsAllowed() && session_.ds(Session::Office).state() == DatasetState::Browse)
+        session_.ds(Session::Office).next();
+}
+
+void OfficePage::lastRecord()
+{
+    if (commandsAllowed() && session_.ds(Session::Office).state() == DatasetState::Browse)
+        session_.ds(Session::Office).last();
+}
+
+void OfficePage::report(bool current)
+{
+    if (!commandsAllowed())
+        return;
+    report::OfficeReports r(*planner_, platform_.clock, *preview_);
+    current ? r.aktualni() : r.vsechny();
+    gridLink_->showCurrent();
+}
+
+void OfficePage::printCurrent() { report(true); }
+void OfficePage::printAll() { report(false); }
+
+// --- the record form -----------------------------------------------------------------------
+
+OfficeForm *OfficePage::recordForm()
+{
+    if (!form_)
+        form_ = new OfficeForm(*planner_, platform_, window());
+    return form_;
+}
+
+OfficeForm *OfficePage::prepareRecordForm(bool isNew)
+{
+    OfficeForm *form = recordForm();
+    if (isNew) {
+        if (!planner_->newRecord())
+            return nullptr;
+        form->setWindowTitle(plannertexts::kNewCaption);
+    } else {
+        form->setWindowTitle(plannertexts::kEditCaption);
+    }
+    return form;
+}
+
+void OfficePage::showRecordForm(bool isNew)
+{
+    if (OfficeForm *form = prepareRecordForm(isNew))
+        form->exec();
+    gridLink_->showCurrent();
+    emit statusText(planner_->countText());
 }
 
 } // namespace qor

@@ -126,8 +126,10 @@ std::vector<TableDef> buildAux()
     office.fields.clear();
     for (const FieldId &f : kTable1zOrder)
         office.fields.push_back(f.def);
+    // Then the columns from Financ_leas on that the order above has not named yet, each once.
     for (const ColumnDef &c : std::span<const ColumnDef>(office::kColumns).subspan(office::position::Financ_leas))
-        office.fields.push_back(&c);
+        if (std::find(office.fields.begin(), office.fields.end(), &c) == office.fields.end())
+            office.fields.push_back(&c);
     office.hiddenInGrid.assign(office.fields.size(), false);
     std::fill(office.hiddenInGrid.begin() + std::size(kTable1zOrder), office.hiddenInGrid.end(), true);
     put(Dataset::Office, office);
