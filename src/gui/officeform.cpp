@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ namespace {
 const QString kPickTitle = QStringLiteral("Vyberte datum");
 const QString kAlarmHint = QStringLiteral("Vyberte datum aktivace alarmu");
 const QString kBadAddress = QStringLiteral("Adresu \"%1\" nelze otevřít.");
-constexpr int kEditWidth = 170;
+constexpr int kEditWidth = 150;
 
 // A date: its text in d.M.yyyy and a button that opens the calendar.
 class DateField : public QWidget {
@@ -145,6 +146,8 @@ QWidget *OfficeForm::combo(const FieldId &field, QToolButton **button, LookupId 
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMaxVisibleItems(30);
     c->setMinimumWidth(kEditWidth - 24);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(16);
     c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QString name = field.str();
     connect(c, &QComboBox::editTextChanged, this, [this, name](const QString &t) {
@@ -187,6 +190,9 @@ QWidget *OfficeForm::memo(const FieldId &field, int height)
     auto *m = new QPlainTextEdit(this);
     m->setTabChangesFocus(true);
     m->setFixedHeight(height);
+    // As wide as the column gives, not as the editor would like.
+    m->setMinimumWidth(kEditWidth);
+    m->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     const QString name = field.str();
     connect(m, &QPlainTextEdit::textChanged, this, [this, m, name] {
         if (!refilling_)
@@ -568,8 +574,18 @@ void OfficeForm::enterIn(const QString &field)
 void OfficeForm::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (QWidget *p = parentWidget())
-        move(p->window()->geometry().center() - rect().center());
+    // Centred on the main window, and whole on its screen.
+    adjustSize();
+    if (QWidget *p = parentWidget()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(p->window()->geometry().center());
+        if (QScreen *sc = p->screen()) {
+            const QRect room = sc->availableGeometry();
+            r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
+            r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
+        }
+        move(r.topLeft());
+    }
     FormShow();
 }
 

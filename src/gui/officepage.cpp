@@ -33,10 +33,15 @@ namespace qor {
 namespace {
 
 // The list's columns, in order, titled by the fields' display labels.
-const Field<Columns::Office> kColumns[] = {office::Datum,   office::Klient,    office::Zakaznik, office::Ico,
-                                           office::Dic,     office::Model,     office::Oznaceni, office::VIN,
-                                           office::Cislo_poj, office::CisloTP, office::Tel,      office::Fax,
-                                           office::Mail,    office::Mobil};
+struct GridColumn {
+    Field<Columns::Office> field;
+    int width;
+};
+const GridColumn kColumns[] = {{office::Datum, 80},     {office::Klient, 130},   {office::Zakaznik, 160},
+                           {office::Ico, 70},       {office::Dic, 90},       {office::Model, 150},
+                           {office::Oznaceni, 72},  {office::VIN, 140},      {office::Cislo_poj, 80},
+                           {office::CisloTP, 80},   {office::Tel, 85},       {office::Fax, 85},
+                           {office::Mail, 170},     {office::Mobil, 85}};
 
 // Numbers as the planner shows them (a phone number reads as one), dates without a time.
 class OfficeModel : public DatasetModel {
@@ -122,10 +127,13 @@ QWidget *OfficePage::buildList()
     indicator->setFixedWidth(12);
     officeModel_ = new OfficeModel(&office, this);
     std::vector<DatasetModel::ColumnSpec> cols;
-    for (const FieldId &f : kColumns)
-        cols.push_back({office.field(f), {}});
+    for (const GridColumn &c : kColumns)
+        cols.push_back({office.field(c.field), {}});
     officeModel_->setColumns(std::move(cols));
     grZak_->setModel(officeModel_);
+    // Wide enough for a VIN, a date and a phone number; a saved layout replaces these.
+    for (int c = 0; c < int(std::size(kColumns)); ++c)
+        grZak_->setColumnWidth(c, kColumns[c].width);
     connect(grZak_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { grZak_->verticalHeader()->viewport()->update(); });
     gridLink_ = new GridCursorLink(grZak_, office, platform_.messages, true);
