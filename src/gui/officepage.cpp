@@ -10,6 +10,7 @@
 #include "lookuppage.h"
 #include "officeform.h"
 #include "reportpreview.h"
+#include "reports/officeexport.h"
 #include "reports/officereports.h"
 #include "rowindicator.h"
 #include "searchdialog.h"
@@ -221,6 +222,8 @@ void OfficePage::addCommands(SideGroup *moves, SideGroup *print)
 
     item(print, "RzGroup3Items0", "Aktuální ...", "Tisková sestava - Aktuální", &OfficePage::printCurrent);
     item(print, "RzGroup3Items1", "Všechny", "Tisková sestava - Všechny", &OfficePage::printAll);
+    print->addSeparator();
+    item(print, "RzGroup3Items3", "Export do excelu", "Exportuje sestavu do excelu", &OfficePage::exportRecords);
 }
 
 void OfficePage::buildMenu()
@@ -322,6 +325,13 @@ void OfficePage::report(bool current)
     report::OfficeReports r(*planner_, platform_.clock, *preview_);
     current ? r.aktualni() : r.vsechny();
     gridLink_->showCurrent();
+}
+
+void OfficePage::exportRecords()
+{
+    if (!commandsAllowed())
+        return;
+    report::OfficeExport(session_.ds(Session::Office), platform_.messages, platform_.shell, &platform_.cursor).run();
 }
 
 void OfficePage::printCurrent() { report(true); }

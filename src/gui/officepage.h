@@ -65,6 +65,7 @@ public:
     void lastRecord();
     void printCurrent();   // Aktuální ...
     void printAll();       // Všechny
+    void exportRecords();  // Export do excelu
     QDialog *searchDialog() const;   // the shown search dialog, or null
 
     // The record form TForm_ed, created on first use; prepared with its caption, shown by the caller.

@@ -20,6 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -133,6 +137,18 @@ QString shownText(OfficeForm *form, const char *field)
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
     return w->findChild<QLineEdit *>()->text();
+}
+
+// The first sheet of a workbook as the spreadsheet program reads it.
+QJsonObject readSheet(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral(QOR_PYTHON), {QStringLiteral(QOR_XLSX_READER), file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning("%s", p.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray()[0].toObject();
 }
 
 } // namespace
@@ -567,6 +583,45 @@ private slots:
             QVERIFY2(list.contains(QLatin1String(vin)), vin);
         QVERIFY(!list.contains(QStringLiteral("Předávací protokol")));
         QVERIFY(h.messages.shown.isEmpty());
+    }
+
+    // "Export do excelu": the listed records, in their order, with the list's fields; numbers stay numbers.
+    void exportReadBack()
+    {
+        Folder f;
+        Harness h(f.dir());
+        QComboBox *holders = h.page()->holderList();
+        holders->setCurrentIndex(holders->findText(QStringLiteral("Autoservis Jih")));
+        emit holders->activated(holders->currentIndex());
+        auto *item = h.w<QToolButton>("RzGroup3Items3");
+        QCOMPARE(item->text(), QStringLiteral("Export do excelu"));
+        QCOMPARE(item->toolTip(), QStringLiteral("Exportuje sestavu do excelu"));
+        item->click();
+        QVERIFY(h.messages.shown.isEmpty());
+        QCOMPARE(h.shell.opened.size(), 1);
+        const QString file = h.shell.opened.first();
+        const QJsonObject sheet = readSheet(file);
+        QFile::remove(file);
+        QCOMPARE(sheet[QStringLiteral("title")].toString(), QStringLiteral("D-Idezez"));
+        const QJsonArray rows = sheet[QStringLiteral("rows")].toArray();
+        QCOMPARE(rows.size(), 3);   // the titles and the two records the holder list lets through
+        QStringList titles;
+        for (const QJsonValue &c : rows[0].toArray())
+            titles << c.toObject()[QStringLiteral("v")].toString();
+        QCOMPARE(titles.size(), 31);
+        QCOMPARE(titles.mid(0, 4), (QStringList{"Datum", "Příjemce", "IČ", "DIČ"}));
+        QCOMPARE(titles.mid(28), (QStringList{"Barva", "VIN", "CisloTP"}));
+        auto cell = [&](int row, const char *title) {
+            return rows[row].toArray()[titles.indexOf(QString::fromUtf8(title))].toObject();
+        };
+        QCOMPARE(cell(1, "VIN")[QStringLiteral("v")].toString(), QStringLiteral("TMBAAA111"));
+        QCOMPARE(cell(2, "VIN")[QStringLiteral("v")].toString(), QStringLiteral("WVWXABCY3"));
+        const int tel = titles.indexOf(QStringLiteral("Telefon"), titles.indexOf(QStringLiteral("Držitel")));
+        const QJsonObject phone = rows[1].toArray()[tel].toObject();
+        QCOMPARE(phone[QStringLiteral("t")].toString(), QStringLiteral("n"));
+        QCOMPARE(phone[QStringLiteral("v")].toDouble(), 420777123456.0);
+        QCOMPARE(phone[QStringLiteral("fmt")].toString(), QStringLiteral("0"));
+        QCOMPARE(cell(1, "Datum")[QStringLiteral("v")].toString(), QStringLiteral("2026-03-02T00:00:00"));
     }
 };
 
