@@ -18,6 +18,8 @@
 #include "deals/search.h"
 #include "data/values.h"
 #include "reports/engine.h"
+#include "reports/xlsxexport.h"
+#include "deals/columnsets.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 
@@ -39,6 +41,7 @@
 #include <functional>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <xlsxwriter.h>
 #ifdef QOR_BENCH_LIBPQ
 #include <libpq-fe.h>
 #endif
@@ -77,6 +80,21 @@ Figure measure(const std::function<void()> &setup, const std::function<void()> &
         fig.ms.push_back(since(t0));
     }
     return fig;
+}
+
+// Reference and ours in turn, so that both see the same load of the machine.
+std::pair<Figure, Figure> alternating(const std::function<void()> &reference, const std::function<void()> &ours)
+{
+    Figure ref, our;
+    for (int r = 0; r < kRuns; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        reference();
+        ref.ms.push_back(since(t0));
+        t0 = std::chrono::steady_clock::now();
+        ours();
+        our.ms.push_back(since(t0));
+    }
+    return {ref, our};
 }
 
 int missed = 0;
@@ -426,17 +444,11 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
             y += rowH;
         }
     };
-    Figure ref, ours;
-    for (int r = 0; r < kRuns; ++r) {   // alternating, so that both see the same load of the machine
-        auto t0 = std::chrono::steady_clock::now();
-        reference();
-        ref.ms.push_back(since(t0));
-        t0 = std::chrono::steady_clock::now();
+    const auto [ref, ours] = alternating(reference, [&] {
         std::unique_ptr<report::PreparedReport> prepared = report::prepare(tmpl, in);
         if (!prepared->writePdf(pdf, &message))
             die("%s", qPrintable(message));
-        ours.ms.push_back(since(t0));
-    }
+    });
     reportRatio("report_pdf_10000", ours, ref, 3.0, "QPainter on QPdfWriter, same cell texts");
     QFile::remove(pdf);
 
@@ -456,6 +468,125 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
     char what[96];
     std::snprintf(what, sizeof what, "%d deals, %d pages, first page laid out and drawn", all.recordCount(), pages);
     reportAbsolute("report_first_page", first, 1000, what);
+}
+
+// --- the spreadsheet export: Vyp_f_pr of every deal against a bare writer loop ---
+
+// The process's resident and peak resident memory, in bytes; the peak is reset by resetPeak().
+size_t statusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return size_t(line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong()) * 1024;
+    return 0;
+}
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The first n rows of another source.
+class FirstRows : public report::XlsxRows {
+public:
+    FirstRows(report::XlsxRows &all, int n) : all_(all), n_(std::min(n, all.count())) {}
+    int count() const override { return n_; }
+    report::XlsxCell cell(int row, int column) override { return all_.cell(row, column); }
+
+private:
+    report::XlsxRows &all_;
+    int n_;
+};
+
+void exportFigures(ClientDataset &all)
+{
+    all.setFiltered(false);
+    applyColumnSet(all, ColumnSet::Vyp_f_pr);
+    const std::vector<report::XlsxColumn> columns = report::visibleColumns(all);
+    applyColumnSet(all, ColumnSet::Zap_f);
+    const QString file = QDir::temp().filePath(QStringLiteral("qor-bench-export.xlsx"));
+    const QByteArray path = QFile::encodeName(file), tmp = QFile::encodeName(QDir::tempPath());
+    const QString sheet = QStringLiteral("Zobrazit všechny prodejce");
+
+    // The reference: the library in its constant-memory mode writing the same cells
+    // with the same formats, straight from the columns; no widths, no checks.
+    std::vector<int> fields;
+    for (const report::XlsxColumn &c : columns)
+        fields.push_back(all.fieldIndex(c.field));
+    auto reference = [&] {
+        lxw_workbook_options o{};
+        o.constant_memory = LXW_TRUE;
+        o.tmpdir = const_cast<char *>(tmp.constData());
+        lxw_workbook *wb = workbook_new_opt(path.constData(), &o);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.toUtf8().constData());
+        auto framed = [wb](double size, const char *numFormat) {
+            lxw_format *f = workbook_add_format(wb);
+            format_set_font_size(f, size);
+            format_set_border(f, LXW_BORDER_MEDIUM);
+            format_set_border_color(f, 0x008000);
+            if (numFormat)
+                format_set_num_format(f, numFormat);
+            return f;
+        };
+        lxw_format *title = framed(9, nullptr);
+        format_set_bold(title);
+        format_set_bg_color(title, 0xFFFF00);
+        lxw_format *text = framed(8, nullptr), *amount = framed(8, "#,##0.00"), *date = framed(8, "d.m.yyyy");
+        for (size_t c = 0; c < columns.size(); ++c)
+            worksheet_write_string(ws, 0, lxw_col_t(c), columns[c].title.toUtf8().constData(), title);
+        std::string s;
+        const std::vector<uint32_t> &rows = all.viewRows();
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < fields.size(); ++c) {
+                const Column &col = all.column(fields[c]);
+                const lxw_row_t row = lxw_row_t(r + 1);
+                if (col.isNull(rows[r])) {
+                    worksheet_write_blank(ws, row, lxw_col_t(c), text);
+                } else if (col.type == FieldType::Float) {
+                    worksheet_write_number(ws, row, lxw_col_t(c), col.f[rows[r]], amount);
+                } else if (col.type == FieldType::DateTime) {
+                    worksheet_write_number(ws, row, lxw_col_t(c), double(col.dt[rows[r]]) / 86400000.0 + 25569, date);
+                } else {
+                    const std::string_view v = col.dict.view(col.t[rows[r]]);
+                    s.assign(v.data(), v.size());
+                    worksheet_write_string(ws, row, lxw_col_t(c), s.c_str(), text);
+                }
+            }
+        if (workbook_close(wb) != LXW_NO_ERROR)
+            die("the reference workbook could not be written");
+    };
+    QString error;
+    auto ours = [&](int rows) {
+        report::DatasetRows source(all, columns);
+        FirstRows first(source, rows);
+        if (!report::writeXlsx(file, sheet, columns, first, &error))
+            die("%s", qPrintable(error));
+    };
+    const auto [ref, our] = alternating(reference, [&] { ours(all.recordCount()); });
+    char name[40];
+    std::snprintf(name, sizeof name, "export_xlsx_%d", all.recordCount());
+    reportRatio(name, our, ref, 1.3, "libxlsxwriter constant_memory loop, same cells and formats");
+
+    // Memory: the peak above the resident size before the export, for a tenth of the rows and for all.
+    std::vector<std::pair<int, double>> growth;
+    for (const int rows : {all.recordCount() / 10, all.recordCount()}) {
+        malloc_trim(0);
+        const size_t before = statusBytes("VmRSS:");
+        resetPeak();
+        ours(rows);
+        growth.emplace_back(rows, double(statusBytes("VmHWM:")) - double(before));
+    }
+    const double small = growth[0].second / 1048576.0, large = growth[1].second / 1048576.0;
+    const bool flat = large <= small + 8;
+    missed += !flat;
+    std::printf("%-24s %d rows +%.1f MB, %d rows +%.1f MB peak over the resident size  target flat (+8 MB) %s\n",
+                "export_memory", growth[0].first, small, growth[1].first, large, flat ? "ok" : "MISSED");
+    std::fflush(stdout);
+    QFile::remove(file);
 }
 
 } // namespace
@@ -789,6 +920,7 @@ int main(int argc, char **argv)
         sqlite3_finalize(commit);
     }
     reportFigures(conn, *ds, year, QString::fromStdString(select));
+    exportFigures(*ds);
     ds->close();
 
     // --- start-up through the real window, offscreen ----------------------------

@@ -23,7 +23,7 @@ fail() { echo "package-test: FAILED: $*" >&2; exit 1; }
 deb=$(ls "$work"/out/qorvena_*.deb)
 dpkg-deb -x "$deb" "$work/root"
 version=$(dpkg-deb -f "$deb" Version)
-for f in usr/bin/qor usr/bin/qordb usr/share/applications/qorvena.desktop usr/share/icons/hicolor/scalable/apps/qorvena.svg; do
+for f in usr/bin/qor usr/bin/qordb usr/bin/qorreport usr/share/applications/qorvena.desktop usr/share/icons/hicolor/scalable/apps/qorvena.svg; do
   [ -e "$work/root/$f" ] || fail "$f is not in the package"
 done
 for d in print Help; do
@@ -43,6 +43,19 @@ folder="$work/folder"
 mkdir -p "$folder"
 printf 'package-test-1\n' | "$work/root/usr/bin/qordb" init "$folder" --driver sqlite --password-stdin >/dev/null \
   && "$work/root/usr/bin/qordb" demo "$folder" >/dev/null || fail "packaged qordb could not set up a program folder"
+
+# The packaged qorreport, with the packaged templates, writes a report and an export of the demo year.
+"$work/root/usr/bin/qorreport" --help | grep -q '^usage: qorreport DIR' || fail "qorreport --help"
+year=$(date +%Y)
+printf 'package-test-1\n' | "$work/root/usr/bin/qorreport" "$folder" --login admin --password-stdin --year "$year" \
+  --report predpoklady --pdf "$work/predpoklady.pdf" >/dev/null || fail "packaged qorreport could not write a report"
+[ -s "$work/predpoklady.pdf" ] || fail "qorreport wrote no report"
+if command -v pdftotext >/dev/null; then
+  pdftotext "$work/predpoklady.pdf" - | grep -q 'Předpoklad' || fail "the report has no title"
+fi
+printf 'package-test-1\n' | "$work/root/usr/bin/qorreport" "$folder" --login admin --password-stdin --year "$year" \
+  --export pr --xlsx "$work/predpoklad.xlsx" >/dev/null || fail "packaged qorreport could not write an export"
+[ -s "$work/predpoklad.xlsx" ] || fail "qorreport wrote no workbook"
 
 display=:$((90 + RANDOM % 9))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -80,4 +93,4 @@ if grep -q '^QOR: ' "$work/qor.err"; then
   fail "the packaged program reported a message"
 fi
 kill -0 "$qor_pid" || fail "the packaged program ended"
-echo "package-test: qorvena $version packaged, unpacked, set up and logged in"
+echo "package-test: qorvena $version packaged, unpacked, set up, reported and logged in"

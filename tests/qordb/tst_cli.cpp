@@ -6,6 +6,7 @@
 #include "data/catalogue.h"
 #include "deals/dealform.h"
 #include "schema.h"
+#include "toolrun.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,21 +21,11 @@ using namespace qor;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = qor::test::ToolRun;
 
 Run runQordb(const QStringList &args, const QByteArray &input = {})
 {
-    QProcess p;
-    p.start(QStringLiteral(QORDB_EXE), args);
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        p.kill();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return qor::test::runTool(QStringLiteral(QORDB_EXE), args, input);
 }
 
 class Db {

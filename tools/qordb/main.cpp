@@ -1,6 +1,7 @@
 // qordb: creates the database of a program folder and fills it with demo data.
 
 #include "app/serverconfig.h"
+#include "cli.h"
 #include "app/inifile.h"
 #include "app/password.h"
 #include "data/catalogue.h"
@@ -21,10 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace qor;
 
@@ -42,16 +39,10 @@ constexpr int kMaxDealsPerYear = 1000000;
 
 void say(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
 
-int fail(const QString &text, int code = 1)
-{
-    std::fprintf(stderr, "qordb: %s\n", text.simplified().toUtf8().constData());
-    return code;
-}
+int fail(const QString &text, int code = 1) { return cli::fail("qordb", text, code); }
 
-struct Args {
+struct Args : cli::Args {
     QString command, dir;
-    QHash<QString, QString> values;
-    QStringList flags;
 };
 
 // Options of each command: true when the option takes a value.
@@ -77,101 +68,11 @@ bool parseArgs(const QStringList &argv, Args *out, QString *error)
         *error = QStringLiteral("unknown command \"%1\" (expected init, demo or upgrade)").arg(out->command);
         return false;
     }
-    const QHash<QString, bool> &known = commandOptions()[out->command];
-    for (qsizetype i = 2; i < argv.size(); ++i) {
-        QString arg = argv[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            if (!out->dir.isEmpty()) {
-                *error = QStringLiteral("unexpected argument \"%1\"").arg(arg);
-                return false;
-            }
-            out->dir = arg;
-            continue;
-        }
-        QString value;
-        bool inlineValue = false;
-        if (const qsizetype eq = arg.indexOf(QLatin1Char('=')); eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-            inlineValue = true;
-        }
-        if (!known.contains(arg)) {
-            *error = QStringLiteral("unknown option %1 for %2").arg(arg, out->command);
-            return false;
-        }
-        if (!known[arg]) {
-            if (inlineValue) {
-                *error = QStringLiteral("option %1 takes no value").arg(arg);
-                return false;
-            }
-            out->flags << arg;
-            continue;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= argv.size()) {
-                *error = QStringLiteral("option %1 needs a value").arg(arg);
-                return false;
-            }
-            value = argv[++i];
-        }
-        out->values.insert(arg, value);
-    }
+    if (!cli::parseOptions(argv, 2, commandOptions()[out->command], 1, out->command, out, error))
+        return false;
+    out->dir = out->positional.value(0);
     if (out->dir.isEmpty()) {
         *error = QStringLiteral("missing DIR (the program folder)");
-        return false;
-    }
-    return true;
-}
-
-// One line from the terminal without echo.
-bool readHidden(const char *prompt, std::string *line)
-{
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
-    termios old{};
-    const bool tty = tcgetattr(STDIN_FILENO, &old) == 0;
-    if (tty) {
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    const bool ok = bool(std::getline(std::cin, *line));
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-        std::fputs("\n", stderr);
-    }
-    return ok;
-}
-
-bool readPassword(bool fromStdin, const QString &login, QString *out, QString *error)
-{
-    std::string first;
-    if (fromStdin) {
-        if (!std::getline(std::cin, first)) {
-            *error = QStringLiteral("no password on standard input");
-            return false;
-        }
-    } else {
-        if (!isatty(STDIN_FILENO)) {
-            *error = QStringLiteral("standard input is not a terminal; use --password-stdin");
-            return false;
-        }
-        const std::string prompt = "Password for " + login.toStdString() + ": ";
-        std::string second;
-        if (!readHidden(prompt.c_str(), &first) || !readHidden("Repeat the password: ", &second)) {
-            *error = QStringLiteral("no password entered");
-            return false;
-        }
-        if (first != second) {
-            *error = QStringLiteral("the two passwords differ");
-            return false;
-        }
-    }
-    if (!first.empty() && first.back() == '\r')
-        first.pop_back();
-    *out = QString::fromStdString(first);
-    if (out->isEmpty()) {
-        *error = QStringLiteral("an empty password is not allowed");
         return false;
     }
     return true;
@@ -229,7 +130,7 @@ int init(const Args &a)
 
     // Everything that can fail without touching the disk comes first.
     QString plain;
-    if (!readPassword(a.flags.contains(QStringLiteral("--password-stdin")), login, &plain, &error))
+    if (!cli::readPassword(a.flags.contains(QStringLiteral("--password-stdin")), login, &plain, &error))
         return fail(error);
     const QString hash = password::hash(plain);
     if (hash.isEmpty())

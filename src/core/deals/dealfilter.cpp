@@ -452,6 +452,46 @@ void DealFilter::selectAllAnew(bool administrator)
         menuUsr(Usr::All, kCaptionAll);
 }
 
+// --- all at once -----------------------------------------------------------------
+
+void DealFilter::applyAll(bool administrator)
+{
+    QStringList t;
+    if (administrator) {
+        if (state.adm == Adm::Zamcene)
+            t << kLockedOnly;
+        else if (!codeOf(state.adm).isEmpty())
+            t << branchTerm(codeOf(state.adm));
+        if (state.sellerSelected())
+            t << sellerTerm(state.seller);
+        if (state.modelSelected())
+            t << term(deal::MODELRADA, state.model);
+        if (state.customer != kAllCustomers)
+            t << term(deal::ODBERATEL, state.customer);
+        if (state.company != kAllCompanies)
+            t << term(deal::LISSPOL, state.company);
+        if (state.boxDat)
+            t << dateTerm(state.from, state.to);
+        if (state.boxOj)
+            t << kNoUsed;
+        if (state.boxZam)
+            t << kNoLocked;
+    } else {
+        t << sellerTerm(state.seller);
+        if (!codeOf(state.usr).isEmpty())
+            t << branchTerm(codeOf(state.usr));
+        if (state.model1 != kAllModels)
+            t << term(deal::MODELRADA, state.model1);
+        if (state.customer1 != kAllCustomers)
+            t << term(deal::ODBERATEL, state.customer1);
+        if (state.company1 != kAllCompanies)
+            t << term(deal::LISSPOL, state.company1);
+        if (state.boxDat1)
+            t << dateTerm(state.from, state.to);
+    }
+    apply(t);
+}
+
 // --- planner lists --------------------------------------------------------------
 
 void OfficeFilter::holderPicked()

@@ -94,6 +94,13 @@ public:
     // After a deletion: "Vše" of the user's panel anew, with its caption.
     void selectAllAnew(bool administrator);
 
+    // Every choice of the state at once, all of them holding: the administrator's
+    // panel (branch, seller, model, customer, leasing company, dates, the used-car
+    // and lock options), or the salesman's (his own deals by branch, model,
+    // customer, leasing company, dates). For the report tool, whose options
+    // combine where the panel's choices replace each other.
+    void applyAll(bool administrator);
+
     // What the last handler did, for the window and for tests.
     QString expression() const { return deals_.filtered() ? deals_.filter() : QString(); }
     int dateAsked = 0;

@@ -1,0 +1,298 @@
+// qorreport end to end on SQLite, run as a separate process as scripts run it:
+// the reports as PDF (their text read with pdftotext), the exports read back
+// with openpyxl, the user's rights and the filter options, and one line and a
+// non-zero status for every bad argument.
+
+#include "app/password.h"
+#include "data/catalogue.h"
+#include "testdb.h"
+#include "toolrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace qor;
+using qor::test::TestDb;
+
+namespace {
+
+const QByteArray kPassword = "heslo\n";
+
+struct Deal {
+    const char *table, *adp, *provoz, *seller, *customer, *date, *modelrada;
+    bool locked;
+};
+const Deal kDeals[] = {
+    {"qor2026", "F1", "S", "Jan Novák", "Alfa s.r.o.", "2026-03-01", "Octavia", false},
+    {"qor2026", "F2", "VW", "Petr Malý", "Beta a.s.", "2026-03-05", "Golf", false},
+    {"qor2026", "F3", "O", "Jan Novák", "Cyril Dvořák", "2026-04-10", "Octavia", true},
+    {"qor2026", "F7", "VWU", "Petr Malý", "Dana Veselá", "2026-05-20", "Caddy", false},
+    {"qor2026", "F7", "S", "Jan Novák", "Emil Černý", "2026-06-02", "Fabia", false},
+    {"qor2025", "E1", "S", "Jan Novák", "Loňský zákazník", "2025-11-11", "Octavia", false},
+};
+const QStringList kAll2026{"Alfa s.r.o.", "Beta a.s.", "Cyril Dvořák", "Dana Veselá", "Emil Černý"};
+
+using Run = qor::test::ToolRun;
+
+Run runTool(const QStringList &args, const QByteArray &input = kPassword)
+{
+    return qor::test::runTool(QStringLiteral(QORREPORT_EXE), args, input);
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QJsonObject readBack(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral(QOR_PYTHON), {QStringLiteral(QOR_XLSX_READER), file});
+    p.waitForFinished(60000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray()[0].toObject();
+}
+
+struct Folder {
+    std::unique_ptr<TestDb> db = TestDb::create(Dialect::SQLite, QStringLiteral("qorreport"));
+    QString dir() const { return db->dir.path(); }
+    QString file(const QString &name) const { return db->dir.filePath(name); }
+    Folder()
+    {
+        const QString hash = password::hash(QString::fromUtf8(kPassword.trimmed()));
+        db->insert(QStringLiteral("pass"),
+                   {{{"JMENOAPRIJ", "Eva Adminová"}, {"LOGIN", "EKONOM"}, {"PASS", hash}, {"ADM", true}, {"USR", false}},
+                    {{"JMENOAPRIJ", "Jan Novák"}, {"LOGIN", "NOVAK"}, {"PASS", hash}, {"ADM", false}, {"USR", true}},
+                    {{"JMENOAPRIJ", "Petr Malý"}, {"LOGIN", "MALY"}, {"PASS", hash}, {"ADM", false}, {"USR", true}}});
+        for (const Deal &d : kDeals)
+            db->insert(QLatin1String(d.table),
+                       {{{"CISFAKADP", d.adp}, {"PROVOZ", d.provoz}, {"PRODEJCE", QString::fromUtf8(d.seller)},
+                         {"ODBERATEL", QString::fromUtf8(d.customer)}, {"MODELRADA", d.modelrada},
+                         {"MODELVOZU", d.modelrada}, {"ZAMEK", d.locked},
+                         {"ZAMEK1", d.locked ? QStringLiteral("Obchod je uzamčen") : QString()},
+                         {"DATUM", QDateTime(QDate::fromString(QLatin1String(d.date), Qt::ISODate), QTime(0, 0))},
+                         {"NAKCENABEZ", 1000.5}, {"PRODCENACE", 2000.0}}});
+        QFile dat(file(QStringLiteral("server.dat")));
+        dat.open(QIODevice::WriteOnly);
+        dat.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
+        dat.close();
+        // The program last had a year of no deal table: the tool opens the one asked for.
+        QFile ini(file(QStringLiteral("qor.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[QOR]\nEditNastav_ex_Text=SELECT * from qor1999\n");
+        ini.close();
+        QDir().mkpath(file(QStringLiteral("print")));
+        for (const QString &name : QDir(QStringLiteral(QOR_PRINT_DIR)).entryList({QStringLiteral("*.html")}))
+            QFile::copy(QStringLiteral(QOR_PRINT_DIR "/") + name, file(QStringLiteral("print/") + name));
+    }
+    QStringList base(const char *login, const char *year = "2026") const
+    {
+        return {dir(), QStringLiteral("--login"), QLatin1String(login), QStringLiteral("--password-stdin"),
+                QStringLiteral("--year"), QLatin1String(year)};
+    }
+};
+
+} // namespace
+
+class TestQorreport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void help()
+    {
+        const Run r = runTool({QStringLiteral("--help")}, {});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith(QLatin1String("usage: qorreport DIR")));
+        for (const char *o : {"--report predpoklady", "--report sktualQOR --invoice CISFAKADP", "--export u --xlsx"})
+            QVERIFY2(r.out.contains(QLatin1String(o)), o);
+    }
+
+    // Each report to PDF: the deals the user and the options let through, no others.
+    void reports_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("Předpoklad, all") << "EKONOM" << "2026" << QStringList{"--report", "predpoklady"} << kAll2026
+                                         << "Předpoklad";
+        QTest::newRow("Předpoklad, earlier year") << "EKONOM" << "2025" << QStringList{"--report", "predpoklady"}
+                                                  << QStringList{"Loňský zákazník"} << "Předpoklad";
+        QTest::newRow("Skutečnost, branch S") << "EKONOM" << "2026" << QStringList{"--report", "skutecnost", "--branch", "S"}
+                                              << QStringList{"Alfa s.r.o.", "Emil Černý"} << "Škoda";
+        QTest::newRow("Statistiky, seller and no locked")
+            << "EKONOM" << "2026"
+            << QStringList{"--report", "statistiky", "--seller", "Jan Novák", "--no-locked"}
+            << QStringList{"Alfa s.r.o.", "Emil Černý"} << "Jan Novák";
+        QTest::newRow("Rychlý přehled, dates and model")
+            << "EKONOM" << "2026" << QStringList{"--report", "prehledy", "--from", "1.3.2026", "--to", "1.6.2026", "--model", "Octavia"}
+            << QStringList{"Cyril Dvořák"} << "1.3.2026 - 1.6.2026";   // after the first day, as the date dialog
+        QTest::newRow("no used cars, customer") << "EKONOM" << "2026"
+                                               << QStringList{"--report", "predpoklady", "--no-used", "--customer", "Beta a.s."}
+                                               << QStringList{"Beta a.s."} << "Předpoklad";
+        QTest::newRow("salesman") << "NOVAK" << "2026" << QStringList{"--report", "predpoklady"}
+                                  << QStringList{"Alfa s.r.o.", "Cyril Dvořák", "Emil Černý"} << "Jan Novák";
+        QTest::newRow("salesman, his branch VW") << "MALY" << "2026" << QStringList{"--report", "predpoklady", "--branch", "VW"}
+                                                 << QStringList{"Beta a.s."} << "VW Osobní";
+        QTest::newRow("current deal, administrator") << "EKONOM" << "2026" << QStringList{"--report", "sktualQOR", "--invoice", "F7"}
+                                                     << QStringList{"Dana Veselá", "Emil Černý"} << "Aktuální záznam";
+        QTest::newRow("current deal, salesman: his own") << "NOVAK" << "2026"
+                                                         << QStringList{"--report", "sktualQOR", "--invoice", "F7"}
+                                                         << QStringList{"Emil Černý"} << "Aktuální záznam";
+    }
+    void reports()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, year);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, heading);
+        Folder folder;
+        const QString pdf = folder.file(QStringLiteral("sestava.pdf"));
+        const Run r = runTool(folder.base(qPrintable(login), qPrintable(year)) + options + QStringList{"--pdf", pdf});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out.trimmed(), pdf);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(heading), qPrintable(text.left(600)));
+        for (const Deal &d : kDeals) {
+            const QString customer = QString::fromUtf8(d.customer);
+            QVERIFY2(text.contains(customer) == listed.contains(customer), qPrintable(customer));
+        }
+    }
+
+    // An export read back: the set's titles, the deals in the list's order, the sheet named after the seller.
+    void exports_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("firstTitle");
+        QTest::addColumn<QString>("lastTitle");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QStringList>("customers");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("Skutečnost, locked left out")
+            << "EKONOM" << QStringList{"--export", "sk", "--no-locked"} << "Provoz" << catalogue::dealColumn("ROZDIL6")->labelStr()
+            << 22 << QStringList{"Alfa s.r.o.", "Beta a.s.", "Dana Veselá", "Emil Černý"} << "Zobrazit všechny prodejce";
+        QTest::newRow("Statistiky of a seller") << "EKONOM" << QStringList{"--export", "st", "--seller", "Petr Malý"} << "Provoz"
+                                                << catalogue::dealColumn("TOTAL")->labelStr() << 19
+                                                << QStringList{"Beta a.s.", "Dana Veselá"} << "Petr Malý";
+        QTest::newRow("salesman") << "NOVAK" << QStringList{"--export", "u"} << "Provoz"
+                                  << catalogue::dealColumn("ROZDIL5")->labelStr() << 23
+                                  << QStringList{"Alfa s.r.o.", "Cyril Dvořák", "Emil Černý"} << "Jan Novák";
+    }
+    void exports()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, options);
+        QFETCH(QString, firstTitle);
+        QFETCH(QString, lastTitle);
+        QFETCH(int, columns);
+        QFETCH(QStringList, customers);
+        QFETCH(QString, sheet);
+        Folder folder;
+        const QString xlsx = folder.file(QStringLiteral("seznam.xlsx"));
+        const Run r = runTool(folder.base(qPrintable(login)) + options + QStringList{"--xlsx", xlsx});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonObject ws = readBack(xlsx);
+        QCOMPARE(ws[QStringLiteral("title")].toString(), sheet);
+        const QJsonArray rows = ws[QStringLiteral("rows")].toArray();
+        const QJsonArray titles = rows[0].toArray();
+        QCOMPARE(titles.size(), columns);
+        QCOMPARE(titles.first().toObject()[QStringLiteral("v")].toString(), firstTitle);
+        QCOMPARE(titles.last().toObject()[QStringLiteral("v")].toString(), lastTitle);
+        QStringList got;
+        for (qsizetype k = 1; k < rows.size(); ++k)
+            got << rows[k].toArray()[2].toObject()[QStringLiteral("v")].toString();
+        QCOMPARE(got, customers);
+    }
+
+    // Every bad argument: its status, one line naming the fault, no file.
+    void badArguments_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QByteArray pw = kPassword;
+        const QStringList pdf{"--pdf", "OUT"}, xlsx{"--xlsx", "OUT"};
+        QTest::newRow("unknown option") << "EKONOM" << QStringList{"--report", "predpoklady", "--colour", "red"} + pdf << pw << 2 << "unknown option --colour";
+        QTest::newRow("no output") << "EKONOM" << pdf << pw << 2 << "give either --report NAME or --export NAME";
+        QTest::newRow("report and export") << "EKONOM" << QStringList{"--report", "predpoklady", "--export", "pr"} + pdf << pw << 2 << "give either";
+        QTest::newRow("unknown report") << "EKONOM" << QStringList{"--report", "vyplaty"} + pdf << pw << 2 << "unknown report \"vyplaty\" (expected predpoklady";
+        QTest::newRow("unknown export") << "EKONOM" << QStringList{"--export", "xx"} + xlsx << pw << 2 << "unknown export \"xx\"";
+        QTest::newRow("no file") << "EKONOM" << QStringList{"--report", "predpoklady"} << pw << 2 << "needs --pdf";
+        QTest::newRow("workbook for a report") << "EKONOM" << QStringList{"--report", "predpoklady", "--xlsx", "OUT"} << pw << 2 << "needs --pdf";
+        QTest::newRow("PDF for an export") << "EKONOM" << QStringList{"--export", "pr", "--pdf", "OUT"} << pw << 2 << "needs --xlsx";
+        QTest::newRow("option twice") << "EKONOM" << QStringList{"--report", "predpoklady", "--seller", "A", "--seller", "B"} + pdf << pw << 2 << "--seller is given twice";
+        QTest::newRow("invoice on a list") << "EKONOM" << QStringList{"--report", "predpoklady", "--invoice", "F1"} + pdf << pw << 2 << "--invoice does not apply to --report predpoklady";
+        QTest::newRow("no invoice") << "EKONOM" << QStringList{"--report", "sktualQOR"} + pdf << pw << 2 << "needs --invoice";
+        QTest::newRow("filter on the current deal") << "EKONOM" << QStringList{"--report", "sktualQOR", "--invoice", "F1", "--branch", "S"} + pdf << pw << 2 << "--branch does not apply";
+        QTest::newRow("year too early") << "EKONOM" << QStringList{"--report", "predpoklady", "--year", "2005"} + pdf << pw << 2 << "--year needs a year from 2006";
+        QTest::newRow("branch") << "EKONOM" << QStringList{"--report", "predpoklady", "--branch", "X"} + pdf << pw << 2 << "--branch needs S, VW, VWU or O";
+        QTest::newRow("from alone") << "EKONOM" << QStringList{"--report", "predpoklady", "--from", "1.1.2026"} + pdf << pw << 2 << "--from and --to go together";
+        QTest::newRow("no such date") << "EKONOM" << QStringList{"--report", "predpoklady", "--from", "31.2.2026", "--to", "1.3.2026"} + pdf << pw << 2 << "--from needs a date as D.M.YYYY";
+        QTest::newRow("both options") << "EKONOM" << QStringList{"--export", "pr", "--no-used", "--no-locked"} + xlsx << pw << 2 << "exclude each other";
+        QTest::newRow("no password") << "EKONOM" << QStringList{"--report", "predpoklady"} + pdf << QByteArray() << 2 << "no password on standard input";
+        QTest::newRow("wrong password") << "EKONOM" << QStringList{"--report", "predpoklady"} + pdf << QByteArray("jine\n") << 1 << "Neznámé uživatelské heslo";
+        QTest::newRow("unknown login") << "NIKDO" << QStringList{"--report", "predpoklady"} + pdf << pw << 1 << "Neznámé uživatelské jméno.";
+        QTest::newRow("salesman, other seller") << "NOVAK" << QStringList{"--report", "predpoklady", "--seller", "Petr Malý"} + pdf << pw << 2 << "may name only Jan Novák";
+        QTest::newRow("salesman, administrator's report") << "NOVAK" << QStringList{"--report", "skutecnost"} + pdf << pw << 2 << "not in the salesman's group";
+        QTest::newRow("salesman, administrator's export") << "NOVAK" << QStringList{"--export", "pr"} + xlsx << pw << 2 << "not in the salesman's group";
+        QTest::newRow("administrator, salesman's export") << "EKONOM" << QStringList{"--export", "u"} + xlsx << pw << 2 << "not in the administrator's group";
+        QTest::newRow("salesman, used-car option") << "NOVAK" << QStringList{"--report", "predpoklady", "--no-used"} + pdf << pw << 2 << "not on the salesman's filter panel";
+        QTest::newRow("salesman, used-car branch") << "NOVAK" << QStringList{"--report", "predpoklady", "--branch", "O"} + pdf << pw << 2 << "not on the salesman's filter panel";
+        QTest::newRow("unknown invoice") << "EKONOM" << QStringList{"--report", "sktualQOR", "--invoice", "F99"} + pdf << pw << 1 << "no deal of the year has the invoice number F99";
+        QTest::newRow("another's invoice") << "NOVAK" << QStringList{"--report", "sktualQOR", "--invoice", "F2"} + pdf << pw << 1 << "no deal of the year of yours has";
+        QTest::newRow("folder not there") << "EKONOM" << QStringList{"--report", "predpoklady", "--pdf", "chybi/OUT"} << pw << 1 << "chybi";
+        QTest::newRow("workbook folder not there") << "EKONOM" << QStringList{"--export", "pr", "--xlsx", "chybi/OUT"} << pw << 1 << "Sešit nelze vytvořit ve složce";
+    }
+    void badArguments()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Folder folder;
+        QStringList args = folder.base(qPrintable(login));
+        // A --year of the case replaces the usual one.
+        if (const qsizetype y = options.indexOf(QStringLiteral("--year")); y >= 0) {
+            args[5] = options[y + 1];
+            options.remove(y, 2);
+        }
+        const QString out = folder.file(QStringLiteral("OUT"));
+        for (QString &o : options)
+            if (o.endsWith(QLatin1String("OUT")))
+                o = folder.file(o);
+        const Run r = runTool(args + options, input);
+        QCOMPARE(r.exitCode, status);
+        QVERIFY2(r.err.startsWith(QLatin1String("qorreport: ")) && r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(QDir(folder.dir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("OUT")), QStringList());
+    }
+
+    void notAProgramFolder()
+    {
+        QTemporaryDir empty;
+        const Run r = runTool({empty.path(), "--login", "EKONOM", "--password-stdin", "--year", "2026", "--report",
+                               "predpoklady", "--pdf", empty.filePath(QStringLiteral("a.pdf"))});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("server.dat")), qPrintable(r.err));
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    }
+};
+
+QTEST_MAIN(TestQorreport)
+#include "tst_qorreport.moc"

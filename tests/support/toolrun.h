@@ -1,0 +1,28 @@
+#pragma once
+// A command-line tool run as a separate process, as scripts run it.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace qor::test {
+
+struct ToolRun {
+    int exitCode = -1;   // -1 when it crashed or had to be stopped
+    QString out, err;
+};
+
+inline ToolRun runTool(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000))
+        p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace qor::test
