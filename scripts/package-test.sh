@@ -45,13 +45,15 @@ printf 'package-test-1\n' | "$work/root/usr/bin/qordb" init "$folder" --driver s
   && "$work/root/usr/bin/qordb" demo "$folder" >/dev/null || fail "packaged qordb could not set up a program folder"
 
 # The packaged qorreport, with the packaged templates, writes a report and an export of the demo year.
-"$work/root/usr/bin/qorreport" --help | grep -q '^usage: qorreport DIR' || fail "qorreport --help"
+usage=$("$work/root/usr/bin/qorreport" --help) || fail "qorreport --help"
+grep -q '^usage: qorreport DIR' <<<"$usage" || fail "qorreport --help gives no usage"
 year=$(date +%Y)
 printf 'package-test-1\n' | "$work/root/usr/bin/qorreport" "$folder" --login admin --password-stdin --year "$year" \
   --report predpoklady --pdf "$work/predpoklady.pdf" >/dev/null || fail "packaged qorreport could not write a report"
 [ -s "$work/predpoklady.pdf" ] || fail "qorreport wrote no report"
 if command -v pdftotext >/dev/null; then
-  pdftotext "$work/predpoklady.pdf" - | grep -q 'Předpoklad' || fail "the report has no title"
+  text=$(pdftotext "$work/predpoklady.pdf" -) || fail "the report is no PDF"
+  grep -q 'Předpoklad' <<<"$text" || fail "the report has no title"
 fi
 printf 'package-test-1\n' | "$work/root/usr/bin/qorreport" "$folder" --login admin --password-stdin --year "$year" \
   --export pr --xlsx "$work/predpoklad.xlsx" >/dev/null || fail "packaged qorreport could not write an export"
