@@ -18,7 +18,7 @@ QString programFolder(const QStringList &arguments, const QString &current, cons
 QString shippedFile(const QString &relativePath, const QString &programDir, const QString &applicationDir);
 
 // The program's temporary folder: one named after the program in the user's temporary
-// folder (/tmp/Qor for qor); the start makes it.
+// folder (/tmp/qor for qor); the start makes it.
 QString programTempFolder();
 
 } // namespace qor
