@@ -3,6 +3,7 @@
 // COMMIT, a locked database, and reading again once the server is back.
 
 #include "data/dataset.h"
+#include "data/pgparams.h"
 #include "faultproxy.h"
 #include "testdb.h"
 
@@ -49,6 +50,35 @@ class TestWriteBack : public QObject {
     }
 
 private slots:
+    // What the write-back hands PostgreSQL as parameters: the text the server
+    // reads back as the same value, a null apart from an empty text.
+    void postgresParameters()
+    {
+        QCOMPARE(pg::numberedPlaceholders(QStringLiteral("UPDATE t SET a = ? WHERE b = '?' AND \"c?\" IS NOT DISTINCT FROM ? AND d = 'it''s ?' AND e = ?")),
+                 QStringLiteral("UPDATE t SET a = $1 WHERE b = '?' AND \"c?\" IS NOT DISTINCT FROM $2 AND d = 'it''s ?' AND e = $3"));
+        const struct {
+            QVariant value;
+            QByteArray text;
+            bool null;
+        } cases[] = {
+            {QVariant(), {}, true},
+            {QVariant(QMetaType(QMetaType::QString)), {}, true},
+            {QString(QStringLiteral("")), "", false},
+            {QStringLiteral("O'Brien – Škoda"), QStringLiteral("O'Brien – Škoda").toUtf8(), false},
+            {0.1, "0.1", false},
+            {1234567.89, "1234567.89", false},
+            {-0.30000000000000004, "-0.30000000000000004", false},
+            {true, "t", false},
+            {false, "f", false},
+            {qlonglong(9007199254740993LL), "9007199254740993", false},
+        };
+        for (const auto &c : cases) {
+            const QByteArray t = pg::paramText(c.value);
+            QCOMPARE(t.isNull(), c.null);
+            QCOMPARE(t, c.text);
+        }
+    }
+
     void roundTrip_data() { addDialects(); }
     void roundTrip()
     {

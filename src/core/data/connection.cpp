@@ -48,6 +48,7 @@ bool Connection::isOpen() const { return QSqlDatabase::contains(name_) && db().i
 void Connection::close()
 {
     prepared_.clear();   // before the driver lets go of their statements
+    pgPrepared_.clear();
     if (QSqlDatabase::contains(name_))
         db().close();
 }
@@ -148,6 +149,35 @@ QSqlQuery *Connection::prepared(const QString &sql, QSqlError *error)
         return nullptr;
     }
     return prepared_.emplace(sql, std::move(q)).first->second.get();
+}
+
+void Connection::forgetPrepared(const QString &sql)
+{
+    prepared_.erase(sql);
+    pgPrepared_.forget(db(), sql);
+}
+
+StatementRun Connection::runPrepared(const QString &sql, const QVariantList &binds, Returns returns)
+{
+    if (config_.driver == Dialect::PostgreSQL && pgPrepared_.usable(db()))
+        return pgPrepared_.run(db(), sql, binds);
+    StatementRun out;
+    QSqlQuery *q = prepared(sql, &out.error);
+    if (!q)
+        return out;
+    for (int i = 0; i < binds.size(); ++i)
+        q->bindValue(i, binds[i]);
+    out.ok = q->exec();
+    if (out.ok) {
+        out.affected = q->numRowsAffected();
+        if (returns == Returns::Row && q->next())
+            out.firstValue = q->value(0);
+        else if (returns == Returns::InsertId)
+            out.firstValue = q->lastInsertId();   // not for every server: PostgreSQL's runs a statement
+    }
+    out.error = q->lastError();
+    q->finish();   // holds nothing of a transaction once it ends
+    return out;
 }
 
 bool Connection::ensureAlive(bool *reopened)

@@ -2,6 +2,8 @@
 // The one database connection: which driver, where, and how statements differ
 // between the three servers we speak to.
 
+#include "data/pgparams.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,7 +55,13 @@ public:
     // connection drops them all; forgetPrepared drops one that failed, so the
     // next try prepares it afresh.
     QSqlQuery *prepared(const QString &sql, QSqlError *error);
-    void forgetPrepared(const QString &sql) { prepared_.erase(sql); }
+    void forgetPrepared(const QString &sql);
+
+    // Runs a statement prepared once (as above) with the values for its "?"s.
+    // What firstValue of the result holds: nothing, the first value of the row
+    // the statement returns, or the key SQLite gave the row it inserted.
+    enum class Returns { Nothing, Row, InsertId };
+    StatementRun runPrepared(const QString &sql, const QVariantList &binds, Returns returns);
 
 private:
     QString name_;
@@ -61,6 +69,7 @@ private:
     ConnectionSettings config_;
     QString lastError_;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    pg::PreparedStatements pgPrepared_;
     bool configure();
     bool reopen();   // close, configure, open and prepare the session
     void prepareSession();

@@ -283,21 +283,20 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
     int64_t newKey = kNoKey;
     int affected = 0;
     // Prepared once per table and shape; not touched after the connection may be reopened below.
-    if (QSqlQuery *q = conn_->prepared(sql, &error)) {
-        for (int i = 0; i < binds.size(); ++i)
-            q->bindValue(i, binds[i]);
-        if (q->exec()) {
-            if (st != Inserted)
-                affected = q->numRowsAffected();
-            else if (dialect == Dialect::SQLite)
-                newKey = q->lastInsertId().toLongLong();
-            else if (q->next())
-                newKey = q->value(0).toLongLong();
-        }
-        error = q->lastError();
-        q->finish();   // holds nothing of the transaction once it ends
-        if (error.type() != QSqlError::NoError)
-            conn_->forgetPrepared(sql);
+    const Connection::Returns returns = st != Inserted               ? Connection::Returns::Nothing
+                                        : dialect == Dialect::SQLite ? Connection::Returns::InsertId
+                                                                     : Connection::Returns::Row;
+    const StatementRun run = conn_->runPrepared(sql, binds, returns);
+    if (run.ok) {
+        if (st != Inserted)
+            affected = run.affected;
+        else
+            newKey = run.firstValue.toLongLong();   // RETURNING/OUTPUT, or SQLite's last insert id
+    } else {
+        error = run.error;
+        if (error.type() == QSqlError::NoError)
+            error = QSqlError(QString(), QStringLiteral("Příkaz se nepodařilo provést."), QSqlError::StatementError);
+        conn_->forgetPrepared(sql);
     }
     if (error.type() != QSqlError::NoError) {
         db.rollback();
