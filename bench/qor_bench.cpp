@@ -248,6 +248,87 @@ QPixmap splashPicture()
 }
 
 #ifdef QOR_BENCH_LIBPQ
+// The reference read of PostgreSQL: the whole result in one go, typed by the
+// column's type into the same kind of columns as rawLoad.
+void rawLoadPg(PGconn *pg, const std::string &sql, std::vector<RawColumn> &cols)
+{
+    PGresult *res = PQexec(pg, sql.c_str());
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        die("PostgreSQL: %s", PQerrorMessage(pg));
+    const int n = PQnfields(res), rows = PQntuples(res);
+    cols.assign(size_t(n), {});
+    for (int c = 0; c < n; ++c) {
+        const Oid t = PQftype(res, c);
+        cols[size_t(c)].type = t == 25 || t == 1043 || t == 1042 ? 2 : t == 1114 || t == 1184 || t == 1082 ? 3
+                               : t == 16 || t == 20 || t == 21 || t == 23 ? 1 : 0;
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < n; ++c) {
+            RawColumn &col = cols[size_t(c)];
+            const bool null = PQgetisnull(res, r, c);
+            const char *v = PQgetvalue(res, r, c);
+            switch (col.type) {
+            case 0: col.f.push_back(null ? NAN : std::strtod(v, nullptr)); break;
+            case 1: col.i.push_back(null ? INT64_MIN : v[0] == 't' ? 1 : v[0] == 'f' ? 0 : std::strtoll(v, nullptr, 10)); break;
+            case 3: col.i.push_back(null ? INT64_MIN : wallclock::parseIso({v, size_t(PQgetlength(res, r, c))})); break;
+            default:
+                col.bytes.append(v, size_t(PQgetlength(res, r, c)));
+                col.offsets.push_back(uint32_t(col.bytes.size()));
+            }
+        }
+    }
+    PQclear(res);
+}
+
+PGconn *connectPg(const ServerConfig &cfg)
+{
+    QString host = cfg.host, port;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        port = host.mid(colon + 1);
+        host = host.left(colon);
+    }
+    const QByteArray h = host.toUtf8(), pt = port.toUtf8(), dbn = cfg.database.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", nullptr};
+    const char *vals[] = {h.constData(), pt.isEmpty() ? nullptr : pt.constData(), dbn.constData(), nullptr};
+    PGconn *pg = PQconnectdbParams(keys, vals, 0);
+    if (PQstatus(pg) != CONNECTION_OK)
+        die("PostgreSQL: %s", PQerrorMessage(pg));
+    return pg;
+}
+
+// Opening the deal year from PostgreSQL against a libpq loop into typed columns.
+void pgOpen(const QString &dir, int year)
+{
+    const ServerConfig cfg = ServerConfig::fromIni(IniFile(QDir(dir).filePath("server.dat")));
+    Connection conn(QStringLiteral("bench-pg-open"));
+    if (!conn.open(cfg, dir))
+        die("%s", qPrintable(conn.lastError()));
+    PGconn *pg = connectPg(cfg);
+    const TableDef def = catalogue::dealTable(year);
+    const std::string select = "select * from " + def.table.toStdString();
+    ClientDataset ds(def);
+    std::vector<RawColumn> raw;
+    Figure ours, ref;
+    for (int r = 0; r < kRuns; ++r) {
+        raw.clear();
+        raw.shrink_to_fit();
+        auto t0 = std::chrono::steady_clock::now();
+        rawLoadPg(pg, select, raw);
+        ref.ms.push_back(since(t0));
+        ds.close();
+        t0 = std::chrono::steady_clock::now();
+        ds.open(conn, QString::fromStdString(select));
+        ours.ms.push_back(since(t0));
+    }
+    if (raw.empty() || size_t(ds.recordCount()) != raw[0].offsets.size() + raw[0].f.size() + raw[0].i.size())
+        die("PostgreSQL open: row count differs");
+    std::printf("pg deals=%d\n", ds.recordCount());
+    reportRatio("pg_open_table1", ours, ref, 1.3, "libpq loop into typed columns");
+    ds.close();
+    PQfinish(pg);
+}
+
 // Write-back on PostgreSQL: ours through Qt's driver against the same check
 // prepared once through libpq, one commit per change. Ours changes the first
 // 1,000 deals by id, the reference the next 1,000, so neither finds the other's.
@@ -268,18 +349,7 @@ void pgWriteBack(const QString &dir, int year)
         die("PostgreSQL: fewer than %s deals", std::to_string(2 * changes).c_str());
 
     // The reference's connection, to the same server as Qt's.
-    QString host = cfg.host, port;
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        port = host.mid(colon + 1);
-        host = host.left(colon);
-    }
-    const QByteArray h = host.toUtf8(), pt = port.toUtf8(), dbn = cfg.database.toUtf8();
-    const char *keys[] = {"host", "port", "dbname", nullptr};
-    const char *vals[] = {h.constData(), pt.isEmpty() ? nullptr : pt.constData(), dbn.constData(), nullptr};
-    PGconn *pg = PQconnectdbParams(keys, vals, 0);
-    if (PQstatus(pg) != CONNECTION_OK)
-        die("PostgreSQL: %s", PQerrorMessage(pg));
+    PGconn *pg = connectPg(cfg);
     auto run = [&](const char *sql) {
         PGresult *r = PQexec(pg, sql);
         if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
@@ -980,6 +1050,7 @@ int main(int argc, char **argv)
     const QString pgDir = qEnvironmentVariable("QOR_BENCH_PG");
     if (!pgDir.isEmpty()) {
 #ifdef QOR_BENCH_LIBPQ
+        pgOpen(pgDir, year);
         pgWriteBack(pgDir, year);
 #else
         std::printf("PostgreSQL figures skipped: built without libpq\n");

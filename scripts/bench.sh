@@ -2,8 +2,9 @@
 # Builds, fills a database with N deals of one year (100,000 unless given) and
 # runs the benchmark: one line per figure with ours, the reference, the ratio and the target.
 # With a PostgreSQL server (QOR_BENCH_PGHOST=host:port, or the test cluster of
-# scripts/pg-cluster.sh env) the write-back is measured there too, in a database
-# qorbench made for the run and dropped after it.
+# scripts/pg-cluster.sh env) the open and the write-back are measured there too,
+# in a database qorbench of QOR_BENCH_PG_DEALS deals (20,000 unless given) made
+# for the run and dropped after it.
 # Usage: scripts/bench.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,7 @@ if [ -n "$pghost" ]; then
   pgsql "create database qorbench" >/dev/null
   printf '%s\n' "$password" | build/tools/qordb/qordb init "$dir/pg" --driver postgresql --host "$pghost" \
     --database qorbench --password-stdin >/dev/null
-  build/tools/qordb/qordb demo "$dir/pg" --deals-per-year 2000 --years "$year-$year" >/dev/null
+  build/tools/qordb/qordb demo "$dir/pg" --deals-per-year "${QOR_BENCH_PG_DEALS:-20000}" --years "$year-$year" >/dev/null
   export QOR_BENCH_PG=$dir/pg
 fi
 QOR_BENCH_PASSWORD=$password build/bench/qor-bench "$dir" "$year"

@@ -102,6 +102,8 @@ void ClientDataset::load(Connection &conn, const QString &sql, const QVariantLis
     auto read = [&] {
         if (conn.dialect() == Dialect::SQLite)
             loadSqlite(conn, sql, params);
+        else if (conn.dialect() == Dialect::PostgreSQL)
+            loadPostgres(conn, sql, params);
         else
             loadGeneric(conn, sql, params);
     };

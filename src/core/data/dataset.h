@@ -257,6 +257,7 @@ private:
     void addIndex(IndexDef idx);
     void load(Connection &conn, const QString &sql, const QVariantList &params);
     void loadSqlite(Connection &conn, const QString &sql, const QVariantList &params);
+    void loadPostgres(Connection &conn, const QString &sql, const QVariantList &params);
     void loadGeneric(Connection &conn, const QString &sql, const QVariantList &params);
     std::vector<int> mapResult(const QStringList &names);   // result column -> field, -1 key, -2 none
     void beginRow();

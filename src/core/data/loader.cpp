@@ -1,13 +1,16 @@
-// Loading rows into a client dataset: SQLite straight through its C API (the
-// bulk of the start-up time), other servers through QtSql.
+// Loading rows into a client dataset: SQLite and PostgreSQL straight through
+// their C APIs (the bulk of the start-up time), SQL Server through QtSql.
 
 #include "data/dataset.h"
+#include "data/pgparams.h"
 #include "data/sqlbind.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <charconv>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace qor {
@@ -118,6 +121,131 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
     }
     if (rc != SQLITE_DONE)
         throw DatasetError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+namespace {
+// A timestamp as PostgreSQL writes it, at the milliseconds the write-back
+// compares it at: rounded from the microseconds.
+int64_t pgTimestamp(std::string_view s)
+{
+    const int64_t ms = wallclock::parseIso(s);
+    if (ms != wallclock::kNull && s.size() > 23 && s[19] == '.' && s[23] >= '5' && s[23] <= '9')
+        return ms + 1;
+    return ms;
+}
+
+double pgFloat(std::string_view s)
+{
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() ? v : std::strtod(std::string(s).c_str(), nullptr);
+}
+
+int32_t pgInt(std::string_view s)
+{
+    int32_t v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc() && r.ptr == s.data() + s.size())
+        return v;
+    return int32_t(pgFloat(s));   // a numeric column holding a whole number
+}
+
+QString pgError(PGconn *session, const PGresult *res)
+{
+    const char *m = res ? PQresultErrorMessage(res) : "";
+    return QString::fromUtf8(*m ? m : PQerrorMessage(session)).trimmed();
+}
+} // namespace
+
+// Read through a cursor in slices, so that a large year never sits in memory twice.
+void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVariantList &params)
+{
+    PGconn *session = pg::sessionOf(conn.db());
+    if (!pg::sessionIdle(session)) {
+        loadGeneric(conn, sql, params);
+        return;
+    }
+    auto run = [&](const char *statement) {
+        PGresult *r = PQexec(session, statement);
+        const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            const QString msg = pgError(session, r);
+            PQclear(r);
+            throw DatasetError(msg);
+        }
+        return r;
+    };
+    const bool ownTransaction = PQtransactionStatus(session) == PQTRANS_IDLE;
+    if (ownTransaction)
+        PQclear(run("BEGIN"));
+    try {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> values;
+        for (const QVariant &p : params) {
+            texts.push_back(pg::paramText(sqlbind::forServer(conn.dialect(), p)));
+            values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
+        }
+        const QByteArray declare = "DECLARE qor_read NO SCROLL CURSOR FOR " + pg::numberedPlaceholders(sql).toUtf8();
+        PGresult *d = PQexecParams(session, declare.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        if (!d || PQresultStatus(d) != PGRES_COMMAND_OK) {
+            const QString msg = pgError(session, d);
+            PQclear(d);
+            throw DatasetError(msg);
+        }
+        PQclear(d);
+        std::vector<int> map;
+        for (bool first = true;; first = false) {
+            PGresult *res = run("FETCH FORWARD 20000 FROM qor_read");
+            const int rows = PQntuples(res), n = PQnfields(res);
+            if (first) {
+                QStringList names;
+                for (int c = 0; c < n; ++c)
+                    names << QString::fromUtf8(PQfname(res, c));
+                map = mapResult(names);
+            }
+            for (int r = 0; r < rows; ++r) {
+                beginRow();
+                for (int c = 0; c < n; ++c) {
+                    const int f = map[size_t(c)];
+                    if (f == -2)
+                        continue;
+                    const bool null = PQgetisnull(res, r, c);
+                    const std::string_view v(PQgetvalue(res, r, c), size_t(PQgetlength(res, r, c)));
+                    if (f == -1) {
+                        int64_t key = kNoKey;
+                        if (!null)
+                            std::from_chars(v.data(), v.data() + v.size(), key);
+                        keys_.back() = key;
+                        continue;
+                    }
+                    Column &col = cols_[size_t(f)];
+                    if (null) {
+                        col.appendNull();
+                        continue;
+                    }
+                    switch (col.type) {
+                    case FieldType::Text:
+                    case FieldType::Memo: col.t.push_back(col.dict.intern(v)); break;
+                    case FieldType::Float: col.f.push_back(pgFloat(v)); break;
+                    case FieldType::Int16:
+                    case FieldType::Int32: col.i.push_back(pgInt(v)); break;
+                    case FieldType::Bool: col.b.push_back(v == "t" || v == "1" || v == "true" ? 1 : 0); break;
+                    case FieldType::DateTime: col.dt.push_back(pgTimestamp(v)); break;
+                    }
+                }
+            }
+            PQclear(res);
+            if (rows == 0)
+                break;
+        }
+        PQclear(run("CLOSE qor_read"));
+        if (ownTransaction)
+            PQclear(run("COMMIT"));
+    } catch (const DatasetError &) {
+        if (ownTransaction)
+            PQclear(PQexec(session, "ROLLBACK"));
+        throw;
+    }
 }
 
 void ClientDataset::loadGeneric(Connection &conn, const QString &sql, const QVariantList &params)

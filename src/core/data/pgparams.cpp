@@ -8,8 +8,7 @@
 
 namespace qor::pg {
 
-namespace {
-PGconn *handleOf(const QSqlDatabase &db)
+PGconn *sessionOf(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QPSQL"))
         return nullptr;
@@ -19,6 +18,16 @@ PGconn *handleOf(const QSqlDatabase &db)
         return nullptr;
     return *static_cast<PGconn *const *>(h.constData());
 }
+
+bool sessionIdle(PGconn *session)
+{
+    if (!session || PQstatus(session) != CONNECTION_OK)
+        return false;
+    const PGTransactionStatusType t = PQtransactionStatus(session);
+    return t == PQTRANS_IDLE || t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+}
+
+namespace {
 
 QSqlError errorOf(PGconn *conn, const PGresult *res)
 {
@@ -82,21 +91,14 @@ QByteArray paramText(const QVariant &v)
     return t;
 }
 
-bool PreparedStatements::usable(const QSqlDatabase &db) const
-{
-    PGconn *conn = handleOf(db);
-    if (!conn || PQstatus(conn) != CONNECTION_OK)
-        return false;
-    const PGTransactionStatusType t = PQtransactionStatus(conn);
-    return t == PQTRANS_IDLE || t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
-}
+bool PreparedStatements::usable(const QSqlDatabase &db) const { return sessionIdle(sessionOf(db)); }
 
 void PreparedStatements::forget(const QSqlDatabase &db, const QString &sql)
 {
     const auto found = names_.find(sql);
     if (found == names_.end())
         return;
-    if (PGconn *conn = handleOf(db))
+    if (PGconn *conn = sessionOf(db))
         PQclear(PQexec(conn, ("DEALLOCATE " + found->second).c_str()));
     names_.erase(found);
 }
@@ -104,7 +106,7 @@ void PreparedStatements::forget(const QSqlDatabase &db, const QString &sql)
 StatementRun PreparedStatements::run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     StatementRun out;
-    PGconn *conn = handleOf(db);
+    PGconn *conn = sessionOf(db);
     if (!conn) {
         out.error = QSqlError(QStringLiteral("Unable to execute statement"), QStringLiteral("no PostgreSQL session"),
                               QSqlError::ConnectionError);

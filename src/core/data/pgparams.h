@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct pg_conn;
+
 namespace qor {
 
 // What running a write statement gave.
@@ -30,6 +32,11 @@ QString numberedPlaceholders(const QString &sql);
 
 // A bound value as PostgreSQL reads it in the text format; a null value is a null array.
 QByteArray paramText(const QVariant &v);
+
+// The libpq session under a Qt PostgreSQL connection; null for another driver.
+pg_conn *sessionOf(const QSqlDatabase &db);
+// True when the session can take a statement of ours now: none is in progress.
+bool sessionIdle(pg_conn *session);
 
 // The statements prepared on one session of a Qt PostgreSQL connection.
 class PreparedStatements {
