@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qor;
@@ -170,6 +171,53 @@ private slots:
         }
     }
 
+    // The graph reports: one row per name, the last named on top, each of the
+    // deals that the name and the other filter options let through.
+    void graphReports_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("rows");   // the table's lines under its header, in order
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("sellers") << QStringList{"--report", "grafy", "--sellers", "Jan Novák;Petr Malý;Jan Novák"}
+                                 << QStringList{"Jan Novák", "Petr Malý", "Jan Novák"} << "Statistika prodejce";
+        // Jan Novák sells no VW: his row has no seller.
+        QTest::newRow("sellers of a branch") << QStringList{"--report", "grafy", "--sellers", "Jan Novák;Petr Malý", "--branch", "VW"}
+                                             << QStringList{"Petr Malý", "0,00"} << "Statistika prodejce";
+        QTest::newRow("models") << QStringList{"--report", "grafy_1", "--models", "Octavia;Golf;Fabia"}
+                                << QStringList{"Fabia 1", "Golf 1", "Octavia 2"} << "Statistika modelů";
+        QTest::newRow("models, no locked, one seller")
+            << QStringList{"--report", "grafy_1", "--models", "Octavia;Golf", "--no-locked", "--seller", "Jan Novák"}
+            << QStringList{"0", "Octavia 1"} << "Statistika modelů";
+    }
+    void graphReports()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, heading);
+        Folder folder;
+        folder.db->insert(QStringLiteral("modelrady"), {{{"MODELRADA", "Octavia"}}, {{"MODELRADA", "Golf"}},
+                                                        {{"MODELRADA", "Caddy"}}, {{"MODELRADA", "Fabia"}}});
+        const QString pdf = folder.file(QStringLiteral("graf.pdf"));
+        const Run r = runTool(folder.base("EKONOM") + options + QStringList{"--pdf", pdf});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(heading), qPrintable(text.left(600)));
+        QVERIFY2(text.contains(QStringLiteral("Řádků statistiky: %1").arg(rows.size())), qPrintable(text.left(600)));
+        // The table: from the line after its header to the page's foot, each line's first cell and, for models, the count.
+        QStringList lines = text.split(QLatin1Char('\n'));
+        const qsizetype header = lines.indexOf(QRegularExpression(QStringLiteral("^\\s*(Prodejce|Modelová řada)\\s.*$")));
+        QVERIFY(header >= 0);
+        QStringList table;
+        for (qsizetype k = header + 1; k < lines.size() && !lines[k].contains(QLatin1String("Strana")); ++k) {
+            const QStringList cells = lines[k].split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
+            if (cells.isEmpty())
+                continue;
+            table << (heading == QStringLiteral("Statistika modelů") ? cells.join(QLatin1Char(' ')) : cells.first());
+        }
+        QCOMPARE(table, rows);
+    }
+
     // An export read back: the set's titles, the deals in the list's order, the sheet named after the seller.
     void exports_data()
     {
@@ -255,6 +303,15 @@ private slots:
         QTest::newRow("unknown invoice") << "EKONOM" << QStringList{"--report", "sktualQOR", "--invoice", "F99"} + pdf << pw << 1 << "no deal of the year has the invoice number F99";
         QTest::newRow("another's invoice") << "NOVAK" << QStringList{"--report", "sktualQOR", "--invoice", "F2"} + pdf << pw << 1 << "no deal of the year of yours has";
         QTest::newRow("folder not there") << "EKONOM" << QStringList{"--report", "predpoklady", "--pdf", "chybi/OUT"} << pw << 1 << "chybi";
+        QTest::newRow("graph without names") << "EKONOM" << QStringList{"--report", "grafy"} + pdf << pw << 2 << "needs --sellers";
+        QTest::newRow("names on a list report") << "EKONOM" << QStringList{"--report", "predpoklady", "--sellers", "Jan Novák"} + pdf << pw << 2 << "--sellers does not apply to --report predpoklady";
+        QTest::newRow("models on the sellers' graph") << "EKONOM" << QStringList{"--report", "grafy", "--sellers", "Jan Novák", "--models", "Golf"} + pdf << pw << 2 << "--models does not apply to --report grafy";
+        QTest::newRow("seller beside the sellers") << "EKONOM" << QStringList{"--report", "grafy", "--sellers", "Jan Novák", "--seller", "Petr Malý"} + pdf << pw << 2 << "--seller does not apply to --report grafy: name them in --sellers";
+        QTest::newRow("model beside the models") << "EKONOM" << QStringList{"--report", "grafy_1", "--models", "Golf", "--model", "Golf"} + pdf << pw << 2 << "--model does not apply to --report grafy_1";
+        QTest::newRow("salesman, graph") << "NOVAK" << QStringList{"--report", "grafy", "--sellers", "Jan Novák"} + pdf << pw << 2 << "not in the salesman's group";
+        QTest::newRow("seller not in the list") << "EKONOM" << QStringList{"--report", "grafy", "--sellers", "Jan Novák;Karel Neznámý"} + pdf << pw << 1 << "--sellers: \"Karel Neznámý\" is not in the seller list";
+        QTest::newRow("model line not in the list") << "EKONOM" << QStringList{"--report", "grafy_1", "--models", "Trabant"} + pdf << pw << 1 << "--models: \"Trabant\" is not in the model line list";
+        QTest::newRow("no name in the list") << "EKONOM" << QStringList{"--report", "grafy", "--sellers", " ; "} + pdf << pw << 1 << "--sellers names no seller";
         QTest::newRow("workbook folder not there") << "EKONOM" << QStringList{"--export", "pr", "--xlsx", "chybi/OUT"} << pw << 1 << "Sešit nelze vytvořit ve složce";
     }
     void badArguments()

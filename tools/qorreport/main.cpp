@@ -12,10 +12,12 @@
 #include "deals/dealfilter.h"
 #include "reports/dealexport.h"
 #include "reports/dealreports.h"
+#include "reports/graphstats.h"
+#include "charts/qtchartrenderer.h"
 #include "totals/totals.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -88,6 +90,8 @@ const std::vector<Option> &options()
         {"--pdf", "FILE", false},
         {"--xlsx", "FILE", false},
         {"--invoice", "CISFAKADP", false},
+        {"--sellers", "\"NAME;NAME;...\"", false},
+        {"--models", "\"LINE;LINE;...\"", false},
     };
     return list;
 }
@@ -150,6 +154,54 @@ bool dealExport(Run &run, ColumnSet set, QString *error)
     return e.write(set, run.file, error);
 }
 
+// A graph report: one statistics row per name, as the "..." button beside the
+// seller (model) list adds it, the deals filtered to the name and, as every
+// option of the tool, to the other filter options; the last name ends on top,
+// as on the graph panel.
+bool graphReport(Run &run, report::GraphStats::Kind kind, QString *error)
+{
+    using Kind = report::GraphStats::Kind;
+    const bool sellers = kind == Kind::Seller;
+    const QString option = sellers ? QStringLiteral("--sellers") : QStringLiteral("--models");
+    const QStringList names = run.args.values.value(option).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // The names the lists offer: the users' names, the model lines.
+    const ClientDataset &list = run.session.ds(sellers ? Session::Pass : Session::Rady);
+    const int field = sellers ? list.field(pass::JMENOAPRIJ) : list.field(rady::MODELRADA);
+    QStringList known;
+    for (int k = 0; k < list.recordCount(); ++k)
+        known << list.textAt(k, field);
+    QStringList rows;
+    for (const QString &n : names) {
+        const QString name = n.trimmed();
+        if (name.isEmpty())
+            continue;
+        if (!known.contains(name)) {
+            *error = QStringLiteral("%1: \"%2\" is not in the %3 list").arg(option, name, sellers ? QStringLiteral("seller") : QStringLiteral("model line"));
+            return false;
+        }
+        rows << name;
+    }
+    if (rows.isEmpty()) {
+        *error = QStringLiteral("%1 names no %2").arg(option, sellers ? QStringLiteral("seller") : QStringLiteral("model line"));
+        return false;
+    }
+    static const report::QtChartRenderer charts;
+    report::GraphStats stats(run.session, run.filter, run.messages, run.clock);
+    stats.charts = &charts;
+    stats.kindChosen(kind);
+    for (const QString &name : rows) {
+        (sellers ? run.filter.state.seller : run.filter.state.model) = name;
+        run.filter.applyAll(true);
+        run.totals.PrepocitejSoucty();
+        if (sellers)
+            stats.PridejDataDoGrafu();
+        else
+            stats.PridejDataDoGrafu1();
+    }
+    const std::unique_ptr<report::PreparedReport> pages = stats.prepare(kind, error);
+    return pages && pages->writePdf(run.file, error);
+}
+
 struct Output {
     const char *option;       // --report or --export
     const char *name;
@@ -171,6 +223,10 @@ const std::vector<Output> &outputs()
         {"--report", "statistiky", "--pdf", true, false, true, {}, report(R::Statistiky)},
         {"--report", "prehledy", "--pdf", true, false, true, {}, report(R::Prehled)},
         {"--report", "sktualQOR", "--pdf", true, true, false, {"--invoice"}, currentDeal},
+        {"--report", "grafy", "--pdf", true, false, true, {"--sellers"},
+         [](Run &run, QString *e) { return graphReport(run, report::GraphStats::Kind::Seller, e); }},
+        {"--report", "grafy_1", "--pdf", true, false, true, {"--models"},
+         [](Run &run, QString *e) { return graphReport(run, report::GraphStats::Kind::Model, e); }},
         {"--export", "pr", "--xlsx", true, false, true, {}, exportOf(ColumnSet::Vyp_f_pr)},
         {"--export", "sk", "--xlsx", true, false, true, {}, exportOf(ColumnSet::Vyp_f_sk)},
         {"--export", "st", "--xlsx", true, false, true, {}, exportOf(ColumnSet::Vyp_f_st)},
@@ -249,6 +305,14 @@ int chooseOutput(const cli::Args &a, const Output **out)
         if (!general && !o.needs.contains(n) && !(opt.dealFilter && o.dealFilter))
             return fail(QStringLiteral("%1 does not apply to %2 %3").arg(n, QLatin1String(o.option), name), 2);
     }
+    // A graph report names its sellers (model lines) in its own list.
+    const QString graphOwn = name == QLatin1String("grafy")     ? QStringLiteral("--seller")
+                             : name == QLatin1String("grafy_1") ? QStringLiteral("--model")
+                                                                : QString();
+    if (report && !graphOwn.isEmpty() && a.has(graphOwn))
+        return fail(QStringLiteral("%1 does not apply to --report %2: name them in %3")
+                        .arg(graphOwn, name, o.needs.value(0)),
+                    2);
     if (a.values.value(QLatin1String(o.fileOption)).isEmpty())
         return fail(QStringLiteral("%1 needs a file name").arg(QLatin1String(o.fileOption)), 2);
     const QString year = a.values.value(QStringLiteral("--year"));
@@ -392,7 +456,8 @@ int main(int argc, char **argv)
         if (type == QtCriticalMsg || type == QtFatalMsg)
             fail(text);
     });
-    QGuiApplication app(argc, argv);
+    // The graph reports' charts are drawn by a scene of widgets.
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         std::fputs(usage().toUtf8().constData(), stdout);
