@@ -59,21 +59,7 @@ void DealLifecycle::install()
         return retry ? ErrorAction::Retry : ErrorAction::Abort;
     }));
     hooks_.push_back(deals.onReconcileError.connect([this](const ReconcileInfo &info) {
-        auto yes = [this](const QString &text) {
-            return messages_.ask(text, Buttons::YesNo, MsgKind::Warning) == Answer::Yes;
-        };
-        switch (info.reason) {
-        case ReconcileReason::Busy:
-            return yes(kBusy) ? ReconcileAction::Retry : ReconcileAction::Abort;
-        case ReconcileReason::ReadOnly:
-            messages_.show(kReadOnly.arg(info.message), MsgKind::Warning);
-            return ReconcileAction::Abort;
-        case ReconcileReason::ServerError:
-            return yes(kServerRefused.arg(info.message)) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
-        case ReconcileReason::Conflict:
-            break;
-        }
-        return yes(kReconcile) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
+        return askReconcile(messages_, info, {kBusy, kReadOnly, kServerRefused, kReconcile});
     }));
     ClientDataset &archive = session_.ds(Session::Del);
     hooks_.push_back(archive.afterPost.connect([this] { writeArchive(); }));
@@ -257,6 +243,23 @@ void DealLifecycle::repairAfterFailedDelete()
     }
     if (filter_.changed)
         filter_.changed();
+}
+
+ReconcileAction askReconcile(Messages &messages, const ReconcileInfo &info, const ReconcileTexts &texts)
+{
+    auto yes = [&](const QString &text) { return messages.ask(text, Buttons::YesNo, MsgKind::Warning) == Answer::Yes; };
+    switch (info.reason) {
+    case ReconcileReason::Busy:
+        return yes(texts.busy) ? ReconcileAction::Retry : ReconcileAction::Abort;
+    case ReconcileReason::ReadOnly:
+        messages.show(texts.readOnly.arg(info.message), MsgKind::Warning);
+        return ReconcileAction::Abort;
+    case ReconcileReason::ServerError:
+        return yes(texts.serverRefused.arg(info.message)) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
+    case ReconcileReason::Conflict:
+        break;
+    }
+    return yes(texts.conflict) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
 }
 
 } // namespace qor

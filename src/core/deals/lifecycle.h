@@ -37,6 +37,15 @@ inline const QString kServerAway = QStringLiteral(
     "Spojení se serverem není k dispozici (%1). Změny obchodů zůstávají v programu a zapíší se při příštím ukládání.");
 } // namespace lifecycletexts
 
+// The user's answer to a change the server refused, asked in a page's own texts:
+// busy → try again or stop; read-only → told, stop; another refusal or a conflict
+// → Yes goes on with the other changes and keeps this one pending (the other
+// user's data is not overwritten), No stops.
+struct ReconcileTexts {
+    QString busy, readOnly, serverRefused, conflict;   // readOnly and serverRefused take the server's %1
+};
+ReconcileAction askReconcile(Messages &messages, const ReconcileInfo &info, const ReconcileTexts &texts);
+
 // CISLO9: "1" when support arrived only in part, rounding both amounts to whole
 // crowns with halves to the even number.
 QString ZapisRozdilPodpor(std::optional<double> podporados, std::optional<double> podora);

@@ -2,6 +2,7 @@
 
 #include "data/attempt.h"
 #include "data/values.h"
+#include "deals/lifecycle.h"
 #include "deals/search.h"
 
 #include <QUrl>
@@ -174,22 +175,7 @@ void Planner::install()
     hooks_.push_back(z.onPostError.connect(question(kPostError)));
     hooks_.push_back(z.onDeleteError.connect(question(kDeleteError)));
     hooks_.push_back(z.onReconcileError.connect([this](const ReconcileInfo &info) {
-        auto yes = [this](const QString &text) {
-            return messages_.ask(text, Buttons::YesNo, MsgKind::Warning) == Answer::Yes;
-        };
-        switch (info.reason) {
-        case ReconcileReason::Busy:
-            return yes(kBusy) ? ReconcileAction::Retry : ReconcileAction::Abort;
-        case ReconcileReason::ReadOnly:
-            messages_.show(kReadOnly.arg(info.message), MsgKind::Warning);
-            return ReconcileAction::Abort;
-        case ReconcileReason::ServerError:
-            return yes(kServerRefused.arg(info.message)) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
-        case ReconcileReason::Conflict:
-            break;
-        }
-        // Yes goes on with the other changes and keeps this one: the other user's data is not overwritten.
-        return yes(kReconcile) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
+        return askReconcile(messages_, info, {kBusy, kReadOnly, kServerRefused, kReconcile});
     }));
 }
 

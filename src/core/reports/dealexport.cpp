@@ -44,34 +44,13 @@ bool DealExport::write(ColumnSet set, const QString &file, QString *error)
 
 void DealExport::run(ColumnSet set)
 {
-    QString file, error;
-    {
-        // A name of its own, kept by an empty file until the workbook takes its place.
-        QDir().mkpath(tempFolder);
-        QTemporaryFile reserve(QDir(tempFolder).filePath(exportBaseName(set) + QStringLiteral("-XXXXXX.xlsx")));
-        reserve.setAutoRemove(false);
-        if (reserve.open())
-            file = reserve.fileName();
-    }
+    const QString file = exportToTemp(tempFolder, exportBaseName(set), messages_, shell_,
+                                      [&](const QString &f, QString *error) { return write(set, f, error); });
     if (file.isEmpty()) {
-        applyColumnSet(session_.deals(), ColumnSet::Zap_f);
-        messages_.show(QStringLiteral("Sešit nelze vytvořit v dočasné složce \"%1\": složka neexistuje nebo do ní "
-                                      "nelze zapisovat. Export byl zrušen.")
-                           .arg(QDir::toNativeSeparators(tempFolder)),
-                       MsgKind::Error);
-        return;
-    }
-    if (!write(set, file, &error)) {
-        QFile::remove(file);
-        messages_.show(error, MsgKind::Error);
+        applyColumnSet(session_.deals(), ColumnSet::Zap_f);   // also when no write began
         return;
     }
     lastFile = file;
-    if (!shell_.open(file))
-        messages_.show(QStringLiteral("Sešit byl uložen jako \"%1\", ale nepodařilo se jej otevřít: pro soubory "
-                                      "xlsx není nastaven žádný program.")
-                           .arg(QDir::toNativeSeparators(file)),
-                       MsgKind::Warning);
 }
 
 } // namespace qor::report

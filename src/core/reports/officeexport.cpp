@@ -40,33 +40,10 @@ bool OfficeExport::write(const QString &file, QString *error)
 
 void OfficeExport::run()
 {
-    QString file, error;
-    {
-        // A name of its own, kept by an empty file until the workbook takes its place.
-        QDir().mkpath(tempFolder);
-        QTemporaryFile reserve(QDir(tempFolder).filePath(QStringLiteral("D-Idezez-XXXXXX.xlsx")));
-        reserve.setAutoRemove(false);
-        if (reserve.open())
-            file = reserve.fileName();
-    }
-    if (file.isEmpty()) {
-        messages_.show(QStringLiteral("Sešit nelze vytvořit v dočasné složce \"%1\": složka neexistuje nebo do ní "
-                                      "nelze zapisovat. Export byl zrušen.")
-                           .arg(QDir::toNativeSeparators(tempFolder)),
-                       MsgKind::Error);
-        return;
-    }
-    if (!write(file, &error)) {
-        QFile::remove(file);
-        messages_.show(error, MsgKind::Error);
-        return;
-    }
-    lastFile = file;
-    if (!shell_.open(file))
-        messages_.show(QStringLiteral("Sešit byl uložen jako \"%1\", ale nepodařilo se jej otevřít: pro soubory "
-                                      "xlsx není nastaven žádný program.")
-                           .arg(QDir::toNativeSeparators(file)),
-                       MsgKind::Warning);
+    const QString file = exportToTemp(tempFolder, QStringLiteral("D-Idezez"), messages_, shell_,
+                                      [&](const QString &f, QString *error) { return write(f, error); });
+    if (!file.isEmpty())
+        lastFile = file;
 }
 
 } // namespace qor::report

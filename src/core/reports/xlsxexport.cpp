@@ -455,4 +455,35 @@ bool writeXlsx(const QString &file, const QString &sheet, const std::vector<Xlsx
     return true;
 }
 
+QString exportToTemp(const QString &tempFolder, const QString &baseName, Messages &messages, Shell &shell,
+                     const std::function<bool(const QString &file, QString *error)> &write)
+{
+    QString file, error;
+    {
+        QDir().mkpath(tempFolder);
+        QTemporaryFile reserve(QDir(tempFolder).filePath(baseName + QStringLiteral("-XXXXXX.xlsx")));
+        reserve.setAutoRemove(false);
+        if (reserve.open())
+            file = reserve.fileName();
+    }
+    if (file.isEmpty()) {
+        messages.show(QStringLiteral("Sešit nelze vytvořit v dočasné složce \"%1\": složka neexistuje nebo do ní "
+                                     "nelze zapisovat. Export byl zrušen.")
+                          .arg(QDir::toNativeSeparators(tempFolder)),
+                      MsgKind::Error);
+        return {};
+    }
+    if (!write(file, &error)) {
+        QFile::remove(file);
+        messages.show(error, MsgKind::Error);
+        return {};
+    }
+    if (!shell.open(file))
+        messages.show(QStringLiteral("Sešit byl uložen jako \"%1\", ale nepodařilo se jej otevřít: pro soubory "
+                                     "xlsx není nastaven žádný program.")
+                          .arg(QDir::toNativeSeparators(file)),
+                      MsgKind::Warning);
+    return file;
+}
+
 } // namespace qor::report

@@ -6,6 +6,9 @@
 // widths fitted to the content, amounts and dates as numbers, the title row
 // frozen and filtered.
 
+#include "platform/messages.h"
+#include "platform/shell.h"
+
 #include <QString>
 #include <functional>
 #include <string>
@@ -92,5 +95,12 @@ constexpr int kMaxXlsxRows = 1048575;
 // the writer go to tmpDir (default: the file's folder).
 bool writeXlsx(const QString &file, const QString &sheet, const std::vector<XlsxColumn> &columns, XlsxRows &rows,
                QString *error, const QString &tmpDir = {});
+
+// The export commands' frame around a write into the program's temp folder:
+// a file name of its own (kept by an empty file until the workbook takes its
+// place), the write, and the desktop opening the result. Every failure is told
+// through messages and leaves no file. The workbook's path, or empty.
+QString exportToTemp(const QString &tempFolder, const QString &baseName, Messages &messages, Shell &shell,
+                     const std::function<bool(const QString &file, QString *error)> &write);
 
 } // namespace qor::report
