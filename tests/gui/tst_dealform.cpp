@@ -375,6 +375,25 @@ private slots:
         QVERIFY(!h.session->deals().hasPendingChanges());
     }
 
+    // A new deal in an empty list is a record to check: Cancel shows its first missing field.
+    void cancelOnANewDealInAnEmptyListChecks()
+    {
+        Folder f({});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open(true);
+        type(form, "VIN", QStringLiteral("TMB1"));
+        h.messages.answers = {Answer::Cancel};
+        form->close();
+        QCOMPARE(h.messages.texts(), (QStringList{texts::kSaveChanges, texts::missingField(QStringLiteral("Odběratel"))}));
+        QVERIFY(form->isVisible());
+        QVERIFY(form->editor().editing());
+        h.messages.shown.clear();
+        h.messages.answers = {Answer::No};
+        form->close();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(h.session->deals().recordCount(), 0);
+    }
+
     void emptyListClosesWithoutChecks()
     {
         Folder f({});

@@ -350,6 +350,28 @@ private slots:
         QCOMPARE(h.records().text(office::VIN), QStringLiteral("TMBABC222"));
     }
 
+    // Yes with a save that fails: the form stays open with the typed text, and the
+    // completeness check runs after it as after every answer.
+    void failedSaveStillChecks()
+    {
+        Folder f;
+        Harness h(f.dir());
+        QVERIFY(h.seek(QStringLiteral("TMBABC222")));
+        OfficeForm *form = h.open();
+        type(form, "VIN", QString());
+        type(form, "Tel", QStringLiteral("12x"));
+        h.messages.answers = {Answer::Yes};
+        form->close();
+        QCOMPARE(h.messages.texts().size(), 3);
+        QCOMPARE(h.messages.texts().first(), QStringLiteral("Záznam byl změněn, chcete uložit změny?"));
+        QVERIFY(h.messages.texts()[1].contains(QStringLiteral("12x")));
+        QCOMPARE(h.messages.texts().last(), QStringLiteral("Nebyl vyplněn povinný údaj \"VIN\""));
+        QVERIFY(form->isVisible());
+        QVERIFY(form->editor().editing());
+        QCOMPARE(shownText(form, "Tel"), QStringLiteral("12x"));
+        QCOMPARE(f.server("select VIN from eoffice where Model = 'Fabia'").toString(), QStringLiteral("TMBABC222"));
+    }
+
     void bothFinancingBoxesBlock()
     {
         Folder f;

@@ -110,6 +110,43 @@ std::optional<QString> missingRequiredField(const DealRecord &rec)
     return std::nullopt;
 }
 
+bool isEditing(const ClientDataset &records)
+{
+    const DatasetState s = records.state();
+    return s == DatasetState::Edit || s == DatasetState::Insert;
+}
+
+bool closeRecordForm(ClientDataset &records, Messages &messages, const RecordClose &steps)
+{
+    bool mayClose = true;
+    if (isEditing(records)) {
+        switch (messages.ask(texts::kSaveChanges, Buttons::YesNoCancel)) {
+        case Answer::Yes:
+            // A failed save keeps the form open with the record as it is.
+            mayClose = steps.save();
+            break;
+        case Answer::No: {
+            // A new record dropped leaves nothing of the user's to check: the current record is another one.
+            const bool dropped = records.state() == DatasetState::Insert;
+            steps.drop();
+            if (dropped)
+                return true;
+            break;
+        }
+        default:
+            mayClose = false;
+            break;
+        }
+    }
+    if (!records.isEmpty() || isEditing(records)) {
+        if (const std::optional<QString> message = steps.incomplete()) {
+            messages.show(*message);
+            return false;
+        }
+    }
+    return mayClose;
+}
+
 QString lastChangeLine(const ClientDataset &deals)
 {
     if (!deals.isActive() || deals.text(deal::POMOC1).isEmpty())
@@ -125,11 +162,7 @@ DealEditor::DealEditor(Session &session, Messages &messages, Cursor *cursor)
 
 EditRights DealEditor::rights() const { return editRights(session_.isAdm(), session_.isUsr()); }
 
-bool DealEditor::editing() const
-{
-    const DatasetState s = session_.deals().state();
-    return s == DatasetState::Edit || s == DatasetState::Insert;
-}
+bool DealEditor::editing() const { return isEditing(session_.deals()); }
 
 bool DealEditor::beginEdit()
 {
@@ -265,33 +298,9 @@ bool DealEditor::saveWithComputation()
 
 bool DealEditor::closeQuery()
 {
-    bool mayClose = true;
-    if (editing()) {
-        switch (messages_.ask(texts::kSaveChanges, Buttons::YesNoCancel)) {
-        case Answer::Yes:
-            // A save that failed keeps the form open with the deal as it is.
-            mayClose = saveWithComputation();
-            break;
-        case Answer::No: {
-            // A new deal dropped leaves nothing of the user's to check: the current deal is someone else's.
-            const bool dropped = session_.deals().state() == DatasetState::Insert;
-            cancelEdit();
-            if (dropped)
-                return true;
-            break;
-        }
-        default:
-            mayClose = false;
-            break;
-        }
-    }
-    if (!session_.deals().isEmpty()) {
-        if (const std::optional<QString> missing = missingRequiredField(record())) {
-            messages_.show(*missing);
-            return false;
-        }
-    }
-    return mayClose;
+    return closeRecordForm(session_.deals(), messages_,
+                           {[this] { return saveWithComputation(); }, [this] { cancelEdit(); },
+                            [this] { return missingRequiredField(record()); }});
 }
 
 QString DealEditor::afterClose()

@@ -2,6 +2,7 @@
 
 #include "data/attempt.h"
 #include "data/values.h"
+#include "deals/dealform.h"
 #include "deals/lifecycle.h"
 #include "deals/search.h"
 
@@ -284,11 +285,7 @@ void Planner::forEachListed(const std::function<void()> &f)
 
 OfficeEditor::OfficeEditor(Planner &planner) : planner_(planner) {}
 
-bool OfficeEditor::editing() const
-{
-    const DatasetState s = planner_.session().ds(Session::Office).state();
-    return s == DatasetState::Edit || s == DatasetState::Insert;
-}
+bool OfficeEditor::editing() const { return isEditing(planner_.session().ds(Session::Office)); }
 
 bool OfficeEditor::beginEdit()
 {
@@ -370,41 +367,14 @@ std::optional<QString> OfficeEditor::incomplete() const
         {&office::Klient, "Příjemce"}, {&office::Zakaznik, "Držitel"}, {&office::VIN, "VIN"}};
     for (const auto &[f, name] : required)
         if (text(f->str()).isEmpty())
-            return QStringLiteral("Nebyl vyplněn povinný údaj \"%1\"").arg(QString::fromUtf8(name));
+            return texts::missingField(QString::fromUtf8(name));
     return std::nullopt;
 }
 
 bool OfficeEditor::closeQuery()
 {
-    Messages &messages = planner_.messages();
-    bool mayClose = true;
-    if (editing()) {
-        switch (messages.ask(kSaveChanges, Buttons::YesNoCancel)) {
-        case Answer::Yes:
-            // A save that failed keeps the form open with the record in editing.
-            if (!UlozitData())
-                return false;
-            break;
-        case Answer::No: {
-            // A new record dropped leaves nothing of the user's to check: the current record is another one.
-            const bool dropped = records().state() == DatasetState::Insert;
-            NeulozitNic();
-            if (dropped)
-                return true;
-            break;
-        }
-        default:
-            mayClose = false;
-            break;
-        }
-    }
-    if (!records().isEmpty() || editing()) {
-        if (const std::optional<QString> message = incomplete()) {
-            messages.show(*message);
-            return false;
-        }
-    }
-    return mayClose;
+    return closeRecordForm(records(), planner_.messages(),
+                           {[this] { return UlozitData(); }, [this] { NeulozitNic(); }, [this] { return incomplete(); }});
 }
 
 void OfficeEditor::afterClose()

@@ -20,7 +20,6 @@ inline const QString kCountPrefix = QStringLiteral("Počet záznamů Office: ");
 inline const QString kNewCaption = QStringLiteral("Přidání nového záznamu");
 inline const QString kEditCaption = QStringLiteral("Editace záznamů");
 inline const QString kDeleteQuestion = QStringLiteral("Vymazat záznam?");
-inline const QString kSaveChanges = QStringLiteral("Záznam byl změněn, chcete uložit změny?");
 inline const QString kBothFinancing = QStringLiteral("Jsou zaškrtnuty oba druhy financování!");
 inline const QString kDeleteError = QStringLiteral(
     "Tento záznam je momentálně zablokován jiným uživatelem. Chcete zkusit znovu odstranit tento záznam?");
