@@ -1,7 +1,8 @@
 // qorreport end to end on SQLite, run as a separate process as scripts run it:
 // the reports as PDF (their text read with pdftotext), the exports read back
-// with openpyxl, the user's rights and the filter options, and one line and a
-// non-zero status for every bad argument.
+// with openpyxl, the user's rights and the filter options, the planner's
+// report and export with its pick lists, and one line and a non-zero status
+// for every bad argument.
 
 #include "app/password.h"
 #include "data/catalogue.h"
@@ -39,6 +40,16 @@ const Deal kDeals[] = {
 };
 const QStringList kAll2026{"Alfa s.r.o.", "Beta a.s.", "Cyril Dvořák", "Dana Veselá", "Emil Černý"};
 
+// The planner: Eva Nová receives a vehicle but is not in the recipients' list.
+struct Vehicle {
+    const char *vin, *holder, *recipient, *model;
+};
+const Vehicle kVehicles[] = {
+    {"TMBAAA111", "Autoservis Jih", "Jan Malý", "Octavia"},
+    {"TMBABC222", "Bednář s.r.o.", "Petr Veselý", "Fabia"},
+    {"WVWXABCY3", "Autoservis Jih", "Eva Nová", "Golf"},
+};
+
 using Run = qor::test::ToolRun;
 
 Run runTool(const QStringList &args, const QByteArray &input = kPassword)
@@ -72,7 +83,10 @@ struct Folder {
         db->insert(QStringLiteral("pass"),
                    {{{"JMENOAPRIJ", "Eva Adminová"}, {"LOGIN", "EKONOM"}, {"PASS", hash}, {"ADM", true}, {"USR", false}},
                     {{"JMENOAPRIJ", "Jan Novák"}, {"LOGIN", "NOVAK"}, {"PASS", hash}, {"ADM", false}, {"USR", true}},
-                    {{"JMENOAPRIJ", "Petr Malý"}, {"LOGIN", "MALY"}, {"PASS", hash}, {"ADM", false}, {"USR", true}}});
+                    {{"JMENOAPRIJ", "Petr Malý"}, {"LOGIN", "MALY"}, {"PASS", hash}, {"ADM", false}, {"USR", true}},
+                    // A sales manager whose branches are not set: his login is blocked.
+                    {{"JMENOAPRIJ", "Karel Blok"}, {"LOGIN", "BLOK"}, {"PASS", hash}, {"ADM", true}, {"ADM1", true},
+                     {"USR", false}}});
         for (const Deal &d : kDeals)
             db->insert(QLatin1String(d.table),
                        {{{"CISFAKADP", d.adp}, {"PROVOZ", d.provoz}, {"PRODEJCE", QString::fromUtf8(d.seller)},
@@ -81,6 +95,18 @@ struct Folder {
                          {"ZAMEK1", d.locked ? QStringLiteral("Obchod je uzamčen") : QString()},
                          {"DATUM", QDateTime(QDate::fromString(QLatin1String(d.date), Qt::ISODate), QTime(0, 0))},
                          {"NAKCENABEZ", 1000.5}, {"PRODCENACE", 2000.0}}});
+        for (const Vehicle &v : kVehicles) {
+            QVariantMap r{{"VIN", v.vin}, {"Zakaznik", QString::fromUtf8(v.holder)},
+                          {"Klient", QString::fromUtf8(v.recipient)}, {"Model", v.model}};
+            if (qstrcmp(v.vin, "TMBAAA111") == 0) {
+                r.insert(QStringLiteral("Tel"), 420777123456.0);
+                r.insert(QStringLiteral("Financ_leasing"), true);
+                r.insert(QStringLiteral("Datum"), QDateTime(QDate(2026, 3, 2), QTime()));
+            }
+            db->insert(QStringLiteral("eoffice"), {r});
+        }
+        db->insert(QStringLiteral("drz"), {{{"Zakaznik", "Autoservis Jih"}}, {{"Zakaznik", "Bednář s.r.o."}}});
+        db->insert(QStringLiteral("prij"), {{{"Klient", "Jan Malý"}}, {{"Klient", "Petr Veselý"}}});
         QFile dat(file(QStringLiteral("server.dat")));
         dat.open(QIODevice::WriteOnly);
         dat.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
@@ -99,6 +125,8 @@ struct Folder {
         return {dir(), QStringLiteral("--login"), QLatin1String(login), QStringLiteral("--password-stdin"),
                 QStringLiteral("--year"), QLatin1String(year)};
     }
+    // The planner's records belong to no year.
+    QStringList plannerBase(const char *login) const { return base(login).mid(0, 4); }
 };
 
 } // namespace
@@ -112,7 +140,8 @@ private slots:
         const Run r = runTool({QStringLiteral("--help")}, {});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith(QLatin1String("usage: qorreport DIR")));
-        for (const char *o : {"--report predpoklady", "--report sktualQOR --invoice CISFAKADP", "--export u --xlsx"})
+        for (const char *o : {"--report predpoklady", "--report sktualQOR --invoice CISFAKADP", "--export u --xlsx",
+                              "--report d-idezez [--vin VIN] --pdf", "--export d-idezez [--holder NAME | --recipient NAME]"})
             QVERIFY2(r.out.contains(QLatin1String(o)), o);
     }
 
@@ -264,6 +293,93 @@ private slots:
         QCOMPARE(got, customers);
     }
 
+    // The planner's report: with --vin the handover sheet of that vehicle only,
+    // without it the list of every record; for the salesman as for the administrator.
+    void plannerReports_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList vins{"TMBAAA111", "TMBABC222", "WVWXABCY3"};
+        QTest::newRow("one vehicle") << "EKONOM" << QStringList{"--vin", "TMBAAA111"}
+                                     << QStringList{"Předávací protokol vozidla", "TMBAAA111", "Jan Malý", "Autoservis Jih",
+                                                    "420777123456", "leasing", "2.3.2026"}
+                                     << QStringList{"TMBABC222", "WVWXABCY3", "Seznam předaných vozidel"};
+        QTest::newRow("one vehicle, salesman") << "NOVAK" << QStringList{"--vin", "TMBABC222"}
+                                               << QStringList{"Předávací protokol vozidla", "TMBABC222", "Bednář s.r.o.", "Fabia"}
+                                               << QStringList{"TMBAAA111", "WVWXABCY3", "leasing"};
+        QTest::newRow("all") << "EKONOM" << QStringList() << QStringList{"Seznam předaných vozidel", "záznamů: 3"} + vins
+                             << QStringList{"Předávací protokol"};
+    }
+    void plannerReports()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        Folder folder;
+        const QString pdf = folder.file(QStringLiteral("office.pdf"));
+        const Run r = runTool(folder.plannerBase(qPrintable(login)) + QStringList{"--report", "d-idezez"} + options
+                              + QStringList{"--pdf", pdf});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out.trimmed(), pdf);
+        const QString text = pdfText(pdf);
+        for (const QString &t : shown)
+            QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text.left(1200)));
+        for (const QString &t : absent)
+            QVERIFY2(!text.contains(t), qPrintable(t));
+    }
+
+    // The planner's export read back: the records the pick list lets through, in the
+    // list's order, the phone number still a number.
+    void plannerExports_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("vins");
+        QTest::newRow("all") << "EKONOM" << QStringList() << QStringList{"TMBAAA111", "WVWXABCY3", "TMBABC222"};
+        QTest::newRow("holder") << "EKONOM" << QStringList{"--holder", "Autoservis Jih"}
+                                << QStringList{"TMBAAA111", "WVWXABCY3"};
+        QTest::newRow("recipient, salesman") << "NOVAK" << QStringList{"--recipient", "Petr Veselý"}
+                                             << QStringList{"TMBABC222"};
+        QTest::newRow("the holders' all-entry") << "EKONOM" << QStringList{"--holder", "Zobrazit všechny držitele"}
+                                                << QStringList{"TMBAAA111", "WVWXABCY3", "TMBABC222"};
+    }
+    void plannerExports()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, vins);
+        Folder folder;
+        const QString xlsx = folder.file(QStringLiteral("office.xlsx"));
+        const Run r = runTool(folder.plannerBase(qPrintable(login)) + QStringList{"--export", "d-idezez"} + options
+                              + QStringList{"--xlsx", xlsx});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        const QJsonObject ws = readBack(xlsx);
+        QCOMPARE(ws[QStringLiteral("title")].toString(), QStringLiteral("D-Idezez"));
+        const QJsonArray rows = ws[QStringLiteral("rows")].toArray();
+        QStringList titles;
+        for (const QJsonValue &c : rows[0].toArray())
+            titles << c.toObject()[QStringLiteral("v")].toString();
+        const qsizetype vin = titles.indexOf(QStringLiteral("VIN"));
+        // The holder's phone: the "Telefon" after "Držitel" (the recipient's comes before).
+        const qsizetype tel = titles.indexOf(QStringLiteral("Telefon"), titles.indexOf(QStringLiteral("Držitel")));
+        QVERIFY(vin >= 0 && tel >= 0);
+        QStringList got;
+        for (qsizetype k = 1; k < rows.size(); ++k) {
+            const QJsonArray row = rows[k].toArray();
+            got << row[vin].toObject()[QStringLiteral("v")].toString();
+            if (got.last() == QLatin1String("TMBAAA111")) {
+                QCOMPARE(row[tel].toObject()[QStringLiteral("t")].toString(), QStringLiteral("n"));
+                QCOMPARE(row[tel].toObject()[QStringLiteral("v")].toDouble(), 420777123456.0);
+            }
+        }
+        QCOMPARE(got, vins);
+    }
+
     // Every bad argument: its status, one line naming the fault, no file.
     void badArguments_data()
     {
@@ -313,6 +429,25 @@ private slots:
         QTest::newRow("model line not in the list") << "EKONOM" << QStringList{"--report", "grafy_1", "--models", "Trabant"} + pdf << pw << 1 << "--models: \"Trabant\" is not in the model line list";
         QTest::newRow("no name in the list") << "EKONOM" << QStringList{"--report", "grafy", "--sellers", " ; "} + pdf << pw << 1 << "--sellers names no seller";
         QTest::newRow("workbook folder not there") << "EKONOM" << QStringList{"--export", "pr", "--xlsx", "chybi/OUT"} << pw << 1 << "Sešit nelze vytvořit ve složce";
+        // The planner's outputs (without --year unless the case gives one).
+        const QStringList office{"--report", "d-idezez"}, officeExport{"--export", "d-idezez"};
+        QTest::newRow("year on the planner") << "EKONOM" << office + QStringList{"--year", "2026"} + pdf << pw << 2 << "--year does not apply to --report d-idezez: the planner's records belong to no year";
+        QTest::newRow("deal filter on the planner") << "EKONOM" << officeExport + QStringList{"--branch", "S"} + xlsx << pw << 2 << "--branch does not apply to --export d-idezez";
+        QTest::newRow("seller on the planner report") << "EKONOM" << office + QStringList{"--seller", "Jan Novák"} + pdf << pw << 2 << "--seller does not apply to --report d-idezez";
+        QTest::newRow("holder on a deal export") << "EKONOM" << QStringList{"--export", "pr", "--holder", "Autoservis Jih"} + xlsx << pw << 2 << "--holder does not apply to --export pr";
+        QTest::newRow("VIN on a deal report") << "EKONOM" << QStringList{"--report", "predpoklady", "--vin", "TMBAAA111"} + pdf << pw << 2 << "--vin does not apply to --report predpoklady";
+        QTest::newRow("VIN on the planner export") << "EKONOM" << officeExport + QStringList{"--vin", "TMBAAA111"} + xlsx << pw << 2 << "--vin does not apply to --export d-idezez";
+        QTest::newRow("holder on the planner report") << "EKONOM" << office + QStringList{"--holder", "Autoservis Jih"} + pdf << pw << 2 << "--holder does not apply to --report d-idezez";
+        QTest::newRow("holder and recipient") << "EKONOM" << officeExport + QStringList{"--holder", "Autoservis Jih", "--recipient", "Jan Malý"} + xlsx << pw << 2 << "--holder and --recipient exclude each other";
+        QTest::newRow("empty VIN") << "EKONOM" << office + QStringList{"--vin", " "} + pdf << pw << 2 << "--vin needs a value";
+        QTest::newRow("planner report without a file") << "EKONOM" << office << pw << 2 << "--report d-idezez needs --pdf";
+        QTest::newRow("PDF for the planner export") << "EKONOM" << officeExport + pdf << pw << 2 << "--export d-idezez needs --xlsx";
+        QTest::newRow("unknown VIN") << "EKONOM" << office + QStringList{"--vin", "TMBXXX999"} + pdf << pw << 1 << "no planner record has the VIN TMBXXX999";
+        QTest::newRow("holder not in the list") << "EKONOM" << officeExport + QStringList{"--holder", "Neznámý držitel"} + xlsx << pw << 1 << "--holder: \"Neznámý držitel\" is not in the holder list";
+        QTest::newRow("recipient of a record, not in the list") << "EKONOM" << officeExport + QStringList{"--recipient", "Eva Nová"} + xlsx << pw << 1 << "--recipient: \"Eva Nová\" is not in the recipient list";
+        QTest::newRow("blocked sales manager, planner") << "BLOK" << office + pdf << pw << 1 << "Ve Vašem profilu není nastaveno";
+        QTest::newRow("wrong password, planner") << "EKONOM" << office + pdf << QByteArray("jine\n") << 1 << "Neznámé uživatelské heslo";
+        QTest::newRow("planner workbook folder not there") << "EKONOM" << officeExport + QStringList{"--xlsx", "chybi/OUT"} << pw << 1 << "Sešit nelze vytvořit ve složce";
     }
     void badArguments()
     {
@@ -327,6 +462,8 @@ private slots:
         if (const qsizetype y = options.indexOf(QStringLiteral("--year")); y >= 0) {
             args[5] = options[y + 1];
             options.remove(y, 2);
+        } else if (options.contains(QStringLiteral("d-idezez"))) {
+            args = folder.plannerBase(qPrintable(login));
         }
         const QString out = folder.file(QStringLiteral("OUT"));
         for (QString &o : options)

@@ -4,15 +4,19 @@
 //
 // The reports and exports are rows of a table (outputs()), each with the
 // options it needs or takes; the options are rows of another (options()).
+// The planner's (d-idezez) work on its records, which belong to no year.
 
 #include "app/password.h"
 #include "app/session.h"
 #include "cli.h"
 #include "data/values.h"
 #include "deals/dealfilter.h"
+#include "planner/planner.h"
 #include "reports/dealexport.h"
 #include "reports/dealreports.h"
 #include "reports/graphstats.h"
+#include "reports/officeexport.h"
+#include "reports/officereports.h"
 #include "charts/qtchartrenderer.h"
 #include "totals/totals.h"
 
@@ -92,6 +96,9 @@ const std::vector<Option> &options()
         {"--invoice", "CISFAKADP", false},
         {"--sellers", "\"NAME;NAME;...\"", false},
         {"--models", "\"LINE;LINE;...\"", false},
+        {"--vin", "VIN", false},
+        {"--holder", "NAME", false},
+        {"--recipient", "NAME", false},
     };
     return list;
 }
@@ -202,6 +209,86 @@ bool graphReport(Run &run, report::GraphStats::Kind kind, QString *error)
     return pages && pages->writePdf(run.file, error);
 }
 
+// The planner's records as the page's pick lists leave them: --holder and
+// --recipient name an entry of the holder (recipient) list, each picked as on
+// the page; a name the list does not offer is refused.
+bool plannerPicked(Run &run, Planner &planner, QString *error)
+{
+    struct Pick {
+        const char *option, *what;
+        Session::Dataset list;
+        const Field<Columns::Office> &field;
+        const QString &all;
+        bool holder;
+    };
+    const Pick picks[] = {{"--holder", "holder", Session::Drz, office::Zakaznik, texts::kAllHolders, true},
+                          {"--recipient", "recipient", Session::Prij, office::Klient, texts::kAllRecipients, false}};
+    for (const Pick &p : picks) {
+        const QString option = QLatin1String(p.option);
+        if (!run.args.has(option))
+            continue;
+        const QString name = run.args.values.value(option);
+        if (!run.session.pickList(p.list, p.field, p.all).contains(name)) {
+            *error = QStringLiteral("%1: \"%2\" is not in the %3 list").arg(option, name, QLatin1String(p.what));
+            return false;
+        }
+        OfficeFilter &f = planner.filter();
+        try {
+            if (p.holder) {
+                f.holder = name;
+                f.holderPicked();
+            } else {
+                f.recipient = name;
+                f.recipientPicked();
+            }
+        } catch (const DatasetError &e) {
+            *error = e.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// "Aktuální ..." with --vin: the records with that VIN, as the command lists
+// the current record's; "Všechny" without: every record, whatever the pick lists.
+bool plannerReport(Run &run, QString *error)
+{
+    Planner planner(run.session, run.messages, nullptr);
+    ClientDataset &z = planner.records();
+    const bool current = run.args.has(QStringLiteral("--vin"));
+    const QString vin = run.args.values.value(QStringLiteral("--vin"));
+    try {
+        z.setFiltered(false);
+        if (current) {
+            z.setFilter(report::officeVinFilter(vin));
+            z.setFiltered(true);
+        }
+        z.first();
+    } catch (const DatasetError &e) {
+        *error = e.message();
+        return false;
+    }
+    if (current && z.isEmpty()) {
+        *error = QStringLiteral("no planner record has the VIN %1").arg(vin);
+        return false;
+    }
+    NoPreview preview;
+    report::OfficeReports reports(planner, run.clock, preview);
+    const std::unique_ptr<report::PreparedReport> pages = reports.prepare(current, error);
+    return pages && pages->writePdf(run.file, error);
+}
+
+// "Export do excelu" of the page: the records its pick lists let through.
+bool plannerExport(Run &run, QString *error)
+{
+    Planner planner(run.session, run.messages, nullptr);
+    if (!plannerPicked(run, planner, error))
+        return false;
+    NoShell shell;
+    report::OfficeExport e(planner.records(), run.messages, shell);
+    return e.write(run.file, error);
+}
+
 struct Output {
     const char *option;       // --report or --export
     const char *name;
@@ -210,6 +297,8 @@ struct Output {
     bool dealFilter;          // the deal filter's options apply
     QStringList needs;        // further options it needs
     std::function<bool(Run &, QString *)> write;
+    QStringList takes = {};   // further options it may be given
+    bool planner = false;     // the planner's records: no year, no deals
 };
 
 const std::vector<Output> &outputs()
@@ -231,6 +320,9 @@ const std::vector<Output> &outputs()
         {"--export", "sk", "--xlsx", true, false, true, {}, exportOf(ColumnSet::Vyp_f_sk)},
         {"--export", "st", "--xlsx", true, false, true, {}, exportOf(ColumnSet::Vyp_f_st)},
         {"--export", "u", "--xlsx", false, true, true, {}, exportOf(ColumnSet::Vyp_f_u)},
+        // Everyone who may log in sees the planner's page and its "Tisk a Export" group.
+        {"--report", "d-idezez", "--pdf", true, true, false, {}, plannerReport, {"--vin"}, true},
+        {"--export", "d-idezez", "--xlsx", true, true, false, {}, plannerExport, {"--holder", "--recipient"}, true},
     };
     return list;
 }
@@ -249,6 +341,13 @@ QString usage()
             for (const Option &opt : options())
                 if (n == QLatin1String(opt.name))
                     text += QStringLiteral(" %1 %2").arg(n, QLatin1String(opt.value));
+        QStringList optional;
+        for (const QString &n : o.takes)
+            for (const Option &opt : options())
+                if (n == QLatin1String(opt.name))
+                    optional << QStringLiteral("%1 %2").arg(n, QLatin1String(opt.value));
+        if (!optional.isEmpty())
+            text += QStringLiteral(" [%1]").arg(optional.join(QStringLiteral(" | ")));
         text += QStringLiteral(" %1 FILE\n").arg(QLatin1String(o.fileOption));
         first = false;
     }
@@ -256,7 +355,10 @@ QString usage()
         "                 )\n"
         "The password is read from standard input. The filter options combine (every one must hold);\n"
         "--from and --to are the date dialog's range: deals after FROM and before TO.\n"
-        "A salesman gets his own deals and the outputs of his group: --report predpoklady, sktualQOR, --export u.\n");
+        "A salesman gets his own deals and the outputs of his group: --report predpoklady, sktualQOR, --export u.\n"
+        "The planner's outputs (d-idezez) are everyone's and take no --year and no deal filter option:\n"
+        "--report d-idezez --vin VIN is the handover sheet of the record with that VIN, without --vin the list\n"
+        "of all records; --export d-idezez writes the records that the pick list --holder or --recipient lets through.\n");
     return text;
 }
 
@@ -286,9 +388,12 @@ int chooseOutput(const cli::Args &a, const Output **out)
                              namesOf(option).join(QStringLiteral(", "))),
                     2);
     const Output &o = **out;
-    for (const char *required : {"--login", "--year", o.fileOption})
-        if (!a.has(QLatin1String(required)))
-            return fail(QStringLiteral("%1 %2 needs %3").arg(QLatin1String(o.option), name, QLatin1String(required)), 2);
+    QStringList required{QStringLiteral("--login"), QStringLiteral("--year"), QLatin1String(o.fileOption)};
+    if (o.planner)
+        required.removeOne(QStringLiteral("--year"));
+    for (const QString &r : required)
+        if (!a.has(r))
+            return fail(QStringLiteral("%1 %2 needs %3").arg(QLatin1String(o.option), name, r), 2);
     if (!a.has(QStringLiteral("--password-stdin")))
         return fail(QStringLiteral("the password is read from standard input only: give --password-stdin"), 2);
     for (const QString &n : o.needs)
@@ -300,11 +405,25 @@ int chooseOutput(const cli::Args &a, const Output **out)
         if (!a.has(n))
             continue;
         const bool general = n == QLatin1String("--login") || n == QLatin1String("--password-stdin")
-                             || n == QLatin1String("--year") || n == QLatin1String(o.option)
+                             || (n == QLatin1String("--year") && !o.planner) || n == QLatin1String(o.option)
                              || n == QLatin1String(o.fileOption);
-        if (!general && !o.needs.contains(n) && !(opt.dealFilter && o.dealFilter))
-            return fail(QStringLiteral("%1 does not apply to %2 %3").arg(n, QLatin1String(o.option), name), 2);
+        if (general || o.needs.contains(n) || o.takes.contains(n) || (opt.dealFilter && o.dealFilter))
+            continue;
+        QString why;
+        if (o.planner && n == QLatin1String("--year"))
+            why = QStringLiteral(": the planner's records belong to no year");
+        else if (o.planner && n == QLatin1String("--vin"))
+            why = QStringLiteral(": the export writes the records the pick lists let through");
+        else if (o.planner && report && (n == QLatin1String("--holder") || n == QLatin1String("--recipient")))
+            why = QStringLiteral(": the report lists every record (or those with --vin), as its command does");
+        return fail(QStringLiteral("%1 does not apply to %2 %3%4").arg(n, QLatin1String(o.option), name, why), 2);
     }
+    // The page's two pick lists: picking one replaces the other's filter.
+    if (a.has(QStringLiteral("--holder")) && a.has(QStringLiteral("--recipient")))
+        return fail(QStringLiteral("--holder and --recipient exclude each other, as the page's two pick lists"), 2);
+    for (const char *named : {"--vin", "--holder", "--recipient"})
+        if (a.has(QLatin1String(named)) && a.values.value(QLatin1String(named)).trimmed().isEmpty())
+            return fail(QStringLiteral("%1 needs a value").arg(QLatin1String(named)), 2);
     // A graph report names its sellers (model lines) in its own list.
     const QString graphOwn = name == QLatin1String("grafy")     ? QStringLiteral("--seller")
                              : name == QLatin1String("grafy_1") ? QStringLiteral("--model")
@@ -318,7 +437,7 @@ int chooseOutput(const cli::Args &a, const Output **out)
     const QString year = a.values.value(QStringLiteral("--year"));
     bool isNumber = false;
     const int y = year.toInt(&isNumber);
-    if (year != QLatin1String("qor")
+    if (!o.planner && year != QLatin1String("qor")
         && (!isNumber || y < catalogue::kFirstYear || y > QDate::currentDate().year()))
         return fail(QStringLiteral("--year needs a year from %1 to %2, or qor for the trial data")
                         .arg(catalogue::kFirstYear)
@@ -416,24 +535,28 @@ int runTool(const cli::Args &a, const Output &o)
                         .arg(QLatin1String(o.option), QLatin1String(o.name),
                              administrator ? QStringLiteral("administrator") : QStringLiteral("salesman")),
                     2);
-    const QString year = a.values.value(QStringLiteral("--year"));
-    session.statement = QStringLiteral("SELECT * from qor") + (year == QLatin1String("qor") ? QString() : year);
     ClientDataset &deals = session.deals();
-    try {
-        session.openDeals();
-    } catch (const DatasetError &e) {
-        return fail(QStringLiteral("the deals of %1 cannot be read: %2").arg(year, e.message()));
-    }
-
     DealFilter filter(deals, messages);
     Totals totals(deals, session.ds(Session::Total));
-    if (const int status = setFilter(a, administrator, session.userName(), filter.state))
-        return status;
-    if (o.dealFilter)
-        filter.applyAll(administrator);
-    else if (!administrator) {
-        deals.setFilter(session.ownDealsFilter());
-        deals.setFiltered(true);
+    if (o.planner) {
+        if (!session.ds(Session::Office).isActive())
+            return fail(QStringLiteral("the planner's records cannot be read"));
+    } else {
+        const QString year = a.values.value(QStringLiteral("--year"));
+        session.statement = QStringLiteral("SELECT * from qor") + (year == QLatin1String("qor") ? QString() : year);
+        try {
+            session.openDeals();
+        } catch (const DatasetError &e) {
+            return fail(QStringLiteral("the deals of %1 cannot be read: %2").arg(year, e.message()));
+        }
+        if (const int status = setFilter(a, administrator, session.userName(), filter.state))
+            return status;
+        if (o.dealFilter)
+            filter.applyAll(administrator);
+        else if (!administrator) {
+            deals.setFilter(session.ownDealsFilter());
+            deals.setFiltered(true);
+        }
     }
 
     Run run{session, filter, totals, messages, clock, a, administrator, a.values.value(QLatin1String(o.fileOption))};

@@ -14,6 +14,11 @@ namespace {
 const QString kTemplate = QStringLiteral("print/d-idezez.html");
 } // namespace
 
+QString officeVinFilter(const QString &vin)
+{
+    return office::VIN.str().toLower() + QStringLiteral(" = ") + filterLiteral(vin);
+}
+
 OfficeReports::OfficeReports(Planner &planner, Clock &clock, Preview &preview)
     : planner_(planner), clock_(clock), preview_(preview)
 {
@@ -68,7 +73,7 @@ void OfficeReports::run(bool current)
         z.setFiltered(false);
         z.first();
         if (current) {
-            z.setFilter(office::VIN.str().toLower() + QStringLiteral(" = ") + filterLiteral(vin));
+            z.setFilter(officeVinFilter(vin));
             z.setFiltered(true);
         }
     });

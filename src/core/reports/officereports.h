@@ -16,6 +16,9 @@ class Planner;
 
 namespace report {
 
+// The filter of "Aktuální ...": the records with this VIN.
+QString officeVinFilter(const QString &vin);
+
 class OfficeReports {
 public:
     OfficeReports(Planner &planner, Clock &clock, Preview &preview);
