@@ -31,8 +31,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplashScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -659,6 +662,266 @@ void exportFigures(ClientDataset &all)
     QFile::remove(file);
 }
 
+
+// --- qordb demo: N deals written by the real command against the servers' own
+// bulk load of the same rows (sqlite3 .import, psql \copy), into fresh copies of one
+// database on which the demo ran once (the logins exist, so no password is hashed).
+
+// Runs a program to its end; false when it could not run or did not end with 0.
+bool runTool(const QString &program, const QStringList &args, const QByteArray &input = {}, QString *err = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(-1))
+        return false;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (err)
+        *err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void mustRun(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QString err;
+    if (!runTool(program, args, input, &err))
+        die("%s failed: %s", qPrintable(program + QLatin1Char(' ') + args.join(QLatin1Char(' '))), qPrintable(err));
+}
+
+// Times one run of a program that must succeed.
+double timedRun(const QString &program, const QStringList &args)
+{
+    QString err;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = runTool(program, args, {}, &err);
+    const double ms = since(t0);
+    if (!ok)
+        die("%s failed: %s", qPrintable(program + QLatin1Char(' ') + args.join(QLatin1Char(' '))), qPrintable(err));
+    return ms;
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString &f : QDir(from).entryList(QDir::Files))
+        if (!QFile::copy(QDir(from).filePath(f), QDir(to).filePath(f)))
+            die("cannot copy %s to %s", qPrintable(f), qPrintable(to));
+}
+
+// The rows of a statement as CSV, every real number with all its digits.
+void writeCsv(sqlite3 *db, const std::string &sql, const QString &path)
+{
+    FILE *out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        die("cannot write %s", qPrintable(path));
+    sqlite3_stmt *st = prepare(db, sql);
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            if (c)
+                std::fputc(',', out);
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_NULL: break;
+            case SQLITE_INTEGER: std::fprintf(out, "%lld", static_cast<long long>(sqlite3_column_int64(st, c))); break;
+            case SQLITE_FLOAT: std::fprintf(out, "%.17g", sqlite3_column_double(st, c)); break;
+            default: {
+                const std::string_view v(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                         size_t(sqlite3_column_bytes(st, c)));
+                if (v.empty() || v.find_first_of(",\"\r\n") != std::string_view::npos) {
+                    std::fputc('"', out);
+                    for (char ch : v) {
+                        if (ch == '"')
+                            std::fputc('"', out);
+                        std::fputc(ch, out);
+                    }
+                    std::fputc('"', out);
+                } else {
+                    std::fwrite(v.data(), 1, v.size(), out);
+                }
+            }
+            }
+        }
+        std::fputc('\n', out);
+    }
+    sqlite3_finalize(st);
+    std::fclose(out);
+}
+
+QString qordbProgram()
+{
+    const QString set = qEnvironmentVariable("QOR_BENCH_QORDB");
+    return !set.isEmpty() ? set : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/qordb/qordb"));
+}
+
+const QByteArray kDemoPassword = "Bench-demo-2026\n";
+
+QStringList demoFill(const QString &folder, int deals, int year)
+{
+    return {QStringLiteral("demo"), folder, QStringLiteral("--deals-per-year"), QString::number(deals),
+            QStringLiteral("--years"), QStringLiteral("%1-%1").arg(year)};
+}
+
+void demoFillSqlite(const QString &work, int year, int deals)
+{
+    const QString qordb = qordbProgram(), cli = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (cli.isEmpty()) {
+        std::printf("demo_fill_sqlite skipped: no sqlite3 program\n");
+        return;
+    }
+    const QString tmpl = QDir(work).filePath(QStringLiteral("sqlite-template"));
+    const QString ours = QDir(work).filePath(QStringLiteral("sqlite-ours")), ref = QDir(work).filePath(QStringLiteral("sqlite-ref"));
+    const QString csv = QDir(work).filePath(QStringLiteral("deals.csv"));
+    QDir().mkpath(tmpl);
+    mustRun(qordb, {QStringLiteral("init"), tmpl, QStringLiteral("--driver"), QStringLiteral("sqlite"), QStringLiteral("--password-stdin")},
+            kDemoPassword);
+    mustRun(qordb, demoFill(tmpl, 0, year));
+    const QString file = ServerConfig::fromIni(IniFile(QDir(tmpl).filePath(QStringLiteral("server.dat")))).database;
+    const TableDef def = catalogue::dealTable(year);
+    const std::string T = def.table.toStdString(), key = def.key->name;
+    Figure our, imp;
+    for (int r = 0; r < kRuns; ++r) {
+        copyFolder(tmpl, ours);
+        our.ms.push_back(timedRun(qordb, demoFill(ours, deals, year)));
+        if (r == 0) {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(QFile::encodeName(QDir(ours).filePath(file)).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                die("cannot open the demo database");
+            writeCsv(db, "select * from " + T + " order by " + key, csv);
+            sqlite3_close(db);
+        }
+        copyFolder(tmpl, ref);
+        imp.ms.push_back(timedRun(cli, {QDir(ref).filePath(file), QStringLiteral(".import --csv %1 %2").arg(csv, def.table)}));
+    }
+    // The same rows in both: every column of every deal (an empty CSV field arrives as '' where ours holds NULL).
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(QDir(ours).filePath(file)).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        die("cannot open the demo database");
+    exec(db, "attach '" + QDir(ref).filePath(file).toStdString() + "' as r");
+    std::string differ = "0";
+    for (const ColumnDef *c : def.columns)
+        differ += std::string(" + (a.") + c->name + " is not nullif(b." + c->name + ", ''))";
+    const std::vector<double> same = oneRow(db, "select count(*), sum(" + differ + "), (select count(*) from main." + T
+                                                    + "), (select count(*) from r." + T + ") from main." + T + " a join r." + T
+                                                    + " b on a." + key + " = b." + key);
+    sqlite3_close(db);
+    if (same.size() != 4 || same[0] != deals || same[1] != 0 || same[2] != deals || same[3] != deals)
+        die("demo_fill_sqlite: the imported rows differ from ours");
+    reportRatio("demo_fill_sqlite", our, imp, 2.0, "sqlite3 .import of the same rows from CSV");
+}
+
+#ifdef QOR_BENCH_LIBPQ
+void pgCommand(PGconn *pg, const std::string &sql)
+{
+    PGresult *r = PQexec(pg, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        die("PostgreSQL: %s: %s", PQerrorMessage(pg), sql.c_str());
+    PQclear(r);
+}
+
+// The count and a digest of every row of a table in key order.
+std::string pgDigest(const ServerConfig &cfg, const std::string &table, const std::string &key)
+{
+    PGconn *pg = connectPg(cfg);
+    const std::string sql = "select count(*) || ' ' || md5(string_agg(t::text, chr(10) order by t." + key + ")) from " + table + " t";
+    PGresult *r = PQexec(pg, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        die("PostgreSQL: %s", PQerrorMessage(pg));
+    std::string out = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    PQfinish(pg);
+    return out;
+}
+
+void demoFillPg(const QString &pgDir, const QString &work, int year, int deals)
+{
+    const QString qordb = qordbProgram(), psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql.isEmpty()) {
+        std::printf("demo_fill_pg skipped: no psql program\n");
+        return;
+    }
+    const ServerConfig server = ServerConfig::fromIni(IniFile(QDir(pgDir).filePath(QStringLiteral("server.dat"))));
+    ServerConfig adminCfg = server;
+    adminCfg.database = QStringLiteral("postgres");
+    PGconn *admin = connectPg(adminCfg);
+    pgCommand(admin, "set client_min_messages = warning");   // no notice of a database not there to drop
+    const std::string tmplDb = "qorbench_demo_tmpl", oursDb = "qorbench_demo_ours", refDb = "qorbench_demo_ref";
+    for (const std::string &d : {oursDb, refDb, tmplDb})
+        pgCommand(admin, "drop database if exists " + d);
+    pgCommand(admin, "create database " + tmplDb);
+    const QString tmpl = QDir(work).filePath(QStringLiteral("pg-template")), ours = QDir(work).filePath(QStringLiteral("pg-ours"));
+    const QString csv = QDir(work).filePath(QStringLiteral("pg-deals.csv"));
+    QDir().mkpath(tmpl);
+    mustRun(qordb, {QStringLiteral("init"), tmpl, QStringLiteral("--driver"), QStringLiteral("postgresql"), QStringLiteral("--host"),
+                    server.host, QStringLiteral("--database"), QString::fromStdString(tmplDb), QStringLiteral("--password-stdin")},
+            kDemoPassword);
+    mustRun(qordb, demoFill(tmpl, 0, year));
+    copyFolder(tmpl, ours);
+    ServerConfig oursCfg = ServerConfig::fromIni(IniFile(QDir(tmpl).filePath(QStringLiteral("server.dat"))));
+    oursCfg.database = QString::fromStdString(oursDb);
+    {
+        IniFile ini(QDir(ours).filePath(QStringLiteral("server.dat")));
+        oursCfg.writeTo(ini);
+        ini.save(QDir(ours).filePath(QStringLiteral("server.dat")));
+    }
+    QString host = server.host, port;
+    if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon > 0) {
+        port = host.mid(colon + 1);
+        host = host.left(colon);
+    }
+    auto psqlArgs = [&](const std::string &db, const QString &command) {
+        QStringList a{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                      QStringLiteral("-h"), host};
+        if (!port.isEmpty())
+            a << QStringLiteral("-p") << port;
+        return a << QStringLiteral("-d") << QString::fromStdString(db) << QStringLiteral("-c") << command;
+    };
+    const TableDef def = catalogue::dealTable(year);
+    const std::string T = def.table.toStdString(), key = def.key->name;
+    Figure our, copy;
+    for (int r = 0; r < kRuns; ++r) {
+        pgCommand(admin, "drop database if exists " + oursDb);
+        pgCommand(admin, "create database " + oursDb + " template " + tmplDb);
+        our.ms.push_back(timedRun(qordb, demoFill(ours, deals, year)));
+        if (r == 0)
+            mustRun(psql, psqlArgs(oursDb, QStringLiteral("\\copy (select * from %1 order by %2) to '%3' with (format csv)")
+                                               .arg(def.table, def.key->nameStr(), csv)));
+        pgCommand(admin, "drop database if exists " + refDb);
+        pgCommand(admin, "create database " + refDb + " template " + tmplDb);
+        copy.ms.push_back(timedRun(psql, psqlArgs(refDb, QStringLiteral("\\copy %1 from '%2' with (format csv)").arg(def.table, csv))));
+    }
+    ServerConfig refCfg = server;
+    refCfg.database = QString::fromStdString(refDb);
+    const std::string a = pgDigest(oursCfg, T, key), b = pgDigest(refCfg, T, key);
+    if (a != b || a.rfind(std::to_string(deals) + " ", 0) != 0)
+        die("demo_fill_pg: the copied rows differ from ours (%s, %s)", a.c_str(), b.c_str());
+    for (const std::string &d : {oursDb, refDb, tmplDb})
+        pgCommand(admin, "drop database if exists " + d);
+    PQfinish(admin);
+    char what[64];
+    std::snprintf(what, sizeof what, "psql \\copy of the same %d rows from CSV", deals);
+    reportRatio("demo_fill_pg", our, copy, 3.0, what);
+}
+#endif
+
+// Both fills; the PostgreSQL one with QOR_BENCH_PG_DEALS deals (20,000 unless given).
+void demoFillFigures(int year, int deals, const QString &pgDir)
+{
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("qor-bench-demo.XXXXXX")));
+    if (!work.isValid())
+        die("no temporary folder");
+    demoFillSqlite(work.path(), year, deals);
+#ifdef QOR_BENCH_LIBPQ
+    if (!pgDir.isEmpty())
+        demoFillPg(pgDir, work.path(), year, qEnvironmentVariableIntValue("QOR_BENCH_PG_DEALS") > 0
+                                                ? qEnvironmentVariableIntValue("QOR_BENCH_PG_DEALS") : 20000);
+#else
+    Q_UNUSED(pgDir);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -691,6 +954,12 @@ int main(int argc, char **argv)
     const std::string select = "select * from " + T;
     const std::vector<int64_t> rowIds = ids(raw, "select id from " + T + " not indexed");   // the order ours loads in
     std::printf("deals=%zu table=%s runs=%d (median [min-max])\n", rowIds.size(), T.c_str(), kRuns);
+    // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone.
+    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("demo_fill")) {
+        demoFillFigures(year, int(rowIds.size()), qEnvironmentVariable("QOR_BENCH_PG"));
+        std::printf("targets missed: %d\n", missed);
+        return 0;
+    }
 
     // The reference's copy, with an index for each question.
     exec(raw, "vacuum into '" + refPath + "'");
@@ -1062,6 +1331,7 @@ int main(int argc, char **argv)
     QFile::remove(QString::fromStdString(refPath));
     QFile::remove(QString::fromStdString(refPath + "-wal"));
     QFile::remove(QString::fromStdString(refPath + "-shm"));
+    demoFillFigures(year, int(rowIds.size()), pgDir);
     std::printf("targets missed: %d\n", missed);
     return 0;
 }

@@ -5,6 +5,9 @@
 # scripts/pg-cluster.sh env) the open and the write-back are measured there too,
 # in a database qorbench of QOR_BENCH_PG_DEALS deals (20,000 unless given) made
 # for the run and dropped after it.
+# The fill of qordb demo is timed against sqlite3 .import and psql \copy of the same
+# rows (N deals, and QOR_BENCH_PG_DEALS on PostgreSQL); QOR_BENCH_ONLY=demo_fill runs
+# those two lines alone.
 # Usage: scripts/bench.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
