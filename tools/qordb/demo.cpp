@@ -2,16 +2,25 @@
 
 #include "app/password.h"
 #include "data/catalogue.h"
+#include "data/pgparams.h"
 #include "schema.h"
 
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <libpq-fe.h>
+#include <memory>
 #include <optional>
 #include <random>
+#include <sqlite3.h>
+#include <type_traits>
 
 namespace qor::qordb {
 namespace {
@@ -149,13 +158,13 @@ const DemoAccount kAccounts[] = {
 };
 
 // Who sells which branch.
-const char *sellerFor(const QString &branch, bool first)
+const char *sellerFor(const char *branch, bool first)
 {
-    if (branch == QLatin1String("S"))
+    if (qstrcmp(branch, "S") == 0)
         return first ? "Jan Novák" : "Lucie Černá";
-    if (branch == QLatin1String("VW"))
+    if (qstrcmp(branch, "VW") == 0)
         return first ? "Petr Svoboda" : "Martin Kučera";
-    if (branch == QLatin1String("VWU"))
+    if (qstrcmp(branch, "VWU") == 0)
         return first ? "Martin Kučera" : "Petr Svoboda";
     return first ? "Lucie Černá" : "Jan Novák";
 }
@@ -182,13 +191,22 @@ template <size_t N> QStringList names(const char *const (&a)[N])
     return out;
 }
 
-QString vin(Rng &r, const char *prefix)
+// Into out (18 bytes): the maker's prefix, then random characters to 17.
+void vin(Rng &r, const char *prefix, char *out)
 {
     static const char kChars[] = "ABCDEFGHJKLMNPRSTUVWXYZ0123456789";
-    QString v = QString::fromLatin1(prefix);
-    while (v.size() < 17)
-        v += QLatin1Char(kChars[r.between(0, int(sizeof kChars) - 2)]);
-    return v.left(17);
+    size_t n = std::min<size_t>(std::strlen(prefix), 17);
+    std::memcpy(out, prefix, n);
+    while (n < 17)
+        out[n++] = kChars[r.between(0, int(sizeof kChars) - 2)];
+    out[n] = 0;
+}
+
+QString vin(Rng &r, const char *prefix)
+{
+    char v[18];
+    vin(r, prefix, v);
+    return QString::fromLatin1(v);
 }
 
 QString readablePassword()
@@ -231,41 +249,85 @@ std::vector<FieldId> dealColumnFields()
 
 struct Settings { double s = 3000, o = 2000, vw = 3500, vwu = 4000; };
 
-double fixedSellerAmount(const Settings &st, const QString &branch)
+double fixedSellerAmount(const Settings &st, const char *branch)
 {
-    if (branch == QLatin1String("S")) return st.s;
-    if (branch == QLatin1String("VW")) return st.vw;
-    if (branch == QLatin1String("VWU")) return st.vwu;
+    if (qstrcmp(branch, "S") == 0) return st.s;
+    if (qstrcmp(branch, "VW") == 0) return st.vw;
+    if (qstrcmp(branch, "VWU") == 0) return st.vwu;
     return st.o;
 }
+
+// One generated value as it was made; a year of deals is written without a
+// QVariant or QString per value.
+struct Cell {
+    enum Kind : uint8_t { Null, Real, Int, Bool, Text, Date };
+    Kind kind = Null;
+    int i = 0;
+    double d = 0;
+    const char *s = nullptr;   // UTF-8: a constant, or a buffer of the row
+    QDate date;
+
+    Cell() = default;
+    Cell(double v) : kind(Real), d(v) {}
+    Cell(int v) : kind(Int), i(v) {}
+    Cell(bool v) : kind(Bool), i(v) {}
+    Cell(const char *v) : kind(Text), s(v) {}
+    Cell(QDate v) : kind(Date), date(v) {}
+
+    QVariant toVariant() const
+    {
+        switch (kind) {
+        case Null: return {};
+        case Real: return d;
+        case Int: return i;
+        case Bool: return i != 0;
+        case Text: return QString::fromUtf8(s);
+        case Date: return date;
+        }
+        return {};
+    }
+};
+
+// The values of one deal, and room for the texts made for it.
+struct DealRow {
+    Cell v[kDealColCount];
+    char vin[18], komis[16], skod[16], ser[16], lissml[16];
+    Cell &operator[](int c) { return v[c]; }
+};
 
 class DealMaker {
 public:
     DealMaker(Rng &rng, const Settings &st, QDate today) : r_(rng), st_(st), today_(today) {}
 
-    // One deal of the given date; invoice is its sales invoice number.
-    QVariantList make(QDate date, const QString &invoice)
+    // One deal of the given date into row; invoice (its sales invoice number) must outlive the row's use.
+    void make(QDate date, const char *invoice, DealRow &v)
     {
-        QVariantList v(kDealColCount);
+        for (Cell &c : v.v)
+            c = Cell();
         const Model &m = pickModel();
-        const QString branch = QString::fromLatin1(m.branch);
-        const bool used = branch == QLatin1String("O");
-        const QString seller = QString::fromUtf8(sellerFor(branch, r_.chance(0.6)));
+        const char *branch = m.branch;
+        const bool used = qstrcmp(branch, "O") == 0;
+        const char *seller = sellerFor(branch, r_.chance(0.6));
         const bool settled = date.daysTo(today_) > 60;       // actual figures have come in
         const bool unfinished = r_.chance(0.06);              // entered, never summed up
+        const int yy = date.year() % 100;
 
         v[PROVOZ] = branch;
-        v[ODBERATEL] = QString::fromUtf8(r_.pick(kCustomers));
-        v[MODELVOZU] = QString::fromUtf8(m.name);
-        v[MODELRADA] = QString::fromUtf8(m.line);
-        v[VIN] = vin(r_, m.vinPrefix);
-        v[CISLOKOMIS] = QStringLiteral("%1").arg(r_.between(100000, 999999));
+        v[ODBERATEL] = r_.pick(kCustomers);
+        v[MODELVOZU] = m.name;
+        v[MODELRADA] = m.line;
+        vin(r_, m.vinPrefix, v.vin);
+        v[VIN] = v.vin;
+        std::snprintf(v.komis, sizeof v.komis, "%d", r_.between(100000, 999999));
+        v[CISLOKOMIS] = v.komis;
         v[PRODEJCE] = seller;
         // Invoices: ours from the dealer system, the importer's for the car, and the
         // workshop's for preparing the car (and any extra mounting).
         v[CISFAKADP] = invoice;
-        v[CISFAKSKOD] = QStringLiteral("81%1").arg(r_.between(10000000, 99999999));
-        v[CISFAKSER] = QStringLiteral("%1%2").arg(date.year() % 100, 2, 10, QLatin1Char('0')).arg(r_.between(500000, 599999));
+        std::snprintf(v.skod, sizeof v.skod, "81%d", r_.between(10000000, 99999999));
+        v[CISFAKSKOD] = v.skod;
+        std::snprintf(v.ser, sizeof v.ser, "%02d%d", yy, r_.between(500000, 599999));
+        v[CISFAKSER] = v.ser;
         v[DATUM] = date;
 
         const double list = r_.hundreds(m.price * 0.95, m.price * 1.15);
@@ -287,15 +349,16 @@ public:
         v[PRODCENACE] = sale;
         v[PODORA] = support;
         if (leasing) {
-            v[LISSPOL] = QString::fromUtf8(r_.pick(kLeasing));
-            v[CISLISSML] = QStringLiteral("%1/%2").arg(r_.between(1000000, 9999999)).arg(date.year() % 100, 2, 10, QLatin1Char('0'));
+            v[LISSPOL] = r_.pick(kLeasing);
+            std::snprintf(v.lissml, sizeof v.lissml, "%d/%02d", r_.between(1000000, 9999999), yy);
+            v[CISLISSML] = v.lissml;
         }
         v[ZAMEK] = false;
         v[POMOC1] = seller;
         v[DATUM1] = date;
         v[CISLO9] = 0;
         if (r_.chance(0.1))
-            v[POZNAMKY1] = QString::fromUtf8(r_.pick(kNotes));
+            v[POZNAMKY1] = r_.pick(kNotes);
 
         if (unfinished) {
             // Only what was typed; the derived amounts and commissions are still empty.
@@ -303,7 +366,7 @@ public:
             if (mounting) v[DODMONT] = mountCost;
             if (leasing) v[LSPROV] = lsProv;
             v[PROCPRODEJ] = 10;
-            return v;
+            return;
         }
 
         // Intermediary by percentage, by a fixed amount, or none (the seller gets a percentage).
@@ -317,7 +380,7 @@ public:
         v[PROCZPROST] = zprPct;
         v[ZPRPROV1] = zprFixed;
         if (mode != 0)
-            v[ZPROSTREDK] = QString::fromUtf8(r_.pick(kIntermediaries));
+            v[ZPROSTREDK] = r_.pick(kIntermediaries);
 
         // Support actually received: not yet, in full, in part, or more than expected.
         std::optional<double> received;
@@ -397,9 +460,8 @@ public:
             v[CISLO9] = 1;
         if (settled && r_.chance(0.5)) {
             v[ZAMEK] = true;
-            v[ZAMEK1] = QStringLiteral("Obchod je uzamčen");
+            v[ZAMEK1] = "Obchod je uzamčen";
         }
-        return v;
     }
 
 private:
@@ -407,11 +469,17 @@ private:
     {
         // Škoda sells most, then VW, commercial and used cars.
         const double p = r_.real(0, 1);
-        const char *branch = p < 0.45 ? "S" : p < 0.7 ? "VW" : p < 0.85 ? "VWU" : "O";
-        std::vector<const Model *> of;
-        for (const Model &m : kModels)
-            if (qstrcmp(m.branch, branch) == 0)
-                of.push_back(&m);
+        const int b = p < 0.45 ? 0 : p < 0.7 ? 1 : p < 0.85 ? 2 : 3;
+        static const std::array<std::vector<const Model *>, 4> byBranch = [] {
+            std::array<std::vector<const Model *>, 4> out;
+            const char *const codes[] = {"S", "VW", "VWU", "O"};
+            for (const Model &m : kModels)
+                for (size_t k = 0; k < out.size(); ++k)
+                    if (qstrcmp(m.branch, codes[k]) == 0)
+                        out[k].push_back(&m);
+            return out;
+        }();
+        const std::vector<const Model *> &of = byBranch[size_t(b)];
         return *of[size_t(r_.between(0, int(of.size()) - 1))];
     }
 
@@ -513,6 +581,330 @@ bool readSettings(Writer &w, Settings *st)
     return true;
 }
 
+// --- writing the deals ---------------------------------------------------------
+
+// A value as the column stores it (what toDb gives), pointing at its bytes.
+struct Stored {
+    enum Kind : uint8_t { Null, Real, Int, Bool, Text };
+    Kind kind = Null;
+    double d = 0;
+    qint64 i = 0;
+    const char *s = nullptr;
+    int len = 0;
+};
+
+// Bytes of the longest start of a UTF-8 text that holds at most units UTF-16
+// units: the column's limit counted as QString::left() counts it.
+int utf8Left(const char *s, int len, int units)
+{
+    int b = 0;
+    for (int u = 0; b < len;) {
+        const auto c = static_cast<unsigned char>(s[b]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        u += n == 4 ? 2 : 1;
+        if (u > units)
+            break;
+        b = std::min(len, b + n);
+    }
+    return b;
+}
+
+// The conversion of toDb() for the kinds of value the generator makes; scratch
+// holds a text made for the value until the next one of the same column.
+Stored store(Dialect d, const ColumnDef &c, const Cell &v, QByteArray &scratch)
+{
+    Stored out;
+    if (v.kind == Cell::Null)
+        return out;
+    switch (c.type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        if (v.kind == Cell::Text) {
+            const int len = int(std::strlen(v.s));
+            out.kind = Stored::Text;
+            out.s = v.s;
+            out.len = c.type == FieldType::Text ? utf8Left(v.s, len, c.size) : len;
+            return out;
+        }
+        break;
+    case FieldType::Float:
+        if (v.kind == Cell::Real || v.kind == Cell::Int) {
+            out.kind = Stored::Real;
+            out.d = v.kind == Cell::Real ? v.d : double(v.i);
+            return out;
+        }
+        break;
+    case FieldType::Int16:
+    case FieldType::Int32:
+        if (v.kind == Cell::Int) {
+            out.kind = Stored::Int;
+            out.i = v.i;
+            return out;
+        }
+        break;
+    case FieldType::Bool:
+        if (v.kind == Cell::Bool || v.kind == Cell::Int) {
+            out.kind = d == Dialect::SQLite ? Stored::Int : Stored::Bool;
+            out.i = v.i != 0;
+            return out;
+        }
+        break;
+    case FieldType::DateTime:
+        if (v.kind == Cell::Date) {
+            int y = 0, m = 0, day = 0;
+            v.date.getDate(&y, &m, &day);
+            scratch.resize(32);
+            out.kind = Stored::Text;
+            out.len = std::snprintf(scratch.data(), size_t(scratch.size()), "%04d-%02d-%02d 00:00:00", y, m, day);
+            out.s = scratch.constData();
+            return out;
+        }
+        break;
+    }
+    // Any other pairing as the generic writer converts it.
+    const QVariant q = toDb(d, c, v.toVariant());
+    if (q.isNull())
+        return out;
+    switch (q.typeId()) {
+    case QMetaType::Double: out.kind = Stored::Real; out.d = q.toDouble(); break;
+    case QMetaType::Int: out.kind = Stored::Int; out.i = q.toInt(); break;
+    case QMetaType::Bool: out.kind = d == Dialect::SQLite ? Stored::Int : Stored::Bool; out.i = q.toBool(); break;
+    default:
+        scratch = q.toString().toUtf8();
+        out.kind = Stored::Text;
+        out.s = scratch.constData();
+        out.len = int(scratch.size());
+    }
+    return out;
+}
+
+// Where the deals of one table go: added one by one, then finished.
+class DealSink {
+public:
+    static std::unique_ptr<DealSink> open(const QSqlDatabase &db, Dialect d, const TableDef &table);
+    virtual ~DealSink() = default;
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+    virtual bool add(DealRow &row) = 0;
+    virtual bool finish() { return ok(); }
+
+protected:
+    DealSink(Dialect d, const TableDef &table) : dialect_(d), table_(table.table)
+    {
+        for (const FieldId &f : dealColumnFields()) {
+            if (std::find(table.columns.begin(), table.columns.end(), f.def) == table.columns.end()) {
+                error_ = QStringLiteral("table %1 has no column %2").arg(table.table, f.str());
+                return;
+            }
+            cols_.push_back(f.def);
+            names_ << f.str();
+        }
+    }
+    bool failed(const QString &why)
+    {
+        error_ = QStringLiteral("writing to %1 failed: %2").arg(table_, why.simplified());
+        return false;
+    }
+    Stored value(const DealRow &row, size_t c) { return store(dialect_, *cols_[c], row.v[c], scratch_[c]); }
+
+    Dialect dialect_;
+    QString table_;
+    std::vector<const ColumnDef *> cols_;
+    QStringList names_;
+    QString error_;
+    QByteArray scratch_[kDealColCount];
+};
+
+// Any server: Qt's prepared insert with the values as QVariants.
+class QtSink : public DealSink {
+public:
+    QtSink(const QSqlDatabase &db, Dialect d, const TableDef &table)
+        : DealSink(d, table), writer_(db, d, table, dealColumnFields())
+    {
+        if (ok() && !writer_.ok())
+            error_ = writer_.error();
+    }
+    bool add(DealRow &row) override
+    {
+        QVariantList v;
+        v.reserve(kDealColCount);
+        for (const Cell &c : row.v)
+            v << c.toVariant();
+        if (writer_.insert(v))
+            return true;
+        error_ = writer_.error();
+        return false;
+    }
+
+private:
+    RowWriter writer_;
+};
+
+// SQLite: one statement prepared on the connection's own handle, the values bound as they are.
+class SqliteSink : public DealSink {
+public:
+    SqliteSink(sqlite3 *db, const TableDef &table) : DealSink(Dialect::SQLite, table), db_(db)
+    {
+        if (!ok())
+            return;
+        QStringList marks;
+        for (qsizetype i = 0; i < names_.size(); ++i)
+            marks << QStringLiteral("?");
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table_, names_.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st_, nullptr) != SQLITE_OK)
+            error_ = QStringLiteral("%1: %2").arg(table_, QString::fromUtf8(sqlite3_errmsg(db_)));
+    }
+    ~SqliteSink() override { sqlite3_finalize(st_); }
+    bool add(DealRow &row) override
+    {
+        for (size_t c = 0; c < cols_.size(); ++c) {
+            const Stored v = value(row, c);
+            const int k = int(c) + 1;
+            switch (v.kind) {
+            case Stored::Null: sqlite3_bind_null(st_, k); break;
+            case Stored::Real: sqlite3_bind_double(st_, k, v.d); break;
+            case Stored::Int:
+            case Stored::Bool: sqlite3_bind_int64(st_, k, v.i); break;
+            case Stored::Text: sqlite3_bind_text(st_, k, v.s, v.len, SQLITE_STATIC); break;
+            }
+        }
+        const int rc = sqlite3_step(st_);
+        sqlite3_reset(st_);
+        return rc == SQLITE_DONE || failed(QString::fromUtf8(sqlite3_errmsg(db_)));
+    }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *st_ = nullptr;
+};
+
+// PostgreSQL: COPY FROM STDIN in the text format on the connection's own session.
+class PgCopySink : public DealSink {
+public:
+    PgCopySink(PGconn *pg, const TableDef &table) : DealSink(Dialect::PostgreSQL, table), pg_(pg) {}
+    bool add(DealRow &row) override
+    {
+        if (!ok())
+            return false;
+        if (!started_ && !start())
+            return false;
+        for (size_t c = 0; c < cols_.size(); ++c) {
+            if (c)
+                buf_ += '\t';
+            const Stored v = value(row, c);
+            switch (v.kind) {
+            case Stored::Null: buf_ += "\\N"; break;
+            case Stored::Real: number(v.d); break;
+            case Stored::Int: number(v.i); break;
+            case Stored::Bool: buf_ += v.i ? 't' : 'f'; break;
+            case Stored::Text: text(v.s, v.len); break;
+            }
+        }
+        buf_ += '\n';
+        return buf_.size() < kChunk || send();
+    }
+    bool finish() override
+    {
+        if (!ok())
+            return false;
+        if (!started_)
+            return true;
+        if (!send())
+            return false;
+        started_ = false;
+        if (PQputCopyEnd(pg_, nullptr) != 1)
+            return failed(QString::fromUtf8(PQerrorMessage(pg_)));
+        return collect();
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 18;
+
+    bool start()
+    {
+        const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table_, names_.join(QLatin1Char(','))).toUtf8();
+        PGresult *r = PQexec(pg_, sql.constData());
+        const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+        const QString why = copying ? QString() : message(r);
+        PQclear(r);
+        if (!copying) {
+            collect();
+            return failed(why);
+        }
+        started_ = true;
+        return true;
+    }
+    bool send()
+    {
+        if (!buf_.empty() && PQputCopyData(pg_, buf_.data(), int(buf_.size())) != 1)
+            return failed(QString::fromUtf8(PQerrorMessage(pg_)));
+        buf_.clear();
+        return true;
+    }
+    // The results that end the statement; the first error among them.
+    bool collect()
+    {
+        QString why;
+        while (PGresult *r = PQgetResult(pg_)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st != PGRES_COMMAND_OK && st != PGRES_COPY_IN && why.isEmpty())
+                why = message(r);
+            PQclear(r);
+        }
+        return why.isEmpty() || failed(why);
+    }
+    QString message(const PGresult *r) const
+    {
+        const char *m = r ? PQresultErrorMessage(r) : "";
+        return QString::fromUtf8(*m ? m : PQerrorMessage(pg_));
+    }
+    template <typename T> void number(T x)
+    {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(x)) {
+                buf_ += std::isnan(x) ? "NaN" : x > 0 ? "Infinity" : "-Infinity";
+                return;
+            }
+        }
+        char tmp[32];
+        const auto res = std::to_chars(tmp, tmp + sizeof tmp, x);
+        buf_.append(tmp, size_t(res.ptr - tmp));
+    }
+    void text(const char *s, int len)
+    {
+        for (int k = 0; k < len; ++k) {
+            switch (s[k]) {
+            case '\\': buf_ += "\\\\"; break;
+            case '\t': buf_ += "\\t"; break;
+            case '\n': buf_ += "\\n"; break;
+            case '\r': buf_ += "\\r"; break;
+            default: buf_ += s[k];
+            }
+        }
+    }
+
+    PGconn *pg_;
+    bool started_ = false;
+    std::string buf_;
+};
+
+std::unique_ptr<DealSink> DealSink::open(const QSqlDatabase &db, Dialect d, const TableDef &table)
+{
+    if (d == Dialect::SQLite) {
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData()))
+                return std::make_unique<SqliteSink>(handle, table);
+    } else if (d == Dialect::PostgreSQL) {
+        PGconn *pg = pg::sessionOf(db);
+        if (pg::sessionIdle(pg))
+            return std::make_unique<PgCopySink>(pg, table);
+    }
+    return std::make_unique<QtSink>(db, d, table);
+}
+
 bool writeDeals(Writer &w, Rng &rng, const Settings &st, QDate today, int year, int count)
 {
     const TableDef table = catalogue::dealTable(year);
@@ -528,15 +920,21 @@ bool writeDeals(Writer &w, Rng &rng, const Settings &st, QDate today, int year, 
         d = rng.between(0, span);
     std::sort(days.begin(), days.end());   // entered in the order they happened
 
-    RowWriter rows(w.db(), w.dialect(), table, dealColumnFields());
+    std::unique_ptr<DealSink> rows = DealSink::open(w.db(), w.dialect(), table);
+    if (!rows->ok())
+        return w.fail(rows->error());
     DealMaker maker(rng, st, today);
+    DealRow row;
+    char invoice[24];
     for (int i = 0; i < count; ++i) {
         // The year and the running number of the sales invoices, e.g. 2026000123.
-        const int seq = existing + i + 1;
-        const QString invoice = QStringLiteral("%1%2").arg(y).arg(seq, 6, 10, QLatin1Char('0'));
-        if (!rows.insert(maker.make(first.addDays(days[size_t(i)]), invoice)))
-            return w.fail(rows.error());
+        std::snprintf(invoice, sizeof invoice, "%d%06d", y, existing + i + 1);
+        maker.make(first.addDays(days[size_t(i)]), invoice, row);
+        if (!rows->add(row))
+            return w.fail(rows->error());
     }
+    if (!rows->finish())
+        return w.fail(rows->error());
     w.result()->rows.emplace_back(table.table, count);
     return true;
 }
