@@ -58,6 +58,29 @@ private slots:
         QCOMPARE(ds->recordCount(), 7);
     }
 
+    // Texts a year holds: near twins, lengths around the eight-byte steps of the
+    // hash, the empty text; enough of them that the table grows many times.
+    void dictionaryKeepsOneIdPerText()
+    {
+        StringDict dict;
+        std::vector<std::string> texts{"", "a", "A", "abcdefg", "abcdefgh", "abcdefghi", std::string("abcdefgh\0", 9), "Škoda Octavia"};
+        for (int k = 0; k < 20000; ++k)
+            texts.push_back("TMBJF" + std::to_string(1000000 + k * 7919 % 1000003));
+        std::vector<uint32_t> ids;
+        for (const std::string &t : texts)
+            ids.push_back(dict.intern(t));
+        QCOMPARE(dict.size(), uint32_t(texts.size()));
+        for (size_t k = 0; k < texts.size(); ++k) {
+            QCOMPARE(ids[k], uint32_t(k));
+            QCOMPARE(dict.view(ids[k]), std::string_view(texts[k]));
+            QCOMPARE(dict.intern(texts[k]), ids[k]);
+            QCOMPARE(dict.find(texts[k]), ids[k]);
+        }
+        QCOMPARE(dict.size(), uint32_t(texts.size()));
+        for (const char *absent : {"TMBJF", "abcdefgh\1", "a ", "Skoda Octavia"})
+            QCOMPARE(dict.find(absent), StringDict::kNone);
+    }
+
     void fieldOrderAndHiddenKey()
     {
         QCOMPARE(ds->fieldCount(), 99);

@@ -229,6 +229,7 @@ private:
 
     std::vector<Column> cols_;
     std::vector<bool> loaded_;           // fields the statement returned; only these are written
+    std::vector<size_t> unloaded_;       // the others, which every loaded row leaves empty
     std::vector<bool> fieldVisible_;
     mutable std::vector<const std::vector<uint32_t> *> rankPtrs_;
     std::vector<int64_t> keys_;          // key per row; kNoKey until the server gave one

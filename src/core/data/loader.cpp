@@ -47,6 +47,10 @@ std::vector<int> ClientDataset::mapResult(const QStringList &names)
     for (int f : map)
         if (f >= 0)
             loaded_[size_t(f)] = true;
+    unloaded_.clear();
+    for (size_t f = 0; f < loaded_.size(); ++f)
+        if (!loaded_[f])
+            unloaded_.push_back(f);
     return map;
 }
 
@@ -54,9 +58,8 @@ void ClientDataset::beginRow()
 {
     keys_.push_back(kNoKey);
     // Fields the statement did not return stay empty.
-    for (size_t f = 0; f < cols_.size(); ++f)
-        if (!loaded_[f])
-            cols_[f].appendNull();
+    for (size_t f : unloaded_)
+        cols_[f].appendNull();
 }
 
 void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVariantList &params)
@@ -83,6 +86,8 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
         names << QString::fromUtf8(sqlite3_column_name(st, c));
     const std::vector<int> map = mapResult(names);
 
+    // One value handle per cell: the sqlite3_value_* readers skip the checks
+    // each sqlite3_column_* call repeats. The connection is this thread's alone.
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         beginRow();
@@ -90,9 +95,10 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
             const int f = map[size_t(c)];
             if (f == -2)
                 continue;
-            const bool null = sqlite3_column_type(st, c) == SQLITE_NULL;
+            sqlite3_value *v = sqlite3_column_value(st, c);
+            const bool null = sqlite3_value_type(v) == SQLITE_NULL;
             if (f == -1) {
-                keys_.back() = null ? kNoKey : sqlite3_column_int64(st, c);
+                keys_.back() = null ? kNoKey : sqlite3_value_int64(v);
                 continue;
             }
             Column &col = cols_[size_t(f)];
@@ -103,17 +109,17 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
             switch (col.type) {
             case FieldType::Text:
             case FieldType::Memo: {
-                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                col.t.push_back(col.dict.intern(std::string_view(p, size_t(sqlite3_column_bytes(st, c)))));
+                const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+                col.t.push_back(col.dict.intern(std::string_view(p, size_t(sqlite3_value_bytes(v)))));
                 break;
             }
-            case FieldType::Float: col.f.push_back(sqlite3_column_double(st, c)); break;
+            case FieldType::Float: col.f.push_back(sqlite3_value_double(v)); break;
             case FieldType::Int16:
-            case FieldType::Int32: col.i.push_back(sqlite3_column_int(st, c)); break;
-            case FieldType::Bool: col.b.push_back(sqlite3_column_int(st, c) != 0 ? 1 : 0); break;
+            case FieldType::Int32: col.i.push_back(sqlite3_value_int(v)); break;
+            case FieldType::Bool: col.b.push_back(sqlite3_value_int(v) != 0 ? 1 : 0); break;
             case FieldType::DateTime: {
-                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                col.dt.push_back(wallclock::parseIso(std::string_view(p, size_t(sqlite3_column_bytes(st, c)))));
+                const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+                col.dt.push_back(wallclock::parseIso(std::string_view(p, size_t(sqlite3_value_bytes(v)))));
                 break;
             }
             }

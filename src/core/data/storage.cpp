@@ -4,6 +4,7 @@
 #include <QCollatorSortKey>
 #include <QLocale>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -11,23 +12,47 @@ namespace qor {
 
 uint64_t StringDict::hash(std::string_view s)
 {
-    // FNV-1a, enough for short column texts.
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s)
-        h = (h ^ c) * 1099511628211ull;
-    return h ^ (h >> 29);
+    // Eight bytes at a time: loading a year interns every text of it.
+    constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+    uint64_t h = s.size() * k;
+    const char *p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 32;
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * k;
+    }
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+// A slot holds an id in its low idBits_ bits and, above them, bits of the
+// text's hash: a probe passing other texts rarely has to read them. Ids stay
+// below half the slot count, so the all-ones empty slot is never an id.
+uint32_t StringDict::slotTag(uint64_t h) const
+{
+    return idBits_ >= 32 ? 0 : uint32_t(h >> 32) << idBits_;
 }
 
 void StringDict::grow()
 {
     const size_t cap = slots_.empty() ? 64 : slots_.size() * 2;
     slots_.assign(cap, kNone);
+    idBits_ = std::countr_zero(cap);
     const size_t mask = cap - 1;
     for (uint32_t id = 0; id < size(); ++id) {
-        size_t s = hash(view(id)) & mask;
+        const uint64_t h = hash(view(id));
+        size_t s = h & mask;
         while (slots_[s] != kNone)
             s = (s + 1) & mask;
-        slots_[s] = id;
+        slots_[s] = slotTag(h) | id;
     }
 }
 
@@ -35,13 +60,15 @@ uint32_t StringDict::find(std::string_view s) const
 {
     if (slots_.empty())
         return kNone;
+    const uint64_t h = hash(s);
+    const uint32_t tag = slotTag(h), ids = idMask();
     const size_t mask = slots_.size() - 1;
-    for (size_t p = hash(s) & mask;; p = (p + 1) & mask) {
-        const uint32_t id = slots_[p];
-        if (id == kNone)
+    for (size_t p = h & mask;; p = (p + 1) & mask) {
+        const uint32_t slot = slots_[p];
+        if (slot == kNone)
             return kNone;
-        if (view(id) == s)
-            return id;
+        if ((slot & ~ids) == tag && view(slot & ids) == s)
+            return slot & ids;
     }
 }
 
@@ -49,19 +76,21 @@ uint32_t StringDict::intern(std::string_view s)
 {
     if ((size() + 1) * 2 > slots_.size())
         grow();
+    const uint64_t h = hash(s);
+    const uint32_t tag = slotTag(h), ids = idMask();
     const size_t mask = slots_.size() - 1;
-    size_t p = hash(s) & mask;
+    size_t p = h & mask;
     for (;; p = (p + 1) & mask) {
-        const uint32_t id = slots_[p];
-        if (id == kNone)
+        const uint32_t slot = slots_[p];
+        if (slot == kNone)
             break;
-        if (view(id) == s)
-            return id;
+        if ((slot & ~ids) == tag && view(slot & ids) == s)
+            return slot & ids;
     }
     const uint32_t id = size();
     blob_.append(s.data(), s.size());
     offsets_.push_back(uint32_t(blob_.size()));
-    slots_[p] = id;
+    slots_[p] = tag | id;
     return id;
 }
 
@@ -269,19 +298,6 @@ void Column::reserve(size_t n)
     case FieldType::Bool: b.reserve(n); break;
     case FieldType::Text:
     case FieldType::Memo: t.reserve(n); break;
-    }
-}
-
-void Column::appendNull()
-{
-    switch (type) {
-    case FieldType::Float: f.push_back(std::numeric_limits<double>::quiet_NaN()); break;
-    case FieldType::DateTime: dt.push_back(wallclock::kNull); break;
-    case FieldType::Int16:
-    case FieldType::Int32: i.push_back(kNullInt); break;
-    case FieldType::Bool: b.push_back(kNullBool); break;
-    case FieldType::Text:
-    case FieldType::Memo: t.push_back(StringDict::kNone); break;
     }
 }
 

@@ -46,6 +46,9 @@ private:
     std::string blob_;
     std::vector<uint32_t> offsets_{0};
     std::vector<uint32_t> slots_;   // open addressing, kNone = empty
+    int idBits_ = 0;                // bits of a slot that hold the id
+    uint32_t idMask() const { return idBits_ >= 32 ? ~0u : (1u << idBits_) - 1; }
+    uint32_t slotTag(uint64_t h) const;
     mutable std::vector<uint32_t> ranks_[2];
     mutable std::vector<uint32_t> byRank_[2];   // the ids in rank order
     void rankAll(bool caseInsensitive) const;
@@ -82,7 +85,18 @@ struct Column {
     bool isText() const { return type == FieldType::Text || type == FieldType::Memo; }
     size_t rows() const;
     void reserve(size_t n);
-    void appendNull();
+    void appendNull()   // inline: loading calls it for every empty cell
+    {
+        switch (type) {
+        case FieldType::Float: f.push_back(std::numeric_limits<double>::quiet_NaN()); break;
+        case FieldType::DateTime: dt.push_back(wallclock::kNull); break;
+        case FieldType::Int16:
+        case FieldType::Int32: i.push_back(kNullInt); break;
+        case FieldType::Bool: b.push_back(kNullBool); break;
+        case FieldType::Text:
+        case FieldType::Memo: t.push_back(StringDict::kNone); break;
+        }
+    }
     bool isNull(size_t row) const;
     size_t memoryBytes() const;
     void clear();
