@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/preview.h"
 #include "platform/shell.h"
+#include "platform/tray.h"
 
 #include <QList>
 #include <QStringList>
@@ -25,11 +26,19 @@ public:
     QList<Shown> shown;
     std::deque<Answer> answers;   // consumed by ask(); when empty, defaultAnswer
     Answer defaultAnswer = Answer::No;
+    std::function<void(const QString &)> whileShown;   // runs while the box is open, as the user would act
 
-    void show(const QString &text, MsgKind kind) override { shown.append({text, kind, false}); }
+    void show(const QString &text, MsgKind kind) override
+    {
+        shown.append({text, kind, false});
+        if (whileShown)
+            whileShown(text);
+    }
     Answer ask(const QString &text, Buttons, MsgKind kind) override
     {
         shown.append({text, kind, true});
+        if (whileShown)
+            whileShown(text);
         if (answers.empty())
             return defaultAnswer;
         const Answer a = answers.front();
@@ -91,6 +100,26 @@ public:
         for (int p = 0; p < report.pageCount(); ++p)
             s.pages << report.pageText(p);
         shown.append(s);
+        if (whileShown)
+            whileShown();
+    }
+};
+
+// Records every balloon; supported false stands for a desktop without balloons.
+class ScriptedTray : public Tray {
+public:
+    struct Balloon {
+        QString title, text;
+        BalloonIcon icon;
+        unsigned timeout;
+    };
+    QList<Balloon> balloons;
+    bool supported = true;
+    std::function<void()> whileShown;
+    bool supportsBalloons() const override { return supported; }
+    void showBalloon(const QString &title, const QString &text, BalloonIcon icon, unsigned timeoutSeconds) override
+    {
+        balloons.append({title, text, icon, timeoutSeconds});
         if (whileShown)
             whileShown();
     }
