@@ -1,7 +1,9 @@
 #include "app/programfiles.h"
 #include "app/session.h"
+#include "gui/hintstyle.h"
 #include "gui/mainwindow.h"
 #include "gui/qtplatform.h"
+#include "gui/qttray.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +19,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qorvena"));
+    QApplication::setWindowIcon(programIcon());
+    applyHintStyle(app);
 
     QPixmap pix(420, 200);
     pix.fill(QColor(58, 110, 165));

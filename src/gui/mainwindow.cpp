@@ -9,6 +9,7 @@
 #include "deallistpage.h"
 #include "lookuppage.h"
 #include "officepage.h"
+#include "qttray.h"
 #include "reportcommands.h"
 #include "reports/dealexport.h"
 #include "deals/lookup.h"
@@ -70,10 +71,6 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
         YearDialog d(choices, this);
         return d.exec() == QDialog::Accepted ? d.chosen() : -1;
     };
-    timerUpoz_ = new QTimer(this);
-    timerUpoz_->setObjectName(QStringLiteral("Timer_upoz"));
-    timerUpoz_->setInterval(10000);
-
     stack_ = new QStackedWidget(this);
     setCentralWidget(stack_);
     buildLoginPanel();
@@ -256,6 +253,7 @@ void MainWindow::buildLookupPages(const char *const titles[])
     officePage_ = new OfficePage(session_, platform_, pages_);
     pages_->addTab(officePage_, QString::fromUtf8(titles[1]));
     officePage_->addCommands(grpOffice_, grpOfficePrint_);
+    officePage_->reminders().bringForward = [this] { showReminder(); };
     auto page = [&](int tab) {
         auto *p = new LookupPage(session_, platform_.messages, pages_);
         pages_->addTab(p, QString::fromUtf8(titles[tab]));
@@ -455,9 +453,26 @@ void MainWindow::showEvent(QShowEvent *e)
     }
 }
 
+QTimer *MainWindow::reminderTimer() const { return &officePage_->reminders().timer(); }
+
+void MainWindow::setTray(Tray *tray) { officePage_->reminders().setTray(tray); }
+
+void MainWindow::showReminder()
+{
+    showNormal();
+    pages_->setCurrentIndex(1);
+    officePage_->showList();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::FormShow()
 {
     BusyCursor busy(&platform_.cursor);
+    if (!officePage_->reminders().hasTray()) {
+        ownTray_ = std::make_unique<QtTray>();
+        setTray(ownTray_.get());
+    }
     if (!session_.connected()) {
         platform_.messages.show(texts::kNoData);
         requestEnd();
@@ -532,10 +547,7 @@ void MainWindow::logIn()
         dealList_->initFiltersAfterLogin();
     }
     setWindowTitle(session_.caption());
-    if (officePage_->reminderBox()->isChecked())
-        timerUpoz_->start();
-    else
-        timerUpoz_->stop();
+    officePage_->reminders().loginAttempt(officePage_->reminderBox()->isChecked());
 }
 
 QRect MainWindow::fitToScreen(QRect r) const

@@ -5,6 +5,7 @@
 // shows what the session decides.
 
 #include "app/session.h"
+#include "platform/tray.h"
 #include "windowplatform.h"
 
 #include <QMainWindow>
@@ -56,7 +57,9 @@ public:
     QString programFile;
     bool loggedIn() const { return session_.loggedIn(); }
     bool blocked() const { return blocked_; }
-    QTimer *reminderTimer() const { return timerUpoz_; }
+    QTimer *reminderTimer() const;
+    // The tray that carries the reminders' balloons (default: the program's tray icon, made at the first showing).
+    void setTray(Tray *tray);
 
     // The pages.
     DealListPage *dealListPage() const { return dealList_; }
@@ -104,9 +107,10 @@ private:
     std::shared_ptr<ListWriteBack> listWriteBack_;
     QLabel *pane_[4] = {};
     QList<QAction *> menu1_, menu2_;
-    QTimer *timerUpoz_ = nullptr;
+    std::unique_ptr<Tray> ownTray_;
 
     void logIn();
+    void showReminder();   // an announcement: restored, on the office list, in front
     void openOtherYear();
     void pageChanged(int index);
     void showHelp();   // Nápověda, F1

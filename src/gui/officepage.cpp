@@ -59,11 +59,27 @@ private:
     ClientDataset *ds_;
 };
 
+// The alarm list: each row's hint names its slot and the reminder's text.
+class AlarmModel : public DatasetModel {
+public:
+    AlarmModel(Reminders &reminders, QObject *parent) : DatasetModel(&reminders.list(), parent), reminders_(reminders) {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ToolTipRole && index.isValid() && index.row() < rowCount())
+            return reminders_.rowTip(index.row());
+        return DatasetModel::data(index, role);
+    }
+
+private:
+    Reminders &reminders_;
+};
+
 } // namespace
 
 OfficePage::OfficePage(Session &session, Platform platform, QWidget *parent)
     : QWidget(parent), session_(session), platform_(platform),
-      planner_(std::make_unique<Planner>(session, platform.messages, &platform.cursor))
+      planner_(std::make_unique<Planner>(session, platform.messages, &platform.cursor)),
+      reminders_(std::make_unique<Reminders>(*planner_, platform.messages, platform.clock))
 {
     auto preview = std::make_unique<QtPreview>(platform.messages);
     preview->parent = this;
@@ -73,6 +89,9 @@ OfficePage::OfficePage(Session &session, Platform platform, QWidget *parent)
     planner_->install();
     planner_->statusChanged = [this] { emit statusText(planner_->countText()); };
     planner_->listsChanged = [this] { syncLists(); };
+    reminders_->install();
+    reminders_->listShown = [this] { alarmBox_->show(); };
+    reminders_->repaint = [this] { window()->update(); };
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
@@ -166,8 +185,51 @@ QWidget *OfficePage::buildList()
     }
     sl->addStretch(1);
     lv->addLayout(sl);
+    auto *al = new QHBoxLayout;
+    al->addWidget(buildAlarmList(list));
+    al->addStretch(1);
+    lv->addLayout(al);
     return list;
 }
+
+QWidget *OfficePage::buildAlarmList(QWidget *parent)
+{
+    alarmBox_ = new QWidget(parent);
+    auto *v = new QVBoxLayout(alarmBox_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    alarmCaption_ = new QLabel(remindertexts::kListCaption, alarmBox_);
+    alarmCaption_->setObjectName(QStringLiteral("RzLabel_alarm"));
+    QFont bold = alarmCaption_->font();
+    bold.setBold(true);
+    alarmCaption_->setFont(bold);
+    v->addWidget(alarmCaption_);
+
+    ClientDataset &list = reminders_->list();
+    rxDBGrid7_ = new QTableView(alarmBox_);
+    rxDBGrid7_->setObjectName(QStringLiteral("RxDBGrid7"));
+    rxDBGrid7_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rxDBGrid7_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rxDBGrid7_->setSelectionMode(QAbstractItemView::SingleSelection);
+    rxDBGrid7_->setWordWrap(false);
+    rxDBGrid7_->setToolTip(remindertexts::kListHint);
+    rxDBGrid7_->verticalHeader()->hide();
+    rxDBGrid7_->verticalHeader()->setDefaultSectionSize(18);
+    auto *model = new AlarmModel(*reminders_, this);
+    model->setColumns({{list.field(office::Klient), QStringLiteral("Příjemce")}, {list.field(office::VIN), QStringLiteral("VIN")}});
+    rxDBGrid7_->setModel(model);
+    rxDBGrid7_->setColumnWidth(0, 220);
+    rxDBGrid7_->setColumnWidth(1, 170);
+    rxDBGrid7_->horizontalHeader()->setStretchLastSection(true);
+    rxDBGrid7_->setFixedSize(420, 110);
+    connect(rxDBGrid7_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { openListed(i.row()); });
+    v->addWidget(rxDBGrid7_);
+    // Hidden until the first reminder is listed; shown from then on.
+    alarmBox_->hide();
+    return alarmBox_;
+}
+
+void OfficePage::showList() { officePages_->setCurrentIndex(0); }
 
 void OfficePage::connectLists()
 {
@@ -217,8 +279,7 @@ void OfficePage::addCommands(SideGroup *moves, SideGroup *print)
     moves->addSeparator();
     item(moves, "RzGroup2Items5", "Hledání", "Zobrazí dialogové okno pro hledání", &OfficePage::showSearch);
     moves->addSeparator();
-    // The reminder check comes with the reminders.
-    item(moves, "RzGroup2Items7", "Kontrola alarmu", "Zkontroluje alarmy na dnešní den", nullptr)->setEnabled(false);
+    item(moves, "RzGroup2Items7", "Kontrola alarmu", "Zkontroluje alarmy na dnešní den", &OfficePage::checkReminders);
 
     item(print, "RzGroup3Items0", "Aktuální ...", "Tisková sestava - Aktuální", &OfficePage::printCurrent);
     item(print, "RzGroup3Items1", "Všechny", "Tisková sestava - Všechny", &OfficePage::printAll);
@@ -332,6 +393,25 @@ void OfficePage::exportRecords()
     if (!commandsAllowed())
         return;
     report::OfficeExport(session_.ds(Session::Office), platform_.messages, platform_.shell, &platform_.cursor).run();
+}
+
+void OfficePage::checkReminders()
+{
+    if (!commandsAllowed())
+        return;
+    reminders_->RzGroup2Items7Click();
+    gridLink_->showCurrent();
+}
+
+void OfficePage::openListed(int row)
+{
+    if (!commandsAllowed())
+        return;
+    bool found = false;
+    attempt(platform_.messages, [&] { found = reminders_->findListed(row); });
+    gridLink_->showCurrent();
+    if (found)
+        showRecordForm(false);
 }
 
 void OfficePage::printCurrent() { report(true); }

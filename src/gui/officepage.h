@@ -6,6 +6,7 @@
 
 #include "app/session.h"
 #include "planner/planner.h"
+#include "planner/reminders.h"
 #include "platform/preview.h"
 #include "windowplatform.h"
 
@@ -18,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QLabel;
 class QRadioButton;
 class QTabWidget;
 class QTableView;
@@ -47,6 +49,12 @@ public:
 
     // The records, their filter, search and sending (the reminders walk them too).
     Planner &planner() { return *planner_; }
+    // The reminders, their timer and the alarm list.
+    Reminders &reminders() { return *reminders_; }
+    QTableView *alarmGrid() const { return rxDBGrid7_; }
+    QLabel *alarmCaption() const { return alarmCaption_; }
+    // Makes the office list the shown inner page.
+    void showList();
     // The side-bar groups "Pohyb v datech" and "Tisk a Export" of this page get their items.
     void addCommands(SideGroup *moves, SideGroup *print);
     // The page menu: its shortcuts act while the page is shown.
@@ -66,6 +74,9 @@ public:
     void printCurrent();   // Aktuální ...
     void printAll();       // Všechny
     void exportRecords();  // Export do excelu
+    void checkReminders(); // Kontrola alarmu
+    // RxDBGrid7DblClick: the record of the alarm list's row in the record form; nothing when it is gone.
+    void openListed(int row);
     QDialog *searchDialog() const;   // the shown search dialog, or null
 
     // The record form TForm_ed, created on first use; prepared with its caption, shown by the caller.
@@ -83,6 +94,7 @@ private:
     Session &session_;
     Platform platform_;
     std::unique_ptr<Planner> planner_;
+    std::unique_ptr<Reminders> reminders_;
     QTabWidget *officePages_ = nullptr;
     QTableView *grZak_ = nullptr;
     DatasetModel *officeModel_ = nullptr;
@@ -90,6 +102,9 @@ private:
     QComboBox *editPrij_ = nullptr, *editDrz_ = nullptr;
     std::vector<QRadioButton *> officeSort_;
     QCheckBox *boxUpEoff1_ = nullptr;
+    QWidget *alarmBox_ = nullptr;
+    QLabel *alarmCaption_ = nullptr;
+    QTableView *rxDBGrid7_ = nullptr;
     LookupPage *people_ = nullptr;
     QList<QAction *> menu_;
     OfficeForm *form_ = nullptr;
@@ -98,6 +113,7 @@ private:
     Preview *preview_ = nullptr;
 
     QWidget *buildList();
+    QWidget *buildAlarmList(QWidget *parent);
     void connectLists();
     void buildMenu();
     bool commandsAllowed() const;

@@ -34,6 +34,7 @@ AppHarness::AppHarness(const QString &dir, const QDateTime &now)
     session = std::make_unique<Session>(messages, clock);
     window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor});
     window->endProgram = [this] { ended = true; };
+    window->setTray(&tray);
 }
 
 void AppHarness::login(const QString &name, const QString &password)
