@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -15,6 +16,7 @@ namespace {
 
 const QColor kBackground(255, 255, 176);
 const QColor kFrame(128, 64, 0);
+const int kPadding = 4;   // between the frame and the text
 
 class HintStyle : public QProxyStyle {
 public:
@@ -26,6 +28,12 @@ public:
         if (hint == SH_ToolTipLabel_Opacity)
             return 255;
         return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ToolTipLabelFrameWidth)
+            return kPadding - 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
@@ -61,6 +69,13 @@ public:
         if (tip.isEmpty() || Qt::mightBeRichText(tip))
             return false;
         QToolTip::showText(help->globalPos(), wrapHint(tip, QToolTip::font()), w);
+        // The balloon is a child of the control: a style sheet above it takes the room inside its frame.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *label = qobject_cast<QLabel *>(top); label && label->inherits("QTipLabel") && label->isVisible()
+                                                           && label->margin() < kPadding) {
+                label->setMargin(kPadding);
+                label->resize(label->sizeHint());
+            }
         return true;
     }
 };

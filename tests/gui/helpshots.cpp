@@ -213,6 +213,15 @@ void administratorShots(const Demo &demo)
         h.session->deals().cancel();
     }
 
+    // The planner page after "Kontrola alarmu": the reminders of the day in the list below.
+    if (auto *pages = h.w<QTabWidget>("PageControlO")) {
+        pages->setCurrentIndex(1);
+        if (auto *check = h.w<QToolButton>("RzGroup2Items7"))
+            check->click();
+        save(win, "planovac-alarmy");
+        pages->setCurrentIndex(0);
+    }
+
     // The pick-list pages.
     if (auto *pages = h.w<QTabWidget>("PageControlO")) {
         pages->setCurrentIndex(2);

@@ -88,13 +88,7 @@ struct Harness : qor::test::AppHarness {
         return false;
     }
     // What a hint event at a point of a widget shows.
-    QString hintAt(QWidget *widget, QPoint pos)
-    {
-        QToolTip::hideText();
-        QHelpEvent e(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
-        QApplication::sendEvent(widget, &e);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    }
+    QString hintAt(QWidget *widget, QPoint pos);
 };
 
 void doubleClick(QTableView *grid, int row)
@@ -110,6 +104,17 @@ QWidget *tipLabel()
         if (w->inherits("QTipLabel") && w->isVisible())
             return w;
     return nullptr;
+}
+
+// A new balloon each time, not the last one reused.
+QString Harness::hintAt(QWidget *widget, QPoint pos)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !tipLabel(); }))
+        return {};
+    QHelpEvent e(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 } // namespace
@@ -285,6 +290,11 @@ private slots:
         // The side bar's item: its own short hint, unchanged.
         auto *item = h.w<QToolButton>("RzGroup2Items7");
         QCOMPARE(h.hintAt(item, item->rect().center()), QStringLiteral("Zkontroluje alarmy na dnešní den"));
+        // Inside the side bar, whose style sheet reaches the balloon too, the text keeps its room to the frame.
+        auto *itemTip = qobject_cast<QLabel *>(tipLabel());
+        QVERIFY(itemTip);
+        QVERIFY(itemTip->margin() >= 4);
+        QVERIFY(itemTip->width() >= itemTip->fontMetrics().horizontalAdvance(itemTip->text()) + 8);
         QToolTip::hideText();
     }
 };
