@@ -6,6 +6,7 @@
 #include "platform/scripted.h"
 #include "testdb.h"
 
+#include <QCollator>
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
@@ -79,6 +80,43 @@ private slots:
         QCOMPARE(dict.size(), uint32_t(texts.size()));
         for (const char *absent : {"TMBJF", "abcdefgh\1", "a ", "Skoda Octavia"})
             QCOMPARE(dict.find(absent), StringDict::kNone);
+    }
+
+    // Ranks give the Czech order of the window's sorts: "ch" after "h", háčky and
+    // accents, case counting only when asked; large dictionaries are ranked on two
+    // threads, and texts added later are placed between the ranked ones.
+    void ranksFollowCzechOrder()
+    {
+        QStringList texts{"chata", "Chata", "Cihla", "hrad", "čaj", "Čaj", "cukr", "dům", "Dum", "dum", "ALFA", "alfa",
+                          "álfa", "", "ADP-2026-000010", "ADP-2026-00009", "Ža", "za", "Z", "1", "10", "9", "O'Brien",
+                          "o brien", "Řím", "rum"};
+        for (int k = 0; k < 60000; ++k)
+            texts << QStringLiteral("ADP-%1-%2").arg(k / 7 * 7919 % 100003).arg(QStringLiteral("čchCHřr").at(k % 7));
+        const QStringList later{"chalupa", "Hrad", "cz", "ADP-5-ch", "álfa"};
+        for (const bool ci : {false, true}) {
+            StringDict dict;
+            for (const QString &t : texts)
+                dict.intern(t.toStdString());
+            QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+            czech.setCaseSensitivity(ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            auto check = [&] {
+                const std::vector<uint32_t> &r = dict.ranks(ci);
+                QCOMPARE(r.size(), size_t(dict.size()));
+                std::vector<uint32_t> ids(dict.size());
+                for (uint32_t id = 0; id < dict.size(); ++id)
+                    ids[id] = id;
+                std::sort(ids.begin(), ids.end(), [&](uint32_t a, uint32_t b) { return r[a] < r[b]; });
+                for (size_t k = 1; k < ids.size(); ++k) {
+                    const int c = czech.compare(dict.string(ids[k - 1]), dict.string(ids[k]));
+                    if (r[ids[k - 1]] == r[ids[k]] ? c != 0 : c >= 0)
+                        QFAIL(qPrintable(QStringLiteral("\"%1\" before \"%2\"").arg(dict.string(ids[k - 1]), dict.string(ids[k]))));
+                }
+            };
+            check();
+            for (const QString &t : later)
+                dict.intern(t.toStdString());
+            check();
+        }
     }
 
     void fieldOrderAndHiddenKey()

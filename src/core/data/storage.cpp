@@ -1,12 +1,11 @@
 #include "data/storage.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
-#include <QLocale>
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <numeric>
+#include <thread>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 namespace qor {
 
@@ -114,61 +113,149 @@ void StringDict::clear()
 }
 
 namespace {
-QCollator &collator(bool ci)
+// The Czech collation: accents count always, case only when asked to.
+struct Collator {
+    UCollator *c = nullptr;
+    explicit Collator(bool ci)
+    {
+        UErrorCode st = U_ZERO_ERROR;
+        c = ucol_open("cs_CZ", &st);
+        ucol_setAttribute(c, UCOL_NORMALIZATION_MODE, UCOL_ON, &st);
+        ucol_setAttribute(c, UCOL_STRENGTH, ci ? UCOL_SECONDARY : UCOL_TERTIARY, &st);
+    }
+    Collator(const Collator &) = delete;
+    Collator &operator=(const Collator &) = delete;
+    ~Collator() { ucol_close(c); }
+};
+
+UCollator *collator(bool ci)
 {
-    thread_local QCollator coll[2] = {QCollator(QLocale(QLocale::Czech, QLocale::CzechRepublic)),
-                                      QCollator(QLocale(QLocale::Czech, QLocale::CzechRepublic))};
-    coll[1].setCaseSensitivity(Qt::CaseInsensitive);
-    return coll[ci ? 1 : 0];
+    thread_local Collator coll[2] = {Collator(false), Collator(true)};
+    return coll[ci ? 1 : 0].c;
+}
+
+// Sort keys of a run of texts packed in one buffer; a key ends where the next begins.
+struct Keys {
+    std::string bytes;
+    std::vector<uint32_t> ends;
+    std::string_view key(size_t k) const
+    {
+        const uint32_t from = k ? ends[k - 1] : 0;
+        return {bytes.data() + from, size_t(ends[k] - from)};
+    }
+};
+
+void makeKeys(UCollator *coll, const StringDict &dict, uint32_t from, uint32_t to, Keys &out)
+{
+    std::vector<UChar> u16;
+    out.ends.reserve(to - from);
+    for (uint32_t id = from; id < to; ++id) {
+        const std::string_view text = dict.view(id);
+        UErrorCode st = U_ZERO_ERROR;
+        int32_t n16 = 0;
+        u16.resize(text.size() + 1);
+        // Broken bytes count as U+FFFD, as QString reads them.
+        u_strFromUTF8WithSub(u16.data(), int32_t(u16.size()), &n16, text.data(), int32_t(text.size()), 0xFFFD,
+                             nullptr, &st);
+        const size_t at = out.bytes.size();
+        int32_t room = 16 + 4 * n16;
+        out.bytes.resize(at + size_t(room));
+        int32_t len = ucol_getSortKey(coll, u16.data(), n16, reinterpret_cast<uint8_t *>(out.bytes.data() + at), room);
+        if (len > room) {
+            room = len;
+            out.bytes.resize(at + size_t(room));
+            len = ucol_getSortKey(coll, u16.data(), n16, reinterpret_cast<uint8_t *>(out.bytes.data() + at), room);
+        }
+        out.bytes.resize(at + size_t(std::max(len - 1, 0)));   // without the closing zero
+        out.ends.push_back(uint32_t(out.bytes.size()));
+    }
 }
 } // namespace
 
 void StringDict::rankAll(bool ci) const
 {
-    QCollator &coll = collator(ci);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size());
-    for (uint32_t id = 0; id < size(); ++id)
-        keys.push_back(coll.sortKey(string(id)));
-    std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
-    order.resize(size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : view(a) < view(b);
+    // The keys of a large dictionary are made on two threads, each with its own collator.
+    const uint32_t n = size();
+    const uint32_t half = n >= 50000 && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+    Keys low, high;
+    std::thread helper;
+    if (half < n)
+        helper = std::thread([&] {
+            UErrorCode st = U_ZERO_ERROR;
+            UCollator *own = ucol_clone(collator(ci), &st);
+            makeKeys(own, *this, half, n, high);
+            ucol_close(own);
+        });
+    makeKeys(collator(ci), *this, 0, half, low);
+    if (helper.joinable())
+        helper.join();
+    auto key = [&](uint32_t id) { return id < half ? low.key(id) : high.key(id - half); };
+
+    // The first eight key bytes beside the id decide most comparisons without reading the keys.
+    struct Entry {
+        uint64_t head;
+        uint32_t id;
+    };
+    std::vector<Entry> entries(n);
+    for (uint32_t id = 0; id < n; ++id) {
+        const std::string_view k = key(id);
+        uint8_t b[8] = {};
+        std::memcpy(b, k.data(), std::min<size_t>(8, k.size()));
+        uint64_t head = 0;
+        for (uint8_t x : b)
+            head = head << 8 | x;
+        entries[id] = {head, id};
+    }
+    auto keyOrder = [&](const Entry &a, const Entry &b) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        const int c = key(a.id).compare(key(b.id));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        const int c = keyOrder(a, b);
+        return c != 0 ? c < 0 : view(a.id) < view(b.id);
     });
     uint64_t groups = 0;
-    for (size_t k = 0; k < order.size(); ++k)
-        groups += k == 0 || keys[order[k - 1]].compare(keys[order[k]]) != 0;
+    for (size_t k = 0; k < entries.size(); ++k)
+        groups += k == 0 || keyOrder(entries[k - 1], entries[k]) != 0;
     // Spread the ranks over the whole range so that later texts fit between them.
     const uint64_t step = std::max<uint64_t>(1, (uint64_t(0xFFFFFFFFu) - 1) / (groups + 1));
+    std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
     std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
-    r.assign(size(), 0);
+    order.resize(n);
+    r.assign(n, 0);
     uint64_t rank = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (k == 0 || keys[order[k - 1]].compare(keys[order[k]]) != 0)
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (k == 0 || keyOrder(entries[k - 1], entries[k]) != 0)
             rank += step;
-        r[order[k]] = uint32_t(rank);
+        order[k] = entries[k].id;
+        r[entries[k].id] = uint32_t(rank);
     }
 }
 
 bool StringDict::rankNew(bool ci, uint32_t id) const
 {
-    QCollator &coll = collator(ci);
+    UCollator *coll = collator(ci);
     std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
     std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
-    const QString text = string(id);
+    const std::string_view text = view(id);
+    auto compare = [&](uint32_t other) {
+        UErrorCode st = U_ZERO_ERROR;
+        const std::string_view o = view(other);
+        return ucol_strcollUTF8(coll, o.data(), int32_t(o.size()), text.data(), int32_t(text.size()), &st);
+    };
     // The first text not below the new one.
     size_t lo = 0, hi = order.size();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (coll.compare(string(order[mid]), text) < 0)
+        if (compare(order[mid]) == UCOL_LESS)
             lo = mid + 1;
         else
             hi = mid;
     }
     uint32_t rank;
-    if (lo < order.size() && coll.compare(string(order[lo]), text) == 0) {
+    if (lo < order.size() && compare(order[lo]) == UCOL_EQUAL) {
         rank = r[order[lo]];
     } else {
         const uint64_t below = lo > 0 ? r[order[lo - 1]] : 0;
