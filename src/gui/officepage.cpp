@@ -399,7 +399,7 @@ void OfficePage::checkReminders()
 {
     if (!commandsAllowed())
         return;
-    reminders_->RzGroup2Items7Click();
+    reminders_->checkOnDemand();
     gridLink_->showCurrent();
 }
 

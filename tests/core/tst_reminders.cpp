@@ -130,7 +130,7 @@ private slots:
     {
         World w;
         QVERIFY(w.seek(QStringLiteral("WVWXABCY3")));
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         const QStringList due = {QStringLiteral("Servisní prohlídka"), QStringLiteral("Pojistka"), kLong,
                                  QStringLiteral("STK")};
         QCOMPARE(w.listed(), (QStringList{"TMBAAA111/Jan Malý/Autoservis Jih", "TMBZZZ444/Jan Malý/Zelený",
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(w.list().applyUpdates(ClientDataset::kNoLimit).applied, 0);
         QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from TempZ")).toInt(), 0);
         // "Kontrola alarmu" again: the list is emptied first, the same reminders come again.
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         QCOMPARE(w.list().recordCount(), 4);
         QCOMPARE(w.messages.shown.size(), 8);
     }
@@ -183,7 +183,7 @@ private slots:
             w.planner->filter().recipient = pick;
             w.planner->recipientPicked();
         }
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         QCOMPARE(w.messages.texts(), boxesFor(found));
         QCOMPARE(w.balloonTexts(), balloonsFor(found));
     }
@@ -233,7 +233,7 @@ private slots:
         World w;
         w.planner->filter().holder = QStringLiteral("Bednář s.r.o.");
         w.planner->holderPicked();
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         QCOMPARE(w.tray.balloons.size(), 1);
         const QString full = alarmBalloonText(kLong);
         QCOMPARE(w.tray.balloons[0].text, full.left(250) + QStringLiteral(" ..."));
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(kLong.size(), 300);
 
         w.tray.supported = false;
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         QCOMPARE(w.tray.balloons.size(), 1);
         QCOMPARE(w.messages.shown.size(), 2);
         QCOMPARE(w.list().recordCount(), 1);
@@ -264,7 +264,7 @@ private slots:
         QList<bool> atBalloon, atBox;
         w.tray.whileShown = [&] { atBalloon << timer.isActive(); };
         w.messages.whileShown = [&](const QString &) { atBox << timer.isActive(); };
-        w.reminders->Timer_upozTimer();
+        w.reminders->timerTick();
         QCOMPARE(atBox, (QList<bool>{false, false, false, false}));
         // Slot 1 finds two records: running at the first balloon (from the login) and again after
         // the first box; the end of slot 1's check stopped it before slots 2 and 3.
@@ -279,7 +279,7 @@ private slots:
         w.records().setValue(office::AlarmTxt3, QStringLiteral("Doplněno"));
         w.records().post();
         QVERIFY(!timer.isActive());
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         QCOMPARE(w.list().recordCount(), 5);
         QCOMPARE(w.messages.texts().last(), alarmMessageText(QStringLiteral("Doplněno")));
         QVERIFY(!timer.isActive());
@@ -294,15 +294,15 @@ private slots:
     void automaticCheckKeepsTheList()
     {
         World w;
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         QCOMPARE(w.list().recordCount(), 4);
         w.clock.current = QDateTime(kToday.addDays(1), QTime(8, 0));
         w.reminders->loginAttempt(true);
-        w.reminders->Timer_upozTimer();
+        w.reminders->timerTick();
         QCOMPARE(w.list().recordCount(), 5);   // Dvořák's slot 1, tomorrow
         w.clock.current = QDateTime(kToday.addDays(5), QTime(8, 0));
         w.reminders->loginAttempt(true);
-        w.reminders->Timer_upozTimer();
+        w.reminders->timerTick();
         QVERIFY(!w.reminders->timer().isActive());
         QCOMPARE(w.list().recordCount(), 5);
     }
@@ -313,11 +313,11 @@ private slots:
         World w;
         w.reminders->loginAttempt(true);
         w.records().edit();
-        w.reminders->Timer_upozTimer();
+        w.reminders->timerTick();
         QVERIFY(w.reminders->timer().isActive());
         QVERIFY(w.messages.shown.isEmpty());
         w.records().cancel();
-        w.reminders->Timer_upozTimer();
+        w.reminders->timerTick();
         QVERIFY(!w.reminders->timer().isActive());
         QCOMPARE(w.messages.shown.size(), 4);
     }
@@ -331,7 +331,7 @@ private slots:
         QVERIFY(w.seek(QStringLiteral("TMBABC222")));
         w.reminders->loginAttempt(true);
         w.messages.whileShown = [&](const QString &) { w.list().close(); };
-        w.reminders->Timer_upozTimer();
+        w.reminders->timerTick();
         QCOMPARE(w.messages.shown.size(), 2);
         QCOMPARE(w.messages.shown[0].text, alarmMessageText(QStringLiteral("Servisní prohlídka")));
         QCOMPARE(w.messages.shown[1].kind, MsgKind::Error);
@@ -347,7 +347,7 @@ private slots:
     void openingAListedRecord()
     {
         World w;
-        w.reminders->RzGroup2Items7Click();
+        w.reminders->checkOnDemand();
         QVERIFY(w.seek(QStringLiteral("WVWXABCY3")));
         QVERIFY(w.reminders->findListed(2));
         QCOMPARE(w.currentVin(), QStringLiteral("TMBABC222"));

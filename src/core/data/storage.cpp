@@ -216,19 +216,19 @@ void StringDict::rankAll(bool ci) const
         const int c = keyOrder(a, b);
         return c != 0 ? c < 0 : view(a.id) < view(b.id);
     });
+    // Equal keys share a rank; the ranks are spread over the whole range so that later texts fit between them.
+    std::vector<uint8_t> startsGroup(n);
     uint64_t groups = 0;
-    for (size_t k = 0; k < entries.size(); ++k)
-        groups += k == 0 || keyOrder(entries[k - 1], entries[k]) != 0;
-    // Spread the ranks over the whole range so that later texts fit between them.
+    for (size_t k = 0; k < n; ++k)
+        groups += startsGroup[k] = k == 0 || keyOrder(entries[k - 1], entries[k]) != 0;
     const uint64_t step = std::max<uint64_t>(1, (uint64_t(0xFFFFFFFFu) - 1) / (groups + 1));
     std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
     std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
     order.resize(n);
     r.assign(n, 0);
     uint64_t rank = 0;
-    for (size_t k = 0; k < entries.size(); ++k) {
-        if (k == 0 || keyOrder(entries[k - 1], entries[k]) != 0)
-            rank += step;
+    for (size_t k = 0; k < n; ++k) {
+        rank += startsGroup[k] ? step : 0;
         order[k] = entries[k].id;
         r[entries[k].id] = uint32_t(rank);
     }

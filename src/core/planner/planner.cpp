@@ -264,21 +264,33 @@ bool Planner::HledejznovaZ(const QString &text)
 
 void Planner::forEachListed(const std::function<void()> &f)
 {
+    findListed([&] {
+        f();
+        return false;
+    });
+}
+
+bool Planner::findListed(const std::function<bool()> &stopAt)
+{
     ClientDataset &z = records();
     if (!z.isActive() || z.state() != DatasetState::Browse)
-        return;
+        return false;
     struct Restore {
         ClientDataset &z;
         ClientDataset::Bookmark mark;
+        bool found = false;
         ~Restore()
         {
-            z.gotoBookmark(mark);
+            if (!found)
+                z.gotoBookmark(mark);
             z.enableControls();
         }
     } restore{z, z.bookmark()};
     z.disableControls();
     for (z.first(); !z.eof(); z.next())
-        f();
+        if (stopAt())
+            return restore.found = true;
+    return false;
 }
 
 // --- the record form ------------------------------------------------------------------

@@ -110,6 +110,9 @@ public:
     // order, with the bound views suspended; the position and the views come back
     // in every case.
     void forEachListed(const std::function<void()> &f);
+    // Walks the listed records the same way up to the first one where stopAt holds
+    // and stays there; without one the position comes back.
+    bool findListed(const std::function<bool()> &stopAt);
 
     // Handlers of Table1_z.
     void Table1_zBeforeInsert();

@@ -57,7 +57,7 @@ Reminders::Reminders(Planner &planner, Messages &messages, Clock &clock)
 {
     timer_.setObjectName(QStringLiteral("Timer_upoz"));
     timer_.setInterval(kInterval);
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Timer_upozTimer(); });
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { timerTick(); });
 }
 
 ClientDataset &Reminders::list() { return planner_.session().ds(Session::TempZ); }
@@ -82,7 +82,7 @@ void Reminders::checkAll()
         Hledej(s);
 }
 
-void Reminders::Timer_upozTimer()
+void Reminders::timerTick()
 {
     const DatasetState s = records().state();
     if (s == DatasetState::Edit || s == DatasetState::Insert)
@@ -90,7 +90,7 @@ void Reminders::Timer_upozTimer()
     attempt(messages_, [this] { checkAll(); });
 }
 
-void Reminders::RzGroup2Items7Click()
+void Reminders::checkOnDemand()
 {
     attempt(messages_, [this] {
         list().emptyDataSet();
@@ -157,30 +157,14 @@ void Reminders::Alarm_ball(const ReminderSlot &slot)
 bool Reminders::findListed(int row)
 {
     ClientDataset &t = list();
-    ClientDataset &z = records();
-    if (!t.isActive() || row < 0 || row >= t.recordCount() || !z.isActive() || z.state() != DatasetState::Browse)
+    if (!t.isActive() || row < 0 || row >= t.recordCount())
         return false;
     const QString vin = t.textAt(row, t.field(office::VIN)).toUpper();
-    const ClientDataset::Bookmark mark = z.bookmark();
-    z.disableControls();
-    bool found = false;
-    try {
-        const int f = z.field(office::VIN);
-        if (!vin.isEmpty())
-            for (z.first(); !z.eof(); z.next())
-                if (z.text(f).toUpper().contains(vin)) {
-                    found = true;
-                    break;
-                }
-    } catch (...) {
-        z.gotoBookmark(mark);
-        z.enableControls();
-        throw;
-    }
-    if (!found)
-        z.gotoBookmark(mark);
-    z.enableControls();
-    return found;
+    if (vin.isEmpty())
+        return false;
+    ClientDataset &z = records();
+    const int f = z.field(office::VIN);
+    return planner_.findListed([&] { return z.text(f).toUpper().contains(vin); });
 }
 
 QString Reminders::rowTip(int row) const

@@ -71,11 +71,11 @@ public:
 
     // At every login attempt: the timer runs when the switch is ticked, else stops.
     void loginAttempt(bool switchTicked);
-    // Timer_upozTimer: the checks of slots 1, 2 and 3. While a record is being
+    // Timer_upoz ticks: the checks of slots 1, 2 and 3. While a record is being
     // edited the records cannot be walked: the timer keeps running for a later tick.
-    void Timer_upozTimer();
+    void timerTick();
     // "Kontrola alarmu": empties the alarm list, then checks slots 1, 2 and 3.
-    void RzGroup2Items7Click();
+    void checkOnDemand();
 
     // Hledej1..3: lists and announces every listed record whose slot falls on
     // today; the position, the bound views and the stopped timer come back in
