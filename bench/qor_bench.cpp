@@ -954,7 +954,8 @@ int main(int argc, char **argv)
     const std::string select = "select * from " + T;
     const std::vector<int64_t> rowIds = ids(raw, "select id from " + T + " not indexed");   // the order ours loads in
     std::printf("deals=%zu table=%s runs=%d (median [min-max])\n", rowIds.size(), T.c_str(), kRuns);
-    // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone.
+    // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone; =list: the figures of the deal list
+    // alone (open, filter, sorts, search).
     if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("demo_fill")) {
         demoFillFigures(year, int(rowIds.size()), qEnvironmentVariable("QOR_BENCH_PG"));
         std::printf("targets missed: %d\n", missed);
@@ -1161,6 +1162,10 @@ int main(int argc, char **argv)
                 || ids(ref, hitSql) != std::vector<int64_t>{rowIds[ds->viewRows()[size_t(ds->recNo())]]})
                 die("search: our first match differs from SQLite's");
         }
+    }
+    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("list")) {
+        std::printf("targets missed: %d\n", missed);
+        return 0;
     }
 
     // --- write-back: ours against the same check prepared once ------------------

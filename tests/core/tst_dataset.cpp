@@ -1,6 +1,7 @@
 // The client dataset over a small SQLite fixture: filter terms, index order,
 // bookmarks, editing, the text search and emptying.
 
+#include "data/amount.h"
 #include "data/dataset.h"
 #include "deals/search.h"
 #include "platform/scripted.h"
@@ -220,6 +221,12 @@ private slots:
         QTest::newRow("boolean") << "ZAMEK = True" << QStringList{"A2"};
         QTest::newRow("not and parentheses") << "not (PROVOZ = 'S' or PROVOZ = 'VW') and PODPORADOS > 1000" << QStringList{"A3", "A4"};
         QTest::newRow("seller and branch") << "provoz = 'S'and prodejce = 'Jan Novák'" << QStringList{"A1", "A6"};
+        QTest::newRow("branch after the dates") << "DATUM >= '1.3.2026' and PROVOZ = 'S' and DATUM < '5.3.2026'" << QStringList{"A1"};
+        QTest::newRow("terms in parentheses")
+            << "(PROVOZ = 'S' and DATUM > '1.3.2026') and (DATUM <= '5.3.2026' and ZAMEK1 <> 'x')" << QStringList{"A6"};
+        QTest::newRow("date range but one day") << "DATUM >= '1.3.2026' and DATUM <> '2.3.2026' and DATUM <= '3.3.2026'" << QStringList{"A1", "A3"};
+        QTest::newRow("and before or") << "PROVOZ = 'S' and DATUM > '1.3.2026' or PROVOZ = 'O'" << QStringList{"A3", "A6"};
+        QTest::newRow("a branch nobody has, then dates") << "PROVOZ = 'Z' and DATUM > '1.1.1900'" << none;
     }
 
     void filterTerms()
@@ -232,6 +239,45 @@ private slots:
         QCOMPARE(listed(*ds), expected);
         ds->setFiltered(false);
         QCOMPARE(ds->recordCount(), 7);
+    }
+
+    // What the filter and the sums keep of the columns follows every change of the rows.
+    void filterAndSumsFollowChanges()
+    {
+        const int provoz = ds->field(QStringLiteral("PROVOZ")), support = ds->field(QStringLiteral("PODPORADOS"));
+        ds->setIndexName({});
+        ds->setFilter(QStringLiteral("PROVOZ = 'S'"));
+        ds->setFiltered(true);
+        QCOMPARE(listed(*ds), (QStringList{"A1", "A6"}));
+        ds->setFiltered(false);
+        QCOMPARE(double(ds->sum(support)), 15000.0);
+
+        ds->setRecNo(2);   // A3
+        ds->edit();
+        ds->setText(provoz, QStringLiteral("S"));
+        ds->setValue(support, 0.125);   // no longer whole hundredths
+        ds->post();
+        QCOMPARE(ds->sum(support), *Amount::parse(QStringLiteral("10000,125")));
+        ds->append();
+        ds->setText(QStringLiteral("CISFAKADP"), QStringLiteral("A8"));
+        ds->setText(provoz, QStringLiteral("S"));
+        ds->post();
+        ds->setFiltered(true);
+        QCOMPARE(listed(*ds), (QStringList{"A1", "A3", "A6", "A8"}));
+        ds->first();
+        ds->deleteRecord();
+        QCOMPARE(listed(*ds), (QStringList{"A3", "A6", "A8"}));
+        ds->setFilter(QStringLiteral("PROVOZ = 'S' and DATUM > '2.3.2026'"));
+        QCOMPARE(listed(*ds), (QStringList{"A3", "A6"}));
+
+        ds->setFiltered(false);
+        ds->cancelUpdates();
+        QCOMPARE(double(ds->sum(support)), 15000.0);
+        ds->setFiltered(true);
+        QCOMPARE(listed(*ds), (QStringList{"A6"}));
+        ds->setFilter(QStringLiteral("PROVOZ = 'S'"));
+        QCOMPARE(listed(*ds), (QStringList{"A1", "A6"}));
+        ds->setFiltered(false);
     }
 
     void filterErrors_data()

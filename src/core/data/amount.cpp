@@ -415,19 +415,10 @@ Amount operator/(const Amount &a, const Amount &b)
 
 // --- column sums ---------------------------------------------------------------------
 
-void AmountSum::add(double v)
+void AmountSum::addOther(double v)
 {
     if (std::isnan(v))
         return;
-    // Whole crowns and hellers: k hundredths when k / 100 reads back as v.
-    const double r = v * 100;
-    if (std::fabs(r) < 1e15) {
-        const long long k = (long long)(r < 0 ? r - 0.5 : r + 0.5);
-        if (double(k) / 100 == v) {
-            hundredths_ += k;
-            return;
-        }
-    }
     if (const auto a = Amount::fromDouble(v, 15))
         rest_ += *a;
 }

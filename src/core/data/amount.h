@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cmath>
 #include <compare>
 #include <optional>
 
@@ -81,10 +82,31 @@ private:
 // column sums of the totals, fast for amounts with at most two decimals.
 class AmountSum {
 public:
-    void add(double v);   // NaN (an empty value) adds nothing
+    // NaN (an empty value) adds nothing. Inline: the totals call it for every row.
+    void add(double v)
+    {
+        long long k;
+        if (hundredths(v, &k))
+            hundredths_ += k;
+        else
+            addOther(v);
+    }
+    // Adds k hundredths, when each value added was whole hundredths.
+    void addHundredths(__int128 k) { hundredths_ += k; }
+    // Whether v reads back from k / 100 (whole crowns and hellers), and that k; false for NaN.
+    static bool hundredths(double v, long long *k)
+    {
+        const double r = v * 100;
+        if (!(std::fabs(r) < 1e15))
+            return false;
+        *k = (long long)(r < 0 ? r - 0.5 : r + 0.5);
+        return double(*k) / 100 == v;
+    }
     Amount total() const;
 
 private:
+    void addOther(double v);
+
     __int128 hundredths_ = 0;
     Amount rest_;
 };

@@ -280,7 +280,7 @@ void ClientDataset::setStored(uint32_t row, int f, const QVariant &v)
     const bool null = !v.isValid() || v.isNull();
     switch (c.type) {
     case FieldType::Float:
-        c.f[row] = null ? std::numeric_limits<double>::quiet_NaN() : v.toDouble();
+        c.setFloat(row, null ? std::numeric_limits<double>::quiet_NaN() : v.toDouble());
         break;
     case FieldType::DateTime:
         c.dt[row] = null ? wallclock::kNull : wallclock::fromDateTime(v.toDateTime());
@@ -294,7 +294,7 @@ void ClientDataset::setStored(uint32_t row, int f, const QVariant &v)
         break;
     case FieldType::Text:
     case FieldType::Memo:
-        c.t[row] = null ? StringDict::kNone : c.dict.intern(v.toString().toStdString());
+        c.setText(row, null ? StringDict::kNone : c.dict.intern(v.toString().toStdString()));
         break;
     }
 }
@@ -1101,10 +1101,28 @@ void ClientDataset::cancelUpdates()
 
 Amount ClientDataset::sum(int f) const
 {
-    const std::vector<double> &v = cols_[size_t(f)].f;
+    const Column &c = cols_[size_t(f)];
+    const double *v = c.f.data();
     AmountSum s;
-    for (uint32_t row : view_)
-        s.add(v[row]);
+    if (c.wholeHundredths()) {
+        // Each value is known to read as whole hundredths: rounding is all it takes.
+        // Below 10^15 hundredths each, 8192 of them fit in 64 bits.
+        __int128 k = 0;
+        for (size_t from = 0; from < view_.size(); from += 8192) {
+            const size_t to = std::min(view_.size(), from + 8192);
+            long long part = 0;
+            for (size_t p = from; p < to; ++p) {
+                const double x = v[view_[p]];
+                const double r = x == x ? x * 100 : 0.0;   // an empty value adds 0
+                part += (long long)(r < 0 ? r - 0.5 : r + 0.5);
+            }
+            k += part;
+        }
+        s.addHundredths(k);
+    } else {
+        for (const uint32_t row : view_)
+            s.add(v[row]);
+    }
     return s.total();
 }
 

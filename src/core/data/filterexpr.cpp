@@ -3,8 +3,10 @@
 #include "data/errors.h"
 #include "data/values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace qor {
 
@@ -13,6 +15,8 @@ enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
 struct FilterExpr::Node {
     virtual ~Node() = default;
     virtual bool eval(uint32_t row) const = 0;
+    // Whether scan reads a list of the matching rows instead of every row.
+    virtual bool listsRows() const { return false; }
     // Keeps the rows that match, in their order.
     virtual void keep(std::vector<uint32_t> &rows) const
     {
@@ -68,20 +72,6 @@ bool compare(Op op, const T &a, const T &b)
     return false;
 }
 
-struct AndNode : FilterExpr::Node {
-    std::unique_ptr<Node> a, b;
-    bool eval(uint32_t r) const override { return a->eval(r) && b->eval(r); }
-    void keep(std::vector<uint32_t> &rows) const override
-    {
-        a->keep(rows);
-        b->keep(rows);
-    }
-    void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
-    {
-        a->scan(n, status, maxStatus, out);
-        b->keep(out);
-    }
-};
 struct OrNode : FilterExpr::Node {
     std::unique_ptr<Node> a, b;
     bool eval(uint32_t r) const override { return a->eval(r) || b->eval(r); }
@@ -154,9 +144,22 @@ struct TextEqNode : FieldNode {
     {
         batch([&](auto pred) { keepIf(rows, pred); });
     }
+    bool listsRows() const override { return !negate && !literal.empty(); }
     void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
     {
-        batch([&](auto pred) { scanIf(n, status, maxStatus, out, pred); });
+        if (!listsRows())
+            return batch([&](auto pred) { scanIf(n, status, maxStatus, out, pred); });
+        // The column's list of the rows with this text: no need to look at the others.
+        const Column &c = col();
+        const uint32_t want = c.dict.find(literal);
+        const std::span<const uint32_t> rows = want == StringDict::kNone ? std::span<const uint32_t>() : c.rowsOf(want);
+        out.resize(rows.size());
+        size_t k = 0;
+        for (const uint32_t r : rows) {
+            out[k] = r;
+            k += (r < n) & (status[r] <= maxStatus);
+        }
+        out.resize(k);
     }
 };
 
@@ -206,44 +209,94 @@ struct DateNode : FieldNode {
     int64_t literal = 0;
     bool byDay = true;
     Op op = Op::Eq;
-    bool eval(uint32_t r) const override
-    {
-        const int64_t v = col().dt[r];
-        if (v == wallclock::kNull)
-            return false;
-        return byDay ? compare(op, wallclock::day(v), literal) : compare(op, v, literal);
-    }
-    // As a range of instants [lo, hi): the day of each value need not be worked out.
-    bool range(int64_t *lo, int64_t *hi) const
+    // All but <> are a range of instants [lo, hi): the day of each value need not be worked out.
+    bool ranged = false;
+    int64_t lo = 0, hi = 0;
+    void makeRange()
     {
         const int64_t first = byDay ? literal * wallclock::kMsPerDay : literal;
         const int64_t end = byDay ? first + wallclock::kMsPerDay : literal + 1;
         const int64_t min = wallclock::kNull + 1, max = std::numeric_limits<int64_t>::max();
+        ranged = true;
         switch (op) {
-        case Op::Eq: *lo = first, *hi = end; return true;
-        case Op::Lt: *lo = min, *hi = first; return true;
-        case Op::Le: *lo = min, *hi = end; return true;
-        case Op::Gt: *lo = end, *hi = max; return true;
-        case Op::Ge: *lo = first, *hi = max; return true;
+        case Op::Eq: lo = first, hi = end; return;
+        case Op::Lt: lo = min, hi = first; return;
+        case Op::Le: lo = min, hi = end; return;
+        case Op::Gt: lo = end, hi = max; return;
+        case Op::Ge: lo = first, hi = max; return;
         case Op::Ne: break;
         }
-        return false;
+        ranged = false;
+    }
+    // Both this and other: one pass over the dates instead of two.
+    bool narrowTo(const DateNode &other)
+    {
+        if (!ranged || !other.ranged || other.field != field)
+            return false;
+        lo = std::max(lo, other.lo);
+        hi = std::min(hi, other.hi);
+        return true;
+    }
+    bool eval(uint32_t r) const override
+    {
+        const int64_t v = col().dt[r];
+        if (ranged)
+            return v >= lo && v < hi;
+        if (v == wallclock::kNull)
+            return false;
+        return byDay ? compare(op, wallclock::day(v), literal) : compare(op, v, literal);
     }
     void keep(std::vector<uint32_t> &rows) const override
     {
-        int64_t lo, hi;
-        if (!range(&lo, &hi))
+        if (!ranged)
             return Node::keep(rows);
         const int64_t *dt = col().dt.data();
-        keepIf(rows, [=](uint32_t r) { return (dt[r] >= lo) & (dt[r] < hi); });
+        const int64_t l = lo, h = hi;
+        keepIf(rows, [=](uint32_t r) { return (dt[r] >= l) & (dt[r] < h); });
     }
     void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
     {
-        int64_t lo, hi;
-        if (!range(&lo, &hi))
+        if (!ranged)
             return Node::scan(n, status, maxStatus, out);
         const int64_t *dt = col().dt.data();
-        scanIf(n, status, maxStatus, out, [=](uint32_t r) { return (dt[r] >= lo) & (dt[r] < hi); });
+        const int64_t l = lo, h = hi;
+        scanIf(n, status, maxStatus, out, [=](uint32_t r) { return (dt[r] >= l) & (dt[r] < h); });
+    }
+};
+
+// Terms joined by "and". A term that lists its rows picks them; the others only thin them out.
+struct AllNode : FilterExpr::Node {
+    std::vector<std::unique_ptr<Node>> terms;
+    void add(std::unique_ptr<Node> term)
+    {
+        if (auto *all = dynamic_cast<AllNode *>(term.get())) {
+            for (auto &t : all->terms)
+                add(std::move(t));
+            return;
+        }
+        if (const auto *date = dynamic_cast<const DateNode *>(term.get()))
+            for (auto &t : terms)
+                if (auto *same = dynamic_cast<DateNode *>(t.get()); same && same->narrowTo(*date))
+                    return;
+        terms.push_back(std::move(term));
+    }
+    bool eval(uint32_t r) const override
+    {
+        return std::all_of(terms.begin(), terms.end(), [r](const auto &t) { return t->eval(r); });
+    }
+    void keep(std::vector<uint32_t> &rows) const override
+    {
+        for (const auto &t : terms)
+            t->keep(rows);
+    }
+    void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
+    {
+        const auto first = std::find_if(terms.begin(), terms.end(), [](const auto &t) { return t->listsRows(); });
+        const size_t lead = first == terms.end() ? 0 : size_t(first - terms.begin());
+        terms[lead]->scan(n, status, maxStatus, out);
+        for (size_t k = 0; k < terms.size(); ++k)
+            if (k != lead)
+                terms[k]->keep(out);
     }
 };
 
@@ -365,15 +418,16 @@ private:
 
     std::unique_ptr<FilterExpr::Node> parseAnd()
     {
-        auto left = parseNot();
+        auto first = parseNot();
+        if (!isKeyword("and"))
+            return first;
+        auto all = std::make_unique<AllNode>();
+        all->add(std::move(first));
         while (isKeyword("and")) {
             advance();
-            auto n = std::make_unique<AndNode>();
-            n->a = std::move(left);
-            n->b = parseNot();
-            left = std::move(n);
+            all->add(parseNot());
         }
-        return left;
+        return all;
     }
 
     std::unique_ptr<FilterExpr::Node> parseNot()
@@ -552,6 +606,7 @@ private:
             n->byDay = !hasTime;
             n->literal = hasTime ? ms : wallclock::day(ms);
             n->op = op;
+            n->makeRange();
             return n;
         }
         }

@@ -1,5 +1,7 @@
 #include "data/storage.h"
 
+#include "data/amount.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -402,10 +404,69 @@ bool Column::isNull(size_t row) const
     return t[row] == StringDict::kNone;
 }
 
+void Column::setFloat(size_t row, double v)
+{
+    f[row] = v;
+    long long k;
+    if (row < hundredthsChecked_ && !std::isnan(v) && !AmountSum::hundredths(v, &k))
+        notHundredths_ = true;
+}
+
+void Column::setText(size_t row, uint32_t id)
+{
+    if (t[row] != id)
+        dropRowLists();
+    t[row] = id;
+}
+
+bool Column::wholeHundredths() const
+{
+    if (notHundredths_)
+        return false;
+    long long k;
+    for (; hundredthsChecked_ < f.size(); ++hundredthsChecked_) {
+        const double v = f[hundredthsChecked_];
+        if (!std::isnan(v) && !AmountSum::hundredths(v, &k)) {
+            notHundredths_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::span<const uint32_t> Column::rowsOf(uint32_t id) const
+{
+    if (rowsStart_.empty() || listedRows_ != t.size()) {
+        // One counting sort of the rows by text: the rows of each text stay in order.
+        const size_t n = dict.size();
+        rowsStart_.assign(n + 1, 0);
+        for (const uint32_t v : t)
+            if (v != StringDict::kNone)
+                ++rowsStart_[v + 1];
+        for (size_t k = 1; k <= n; ++k)
+            rowsStart_[k] += rowsStart_[k - 1];
+        rows_.resize(rowsStart_[n]);
+        std::vector<uint32_t> next(rowsStart_.begin(), rowsStart_.end() - 1);
+        for (uint32_t r = 0; r < t.size(); ++r)
+            if (t[r] != StringDict::kNone)
+                rows_[next[t[r]]++] = r;
+        listedRows_ = t.size();
+    }
+    if (id + 1 >= rowsStart_.size())
+        return {};
+    return {rows_.data() + rowsStart_[id], rows_.data() + rowsStart_[id + 1]};
+}
+
+void Column::dropRowLists()
+{
+    std::vector<uint32_t>().swap(rowsStart_);
+    std::vector<uint32_t>().swap(rows_);
+}
+
 size_t Column::memoryBytes() const
 {
     return f.capacity() * 8 + dt.capacity() * 8 + i.capacity() * 4 + b.capacity()
-           + t.capacity() * 4 + dict.memoryBytes();
+           + t.capacity() * 4 + dict.memoryBytes() + (rowsStart_.capacity() + rows_.capacity()) * 4;
 }
 
 void Column::clear()
@@ -417,6 +478,9 @@ void Column::clear()
     std::vector<uint8_t>().swap(b);
     std::vector<uint32_t>().swap(t);
     dict.clear();
+    hundredthsChecked_ = 0;
+    notHundredths_ = false;
+    dropRowLists();
 }
 
 void Column::shrink()

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,9 +99,29 @@ struct Column {
         }
     }
     bool isNull(size_t row) const;
+    // Writes over a loaded row go through these, so that what is known of the column stays true.
+    void setFloat(size_t row, double v);
+    void setText(size_t row, uint32_t id);
     size_t memoryBytes() const;
     void clear();
     void shrink();
+
+    // Whether every number of a Float column is empty or whole hundredths, which
+    // a sum may then add without checking each. Rows added since the last answer
+    // are checked then; a write that breaks it ends it until the column is cleared.
+    bool wholeHundredths() const;
+    // The rows holding the text `id`, in row order. The lists of all texts are
+    // made by the first call and kept until a text of the column changes or rows
+    // are added.
+    std::span<const uint32_t> rowsOf(uint32_t id) const;
+
+private:
+    mutable size_t hundredthsChecked_ = 0;
+    mutable bool notHundredths_ = false;
+    mutable std::vector<uint32_t> rowsStart_;   // per id: where its rows begin in rows_
+    mutable std::vector<uint32_t> rows_;
+    mutable size_t listedRows_ = 0;             // the rows there were when the lists were made
+    void dropRowLists();
 };
 
 } // namespace qor
