@@ -267,14 +267,14 @@ private slots:
         ds->first();
         ds->deleteRecord();
         QCOMPARE(listed(*ds), (QStringList{"A3", "A6", "A8"}));
-        ds->setFilter(QStringLiteral("PROVOZ = 'S' and DATUM > '2.3.2026'"));
-        QCOMPARE(listed(*ds), (QStringList{"A3", "A6"}));
+        ds->setFilter(QStringLiteral("PROVOZ = 'S' and DATUM < '4.3.2026'"));
+        QCOMPARE(listed(*ds), (QStringList{"A3"}));
 
         ds->setFiltered(false);
         ds->cancelUpdates();
         QCOMPARE(double(ds->sum(support)), 15000.0);
         ds->setFiltered(true);
-        QCOMPARE(listed(*ds), (QStringList{"A6"}));
+        QCOMPARE(listed(*ds), (QStringList{"A1"}));
         ds->setFilter(QStringLiteral("PROVOZ = 'S'"));
         QCOMPARE(listed(*ds), (QStringList{"A1", "A6"}));
         ds->setFiltered(false);

@@ -6,17 +6,27 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 
 namespace qor {
 
 enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
 
+// The rows whose dates are in [lo, hi).
+struct DateRange {
+    const int64_t *dt = nullptr;
+    int64_t lo = 0, hi = 0;
+    bool has(uint32_t r) const { return (dt[r] >= lo) & (dt[r] < hi); }
+};
+
 struct FilterExpr::Node {
     virtual ~Node() = default;
     virtual bool eval(uint32_t row) const = 0;
-    // Whether scan reads a list of the matching rows instead of every row.
-    virtual bool listsRows() const { return false; }
+    // The rows that match whatever their status, in order, when the term has such a list.
+    virtual std::optional<std::span<const uint32_t>> rowList() const { return std::nullopt; }
+    // Whether the term is a range of dates, and that range.
+    virtual bool dateRange(DateRange *) const { return false; }
     // Keeps the rows that match, in their order.
     virtual void keep(std::vector<uint32_t> &rows) const
     {
@@ -106,34 +116,29 @@ struct IsNullNode : FieldNode {
 struct TextEqNode : FieldNode {
     std::string literal;
     bool negate = false;
+    // The dictionary grows when values are posted: the literal is looked up again then.
     mutable uint32_t id = StringDict::kNone;
     mutable uint32_t seenSize = 0xFFFFFFFFu;
     bool eval(uint32_t r) const override
     {
-        const Column &c = col();
-        if (seenSize != c.dict.size()) {
-            // The dictionary grows when values are posted; look the literal up again.
-            id = c.dict.find(literal);
-            seenSize = c.dict.size();
-        }
-        const uint32_t v = c.t[r];
-        bool eq;
-        if (v == StringDict::kNone)
-            eq = literal.empty();
-        else
-            eq = v == id;
+        const uint32_t v = col().t[r];
+        const bool eq = v == StringDict::kNone ? literal.empty() : v == currentId();
         return eq != negate;
     }
-    // One code compare per row; the empty literal also matches the empty value.
-    template <typename Pass> void batch(Pass &&pass) const
+    uint32_t currentId() const
     {
         const Column &c = col();
         if (seenSize != c.dict.size()) {
             id = c.dict.find(literal);
             seenSize = c.dict.size();
         }
-        const uint32_t *t = c.t.data();
-        const uint32_t want = id, none = StringDict::kNone;
+        return id;
+    }
+    // One code compare per row; the empty literal also matches the empty value.
+    template <typename Pass> void batch(Pass &&pass) const
+    {
+        const uint32_t *t = col().t.data();
+        const uint32_t want = currentId(), none = StringDict::kNone;
         const bool neg = negate;
         if (literal.empty())
             pass([=](uint32_t r) { return ((t[r] == none) | (t[r] == want && want != none)) != neg; });
@@ -144,18 +149,22 @@ struct TextEqNode : FieldNode {
     {
         batch([&](auto pred) { keepIf(rows, pred); });
     }
-    bool listsRows() const override { return !negate && !literal.empty(); }
+    // The column's list of the rows with this text: the other rows need not be looked at.
+    std::optional<std::span<const uint32_t>> rowList() const override
+    {
+        if (negate || literal.empty())
+            return std::nullopt;
+        const uint32_t want = currentId();
+        return want == StringDict::kNone ? std::span<const uint32_t>() : col().rowsOf(want);
+    }
     void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
     {
-        if (!listsRows())
+        const auto rows = rowList();
+        if (!rows)
             return batch([&](auto pred) { scanIf(n, status, maxStatus, out, pred); });
-        // The column's list of the rows with this text: no need to look at the others.
-        const Column &c = col();
-        const uint32_t want = c.dict.find(literal);
-        const std::span<const uint32_t> rows = want == StringDict::kNone ? std::span<const uint32_t>() : c.rowsOf(want);
-        out.resize(rows.size());
+        out.resize(rows->size());
         size_t k = 0;
-        for (const uint32_t r : rows) {
+        for (const uint32_t r : *rows) {
             out[k] = r;
             k += (r < n) & (status[r] <= maxStatus);
         }
@@ -237,6 +246,11 @@ struct DateNode : FieldNode {
         hi = std::min(hi, other.hi);
         return true;
     }
+    bool dateRange(DateRange *range) const override
+    {
+        *range = {col().dt.data(), lo, hi};
+        return ranged;
+    }
     bool eval(uint32_t r) const override
     {
         const int64_t v = col().dt[r];
@@ -248,21 +262,41 @@ struct DateNode : FieldNode {
     }
     void keep(std::vector<uint32_t> &rows) const override
     {
-        if (!ranged)
+        DateRange range;
+        if (!dateRange(&range))
             return Node::keep(rows);
-        const int64_t *dt = col().dt.data();
-        const int64_t l = lo, h = hi;
-        keepIf(rows, [=](uint32_t r) { return (dt[r] >= l) & (dt[r] < h); });
+        keepIf(rows, [=](uint32_t r) { return range.has(r); });
     }
     void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
     {
-        if (!ranged)
+        DateRange range;
+        if (!dateRange(&range))
             return Node::scan(n, status, maxStatus, out);
-        const int64_t *dt = col().dt.data();
-        const int64_t l = lo, h = hi;
-        scanIf(n, status, maxStatus, out, [=](uint32_t r) { return (dt[r] >= l) & (dt[r] < h); });
+        scanIf(n, status, maxStatus, out, [=](uint32_t r) { return range.has(r); });
     }
 };
+
+// The rows of the list, or every row below n without one, whose status is at most maxStatus and that pass.
+template <typename Pass>
+void onePass(const std::optional<std::span<const uint32_t>> &list, uint32_t n, const uint8_t *status,
+             uint8_t maxStatus, std::vector<uint32_t> &out, Pass &&pass)
+{
+    size_t k = 0;
+    if (list) {
+        out.resize(list->size());
+        for (const uint32_t r : *list) {
+            out[k] = r;
+            k += (r < n) & (status[r] <= maxStatus) & pass(r);
+        }
+    } else {
+        out.resize(n);
+        for (uint32_t r = 0; r < n; ++r) {
+            out[k] = r;
+            k += (status[r] <= maxStatus) & pass(r);
+        }
+    }
+    out.resize(k);
+}
 
 // Terms joined by "and". A term that lists its rows picks them; the others only thin them out.
 struct AllNode : FilterExpr::Node {
@@ -289,13 +323,30 @@ struct AllNode : FilterExpr::Node {
         for (const auto &t : terms)
             t->keep(rows);
     }
+    // A term with a list of its rows picks them, or else every row is looked at. One date range
+    // is tested in that same pass; the other terms then thin out what it kept, each in a pass
+    // of its own, which reads less than testing them all on every row picked.
     void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
     {
-        const auto first = std::find_if(terms.begin(), terms.end(), [](const auto &t) { return t->listsRows(); });
-        const size_t lead = first == terms.end() ? 0 : size_t(first - terms.begin());
-        terms[lead]->scan(n, status, maxStatus, out);
+        std::optional<std::span<const uint32_t>> lead;
+        size_t leadTerm = terms.size(), dateTerm = terms.size();
+        for (size_t k = 0; k < terms.size() && !lead; ++k)
+            if ((lead = terms[k]->rowList()))
+                leadTerm = k;
+        DateRange date;
+        for (size_t k = 0; k < terms.size() && dateTerm == terms.size(); ++k)
+            if (k != leadTerm && terms[k]->dateRange(&date))
+                dateTerm = k;
+        if (!lead && dateTerm == terms.size())
+            leadTerm = 0;   // the first term scans every row
+        if (leadTerm < terms.size() && !lead)
+            terms[leadTerm]->scan(n, status, maxStatus, out);
+        else if (dateTerm < terms.size())
+            onePass(lead, n, status, maxStatus, out, [&](uint32_t r) { return date.has(r); });
+        else
+            onePass(lead, n, status, maxStatus, out, [](uint32_t) { return true; });
         for (size_t k = 0; k < terms.size(); ++k)
-            if (k != lead)
+            if (k != leadTerm && k != dateTerm)
                 terms[k]->keep(out);
     }
 };
