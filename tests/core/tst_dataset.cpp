@@ -86,14 +86,29 @@ private slots:
     // Ranks give the Czech order of the window's sorts: "ch" after "h", háčky and
     // accents, case counting only when asked; large dictionaries are ranked on two
     // threads, and texts added later are placed between the ranked ones.
-    void ranksFollowCzechOrder()
+    void ranksFollowCzechOrder_data()
     {
-        QStringList texts{"chata", "Chata", "Cihla", "hrad", "čaj", "Čaj", "cukr", "dům", "Dum", "dum", "ALFA", "alfa",
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("later");
+        QStringList mixed{"chata", "Chata", "Cihla", "hrad", "čaj", "Čaj", "cukr", "dům", "Dum", "dum", "ALFA", "alfa",
                           "álfa", "", "ADP-2026-000010", "ADP-2026-00009", "Ža", "za", "Z", "1", "10", "9", "O'Brien",
                           "o brien", "Řím", "rum"};
         for (int k = 0; k < 60000; ++k)
-            texts << QStringLiteral("ADP-%1-%2").arg(k / 7 * 7919 % 100003).arg(QStringLiteral("čchCHřr").at(k % 7));
-        const QStringList later{"chalupa", "Hrad", "cz", "ADP-5-ch", "álfa"};
+            mixed << QStringLiteral("ADP-%1-%2").arg(k / 7 * 7919 % 100003).arg(QStringLiteral("čchCHřr").at(k % 7));
+        QTest::newRow("mixed texts") << mixed << QStringList{"chalupa", "Hrad", "cz", "ADP-5-ch", "álfa"};
+        // Codes of digits and capitals rank by their bytes; a later text of other letters is placed among them.
+        QStringList codes{"0", "00", "09", "9", "A", "AB", "A0", "Z9", "CG", "CI", "HC", "BCA", "C", "H", "I"};
+        for (int k = 0; k < 60000; ++k)
+            codes << QStringLiteral("FA2026%1").arg(k * 7919 % 1000003, 6, 10, QLatin1Char('0'));
+        QTest::newRow("codes") << codes << QStringList{"CHA", "fa1", "Č1", "FA2026000000", "HZ"};
+        QTest::newRow("codes with ch") << (QStringList(codes) << "CHA" << "HZ" << "CZ" << "ICH") << QStringList{"ch", "CH"};
+        QTest::newRow("codes and small letters") << (QStringList(codes) << "fa1" << "b" << "A-1") << QStringList{"Ab"};
+    }
+
+    void ranksFollowCzechOrder()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, later);
         for (const bool ci : {false, true}) {
             StringDict dict;
             for (const QString &t : texts)

@@ -172,35 +172,60 @@ void makeKeys(UCollator *coll, const StringDict &dict, uint32_t from, uint32_t t
         out.ends.push_back(uint32_t(out.bytes.size()));
     }
 }
+
+// Texts of digits and capital letters without "CH" (the one Czech letter of two) are in
+// Czech order exactly when their bytes are: such texts need no collation keys.
+bool inByteOrder(const StringDict &dict)
+{
+    bool bad = false;
+    for (uint32_t id = 0; id < dict.size() && !bad; ++id) {
+        char before = 0;
+        for (const char c : dict.view(id)) {
+            bad |= !((c >= '0') & (c <= '9')) & !((c >= 'A') & (c <= 'Z'));
+            bad |= (c == 'H') & (before == 'C');
+            before = c;
+        }
+    }
+    return !bad;
+}
 } // namespace
 
 void StringDict::rankAll(bool ci) const
 {
-    // The keys of a large dictionary are made on two threads, each with its own collator.
     const uint32_t n = size();
-    const uint32_t half = n >= 50000 && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
+    const bool byBytes = inByteOrder(*this);
+    // The keys of a large dictionary are made on two threads, each with its own collator.
+    const uint32_t half = byBytes ? 0 : n >= 50000 && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
     Keys low, high;
     std::thread helper;
-    if (half < n)
+    if (half < n && !byBytes)
         helper = std::thread([&] {
             UErrorCode st = U_ZERO_ERROR;
             UCollator *own = ucol_clone(collator(ci), &st);
             makeKeys(own, *this, half, n, high);
             ucol_close(own);
         });
-    makeKeys(collator(ci), *this, 0, half, low);
+    if (!byBytes)
+        makeKeys(collator(ci), *this, 0, half, low);
     if (helper.joinable())
         helper.join();
-    auto key = [&](uint32_t id) { return id < half ? low.key(id) : high.key(id - half); };
+    auto key = [&](uint32_t id) { return byBytes ? view(id) : id < half ? low.key(id) : high.key(id - half); };
 
-    // The first eight key bytes beside the id decide most comparisons without reading the keys.
+    // Eight key bytes beside the id decide most comparisons without reading the keys: the
+    // eight after what all keys begin with (invoice numbers share their year, for one).
+    size_t common = n ? key(0).size() : 0;
+    for (uint32_t id = 1; id < n && common; ++id) {
+        const std::string_view a = key(0), b = key(id);
+        common = std::min(common, b.size());
+        common = size_t(std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin());
+    }
     struct Entry {
         uint64_t head;
         uint32_t id;
     };
     std::vector<Entry> entries(n);
     for (uint32_t id = 0; id < n; ++id) {
-        const std::string_view k = key(id);
+        const std::string_view k = key(id).substr(common);
         uint8_t b[8] = {};
         std::memcpy(b, k.data(), std::min<size_t>(8, k.size()));
         uint64_t head = 0;
