@@ -86,6 +86,46 @@ private slots:
     // Ranks give the Czech order of the window's sorts: "ch" after "h", háčky and
     // accents, case counting only when asked; large dictionaries are ranked on two
     // threads, and texts added later are placed between the ranked ones.
+    // A load of many rows interns its texts in batches beside the reading: every
+    // cell ends in its own row, empty values and empty texts included.
+    void loadKeepsEveryTextInItsRow_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("sqlite") << int(Dialect::SQLite);
+        QTest::newRow("postgresql") << int(Dialect::PostgreSQL);
+    }
+
+    void loadKeepsEveryTextInItsRow()
+    {
+        QFETCH(int, dialect);
+        if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL server for the tests");
+        auto many = TestDb::create(Dialect(dialect), QStringLiteral("load"));
+        const QStringList buyers{"Dům", "", "O'Brien", "alfa"};
+        QList<QVariantMap> rows;
+        for (int k = 0; k < 2600; ++k) {
+            QVariantMap more{{"ODBERATEL", k % 7 == 0 ? QVariant() : QVariant(buyers[k % 4])},
+                             {"VIN", k % 5 == 0 ? QVariant() : QVariant(QStringLiteral("TMB%1").arg(k))},
+                             {"CENACENIK", double(k)}};
+            rows << dealRow(QStringLiteral("F%1").arg(k, 5, 10, QLatin1Char('0')), k % 3 ? "S" : "VW", day(1 + k % 28, 3, 2026), more);
+        }
+        many->insert(QStringLiteral("qor2026"), rows);
+        ClientDataset all(catalogue::dealTable(2026));
+        all.open(*many->conn, QStringLiteral("select * from qor2026 order by CISFAKADP"));
+        QCOMPARE(all.recordCount(), 2600);
+        const int adp = all.field(QStringLiteral("CISFAKADP")), buyer = all.field(QStringLiteral("ODBERATEL")),
+                  vin = all.field(QStringLiteral("VIN")), branch = all.field(QStringLiteral("PROVOZ")),
+                  price = all.field(QStringLiteral("CENACENIK"));
+        for (int k = 0; k < 2600; ++k) {
+            QCOMPARE(all.textAt(k, adp), QStringLiteral("F%1").arg(k, 5, 10, QLatin1Char('0')));
+            QCOMPARE(all.isNullAt(k, buyer), k % 7 == 0);
+            QCOMPARE(all.textAt(k, buyer), k % 7 == 0 ? QString() : buyers[k % 4]);
+            QCOMPARE(all.textAt(k, vin), k % 5 == 0 ? QString() : QStringLiteral("TMB%1").arg(k));
+            QCOMPARE(all.textAt(k, branch), QString::fromLatin1(k % 3 ? "S" : "VW"));
+            QCOMPARE(all.valueAt(k, price).toDouble(), double(k));
+        }
+    }
+
     void ranksFollowCzechOrder_data()
     {
         QTest::addColumn<QStringList>("texts");

@@ -10,6 +10,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -28,6 +32,135 @@ std::vector<int> mapColumns(const TableDef &def, const QStringList &names)
             out.push_back(f >= 0 ? f : -2);
         }
     }
+    return out;
+}
+
+// The texts of a load interned on a second thread while the first reads the rows:
+// interning is most of what loading does beyond the server's own work. The texts
+// are copied in batches of rows, as a server's buffers last only until the next
+// row. A load of fewer rows than a batch interns them on its own thread at the end.
+class TextPipe {
+public:
+    // The text columns the rows hold, in the order each row gives their texts.
+    explicit TextPipe(std::vector<Column *> columns) : cols_(std::move(columns)) {}
+    TextPipe(const TextPipe &) = delete;
+    TextPipe &operator=(const TextPipe &) = delete;
+    ~TextPipe()
+    {
+        if (worker_.joinable()) {
+            stop(/*drop=*/true);
+            worker_.join();
+        }
+    }
+    void add(std::string_view text)
+    {
+        fill_.lens.push_back(uint32_t(text.size()));
+        fill_.bytes.append(text);
+    }
+    void addNull() { fill_.lens.push_back(kNull); }
+    void endRow()
+    {
+        if (++rows_ == kBatchRows)
+            hand();
+    }
+    // Every text given is in its column when this returns.
+    void finish()
+    {
+        if (!worker_.joinable()) {
+            intern(fill_);
+            return;
+        }
+        hand();
+        stop(/*drop=*/false);
+        worker_.join();
+    }
+
+private:
+    static constexpr uint32_t kNull = 0xFFFFFFFFu;
+    static constexpr int kBatchRows = 1024;
+    struct Batch {
+        std::string bytes;
+        std::vector<uint32_t> lens;
+    };
+    std::vector<Column *> cols_;
+    Batch fill_, ready_;
+    int rows_ = 0;
+    std::thread worker_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool full_ = false, done_ = false;
+
+    void intern(const Batch &b)
+    {
+        const char *p = b.bytes.data();
+        size_t k = 0;
+        for (const uint32_t len : b.lens) {
+            Column &c = *cols_[k];
+            k = k + 1 == cols_.size() ? 0 : k + 1;
+            if (len == kNull) {
+                c.t.push_back(StringDict::kNone);
+            } else {
+                c.t.push_back(c.dict.intern(std::string_view(p, len)));
+                p += len;
+            }
+        }
+    }
+    void hand()
+    {
+        if (!worker_.joinable()) {
+            if (std::thread::hardware_concurrency() < 2) {
+                intern(fill_);
+                fill_ = {};
+                rows_ = 0;
+                return;
+            }
+            worker_ = std::thread([this] { run(); });
+        }
+        {
+            std::unique_lock lock(m_);
+            cv_.wait(lock, [this] { return !full_; });
+            std::swap(fill_, ready_);
+            full_ = true;
+        }
+        cv_.notify_all();
+        fill_.bytes.clear();
+        fill_.lens.clear();
+        rows_ = 0;
+    }
+    void stop(bool drop)
+    {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+            if (drop)
+                full_ = false;
+        }
+        cv_.notify_all();
+    }
+    void run()
+    {
+        Batch work;
+        for (;;) {
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [this] { return full_ || done_; });
+                if (!full_)
+                    return;
+                std::swap(work, ready_);
+                full_ = false;
+            }
+            cv_.notify_all();
+            intern(work);
+        }
+    }
+};
+
+std::vector<Column *> textColumns(const std::vector<int> &map, std::vector<Column> &cols)
+{
+    std::vector<Column *> out;
+    for (const int f : map)
+        if (f >= 0 && cols[size_t(f)].isText())
+            out.push_back(&cols[size_t(f)]);
     return out;
 }
 
@@ -88,6 +221,7 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
 
     // One value handle per cell: the sqlite3_value_* readers skip the checks
     // each sqlite3_column_* call repeats. The connection is this thread's alone.
+    TextPipe texts(textColumns(map, cols_));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         beginRow();
@@ -103,14 +237,17 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
             }
             Column &col = cols_[size_t(f)];
             if (null) {
-                col.appendNull();
+                if (col.isText())
+                    texts.addNull();
+                else
+                    col.appendNull();
                 continue;
             }
             switch (col.type) {
             case FieldType::Text:
             case FieldType::Memo: {
                 const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-                col.t.push_back(col.dict.intern(std::string_view(p, size_t(sqlite3_value_bytes(v)))));
+                texts.add(std::string_view(p, size_t(sqlite3_value_bytes(v))));
                 break;
             }
             case FieldType::Float: col.f.push_back(sqlite3_value_double(v)); break;
@@ -124,9 +261,11 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
             }
             }
         }
+        texts.endRow();
     }
     if (rc != SQLITE_DONE)
         throw DatasetError(QString::fromUtf8(sqlite3_errmsg(db)));
+    texts.finish();
 }
 
 namespace {
@@ -200,6 +339,7 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
         }
         PQclear(d);
         std::vector<int> map;
+        std::optional<TextPipe> rowTexts;
         for (bool first = true;; first = false) {
             PGresult *res = run("FETCH FORWARD 20000 FROM qor_read");
             const int rows = PQntuples(res), n = PQnfields(res);
@@ -208,6 +348,7 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                 for (int c = 0; c < n; ++c)
                     names << QString::fromUtf8(PQfname(res, c));
                 map = mapResult(names);
+                rowTexts.emplace(textColumns(map, cols_));
             }
             for (int r = 0; r < rows; ++r) {
                 beginRow();
@@ -226,12 +367,15 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                     }
                     Column &col = cols_[size_t(f)];
                     if (null) {
-                        col.appendNull();
+                        if (col.isText())
+                            rowTexts->addNull();
+                        else
+                            col.appendNull();
                         continue;
                     }
                     switch (col.type) {
                     case FieldType::Text:
-                    case FieldType::Memo: col.t.push_back(col.dict.intern(v)); break;
+                    case FieldType::Memo: rowTexts->add(v); break;
                     case FieldType::Float: col.f.push_back(pgFloat(v)); break;
                     case FieldType::Int16:
                     case FieldType::Int32: col.i.push_back(pgInt(v)); break;
@@ -239,11 +383,13 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                     case FieldType::DateTime: col.dt.push_back(pgTimestamp(v)); break;
                     }
                 }
+                rowTexts->endRow();
             }
             PQclear(res);
             if (rows == 0)
                 break;
         }
+        rowTexts->finish();
         PQclear(run("CLOSE qor_read"));
         if (ownTransaction)
             PQclear(run("COMMIT"));
