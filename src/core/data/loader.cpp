@@ -348,6 +348,12 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                 for (int c = 0; c < n; ++c)
                     names << QString::fromUtf8(PQfname(res, c));
                 map = mapResult(names);
+                // The first batch tells how many rows there are at least; a year of
+                // no more than one batch then takes exactly its room, with nothing
+                // copied as the columns grow nor when they are trimmed.
+                for (Column &c : cols_)
+                    c.reserve(c.rows() + size_t(rows));
+                keys_.reserve(keys_.size() + size_t(rows));
                 rowTexts.emplace(textColumns(map, cols_));
             }
             for (int r = 0; r < rows; ++r) {
