@@ -10,10 +10,18 @@ QString ColumnDef::labelStr() const
     return label && *label ? QString::fromUtf8(label) : nameStr();
 }
 
+bool sameFieldName(const QString &name, const char *columnName)
+{
+    // Most names differ in their first letter: those need not be measured and compared whole.
+    if (name.isEmpty() || QChar::toUpper(name.front().unicode()) != QChar::toUpper(uint(uchar(columnName[0]))))
+        return false;
+    return name.compare(QLatin1String(columnName), Qt::CaseInsensitive) == 0;
+}
+
 int TableDef::fieldIndex(const QString &name) const
 {
     for (size_t i = 0; i < fields.size(); ++i)
-        if (name.compare(QLatin1String(fields[i]->name), Qt::CaseInsensitive) == 0)
+        if (sameFieldName(name, fields[i]->name))
             return int(i);
     return -1;
 }
@@ -21,7 +29,7 @@ int TableDef::fieldIndex(const QString &name) const
 const ColumnDef *TableDef::column(const QString &name) const
 {
     for (const ColumnDef *c : columns)
-        if (name.compare(QLatin1String(c->name), Qt::CaseInsensitive) == 0)
+        if (sameFieldName(name, c->name))
             return c;
     return nullptr;
 }

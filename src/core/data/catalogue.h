@@ -19,6 +19,9 @@ enum class Dataset : uint8_t {
 };
 inline constexpr int kDatasetCount = int(Dataset::Deals) + 1;
 
+// Whether a name the user or a statement gives is the column's, without regard to case.
+bool sameFieldName(const QString &name, const char *columnName);
+
 struct TableDef {
     QString table;          // table name on the server (deal tables: the year's)
     QString dataset;        // client dataset name (Table1, Table_pass, ...)

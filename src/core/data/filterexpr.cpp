@@ -526,8 +526,8 @@ private:
             } else if (isKeyword("true") || isKeyword("false")) {
                 o.literal = tok_.text;
             } else {
-                for (size_t k = 0; k < fields_.size(); ++k)
-                    if (tok_.text.compare(QLatin1String(fields_[k]->name), Qt::CaseInsensitive) == 0)
+                for (size_t k = 0; k < fields_.size() && o.field < 0; ++k)
+                    if (sameFieldName(tok_.text, fields_[k]->name))
                         o.field = int(k);
                 if (o.field < 0)
                     fail(QStringLiteral("neznámé pole \"%1\"").arg(tok_.text));
