@@ -38,7 +38,7 @@ std::vector<int> mapColumns(const TableDef &def, const QStringList &names)
 // The texts of a load interned on a second thread while the first reads the rows:
 // interning is most of what loading does beyond the server's own work. The texts
 // are copied in batches of rows, as a server's buffers last only until the next
-// row. A load of fewer rows than a batch interns them on its own thread at the end.
+// row. A load of fewer rows than a batch interns them on the loading thread at its end.
 class TextPipe {
 public:
     // The text columns the rows hold, in the order each row gives their texts.
