@@ -282,6 +282,10 @@ private slots:
         QTest::newRow("date range but one day") << "DATUM >= '1.3.2026' and DATUM <> '2.3.2026' and DATUM <= '3.3.2026'" << QStringList{"A1", "A3"};
         QTest::newRow("and before or") << "PROVOZ = 'S' and DATUM > '1.3.2026' or PROVOZ = 'O'" << QStringList{"A3", "A6"};
         QTest::newRow("a branch nobody has, then dates") << "PROVOZ = 'Z' and DATUM > '1.1.1900'" << none;
+        QTest::newRow("day with zeros") << "DATUM = '02.03.2026'" << QStringList{"A2"};
+        QTest::newRow("day with blanks") << "DATUM = ' 2. 3.2026 '" << QStringList{"A2"};
+        QTest::newRow("day as stored") << "DATUM = '2026-03-02'" << QStringList{"A2"};
+        QTest::newRow("day and time") << "DATUM < '2.3.2026 0:00'" << QStringList{"A1", "A4", "A7"};
     }
 
     void filterTerms()
@@ -341,6 +345,9 @@ private slots:
         QTest::newRow("unknown field") << "FOO = 'x'";
         QTest::newRow("not a date") << "DATUM > '31.2.2026'";
         QTest::newRow("typed text as date") << "DATUM > 'abc'";
+        QTest::newRow("two-digit year") << "DATUM > '1.3.26'";
+        QTest::newRow("no month") << "DATUM > '1..2026'";
+        QTest::newRow("day out of the month") << "DATUM > '30.02.2026'";
         QTest::newRow("unterminated quote") << "ODBERATEL = 'O'Brien'";
         QTest::newRow("not a number") << "PODPORADOS > 'x'";
         QTest::newRow("nested too deep")

@@ -55,8 +55,39 @@ QString formatDateTime(const QDateTime &dt)
            + QStringLiteral(" %1:%2:%3").arg(t.hour()).arg(t.minute(), 2, 10, QLatin1Char('0')).arg(t.second(), 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+// "d.m.yyyy" exactly as shown (one or two digits for the day and month, four for
+// the year, nothing around): the commonest form, read without the expressions.
+bool shownDate(const QString &text, int *y, int *m, int *d)
+{
+    int parts[3] = {0, 0, 0}, digits[3] = {0, 0, 0}, part = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.') && part < 2) {
+            ++part;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            parts[part] = parts[part] * 10 + (c.unicode() - '0');
+            ++digits[part];
+        } else {
+            return false;
+        }
+    }
+    if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
+        return false;
+    *d = parts[0], *m = parts[1], *y = parts[2];
+    return true;
+}
+} // namespace
+
 std::optional<QDateTime> parseDateTime(const QString &text, bool *hasTime)
 {
+    if (int y, m, d; shownDate(text, &y, &m, &d)) {
+        const QDate date(y, m, d);
+        if (!date.isValid())
+            return std::nullopt;
+        if (hasTime)
+            *hasTime = false;
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    }
     static const QRegularExpression czech(
         QStringLiteral("^\\s*(\\d{1,2})\\.\\s*(\\d{1,2})\\.\\s*(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
     static const QRegularExpression iso(
