@@ -348,6 +348,7 @@ private slots:
         QTest::newRow("two-digit year") << "DATUM > '1.3.26'";
         QTest::newRow("no month") << "DATUM > '1..2026'";
         QTest::newRow("day out of the month") << "DATUM > '30.02.2026'";
+        QTest::newRow("day of many digits") << "DATUM > '11111111111.1.2026'";
         QTest::newRow("unterminated quote") << "ODBERATEL = 'O'Brien'";
         QTest::newRow("not a number") << "PODPORADOS > 'x'";
         QTest::newRow("nested too deep")

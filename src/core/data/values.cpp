@@ -65,8 +65,9 @@ bool shownDate(const QString &text, int *y, int *m, int *d)
         if (c == QLatin1Char('.') && part < 2) {
             ++part;
         } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (++digits[part] > 4)
+                return false;   // no such part; and the number stays small
             parts[part] = parts[part] * 10 + (c.unicode() - '0');
-            ++digits[part];
         } else {
             return false;
         }
