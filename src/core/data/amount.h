@@ -96,11 +96,16 @@ public:
     // Whether v reads back from k / 100 (whole crowns and hellers), and that k; false for NaN.
     static bool hundredths(double v, long long *k)
     {
-        const double r = v * 100;
-        if (!(std::fabs(r) < 1e15))
+        if (!(std::fabs(v * 100) < 1e15))
             return false;
-        *k = (long long)(r < 0 ? r - 0.5 : r + 0.5);
+        *k = nearestHundredths(v);
         return double(*k) / 100 == v;
+    }
+    // v in hundredths, rounded half away from zero; for |v| below 10^13.
+    static long long nearestHundredths(double v)
+    {
+        const double r = v * 100;
+        return (long long)(r < 0 ? r - 0.5 : r + 0.5);
     }
     Amount total() const;
 

@@ -1113,8 +1113,7 @@ Amount ClientDataset::sum(int f) const
             long long part = 0;
             for (size_t p = from; p < to; ++p) {
                 const double x = v[view_[p]];
-                const double r = x == x ? x * 100 : 0.0;   // an empty value adds 0
-                part += (long long)(r < 0 ? r - 0.5 : r + 0.5);
+                part += AmountSum::nearestHundredths(x == x ? x : 0.0);   // an empty value adds 0
             }
             k += part;
         }

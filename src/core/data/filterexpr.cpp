@@ -68,6 +68,20 @@ void scanIf(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<ui
     out.resize(k);
 }
 
+// The rows of a list below n whose status is at most maxStatus and that pass, in the list's order.
+template <typename P>
+void listIf(std::span<const uint32_t> list, uint32_t n, const uint8_t *status, uint8_t maxStatus,
+            std::vector<uint32_t> &out, P &&pred)
+{
+    out.resize(list.size());
+    size_t k = 0;
+    for (const uint32_t r : list) {
+        out[k] = r;
+        k += (r < n) & (status[r] <= maxStatus) & pred(r);
+    }
+    out.resize(k);
+}
+
 template <typename T>
 bool compare(Op op, const T &a, const T &b)
 {
@@ -159,16 +173,10 @@ struct TextEqNode : FieldNode {
     }
     void scan(uint32_t n, const uint8_t *status, uint8_t maxStatus, std::vector<uint32_t> &out) const override
     {
-        const auto rows = rowList();
-        if (!rows)
-            return batch([&](auto pred) { scanIf(n, status, maxStatus, out, pred); });
-        out.resize(rows->size());
-        size_t k = 0;
-        for (const uint32_t r : *rows) {
-            out[k] = r;
-            k += (r < n) & (status[r] <= maxStatus);
-        }
-        out.resize(k);
+        if (const auto rows = rowList())
+            listIf(*rows, n, status, maxStatus, out, [](uint32_t) { return true; });
+        else
+            batch([&](auto pred) { scanIf(n, status, maxStatus, out, pred); });
     }
 };
 
@@ -277,25 +285,14 @@ struct DateNode : FieldNode {
 };
 
 // The rows of the list, or every row below n without one, whose status is at most maxStatus and that pass.
-template <typename Pass>
-void onePass(const std::optional<std::span<const uint32_t>> &list, uint32_t n, const uint8_t *status,
-             uint8_t maxStatus, std::vector<uint32_t> &out, Pass &&pass)
+template <typename P>
+void passIf(const std::optional<std::span<const uint32_t>> &list, uint32_t n, const uint8_t *status,
+            uint8_t maxStatus, std::vector<uint32_t> &out, P &&pred)
 {
-    size_t k = 0;
-    if (list) {
-        out.resize(list->size());
-        for (const uint32_t r : *list) {
-            out[k] = r;
-            k += (r < n) & (status[r] <= maxStatus) & pass(r);
-        }
-    } else {
-        out.resize(n);
-        for (uint32_t r = 0; r < n; ++r) {
-            out[k] = r;
-            k += (status[r] <= maxStatus) & pass(r);
-        }
-    }
-    out.resize(k);
+    if (list)
+        listIf(*list, n, status, maxStatus, out, pred);
+    else
+        scanIf(n, status, maxStatus, out, pred);
 }
 
 // Terms joined by "and". A term that lists its rows picks them; the others only thin them out.
@@ -342,9 +339,9 @@ struct AllNode : FilterExpr::Node {
         if (leadTerm < terms.size() && !lead)
             terms[leadTerm]->scan(n, status, maxStatus, out);
         else if (dateTerm < terms.size())
-            onePass(lead, n, status, maxStatus, out, [&](uint32_t r) { return date.has(r); });
+            passIf(lead, n, status, maxStatus, out, [&](uint32_t r) { return date.has(r); });
         else
-            onePass(lead, n, status, maxStatus, out, [](uint32_t) { return true; });
+            passIf(lead, n, status, maxStatus, out, [](uint32_t) { return true; });
         for (size_t k = 0; k < terms.size(); ++k)
             if (k != leadTerm && k != dateTerm)
                 terms[k]->keep(out);
