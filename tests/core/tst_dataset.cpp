@@ -3,6 +3,7 @@
 
 #include "data/amount.h"
 #include "data/dataset.h"
+#include "data/radixsort.h"
 #include "deals/search.h"
 #include "platform/scripted.h"
 #include "testdb.h"
@@ -143,6 +144,56 @@ private slots:
         QTest::newRow("codes") << codes << QStringList{"CHA", "fa1", "Č1", "FA2026000000", "HZ"};
         QTest::newRow("codes with ch") << (QStringList(codes) << "CHA" << "HZ" << "CZ" << "ICH") << QStringList{"ch", "CH"};
         QTest::newRow("codes and small letters") << (QStringList(codes) << "fa1" << "b" << "A-1") << QStringList{"Ab"};
+        // Numbers handed out in turn, then a few from before.
+        QStringList inTurn;
+        for (int k = 1; k <= 60000; ++k)
+            inTurn << QStringLiteral("FA2026%1").arg(k, 6, 10, QLatin1Char('0'));
+        QTest::newRow("codes in turn") << inTurn << QStringList{"FA2026000000"};
+        QTest::newRow("codes in turn, then older") << (QStringList(inTurn) << "FA2025000007" << "FA2026030000X" << "A")
+                                                   << QStringList{"FA2026000000"};
+    }
+
+    void radixSortIsStable_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("random") << 0;
+        QTest::newRow("in order") << 1;
+        QTest::newRow("in order, then a short tail") << 2;
+        QTest::newRow("reversed") << 3;
+        QTest::newRow("few keys") << 4;
+        QTest::newRow("one entry") << 5;
+    }
+
+    void radixSortIsStable()
+    {
+        QFETCH(int, shape);
+        struct Entry {
+            uint64_t low, high;
+            uint32_t at;
+        };
+        const uint32_t n = shape == 5 ? 1 : 20000;
+        std::vector<Entry> entries(n);
+        uint64_t seed = 88172645463325252ull;
+        auto random = [&] { return seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17; };
+        for (uint32_t k = 0; k < n; ++k) {
+            Entry &e = entries[k];
+            e.at = k;
+            switch (shape) {
+            case 0: e = {random(), random() >> 40, k}; break;
+            case 1: e = {k * 7ull, uint64_t(k / 100) << 33, k}; break;
+            case 2: e = {k < n - 50 ? k * 3ull : random() % (3ull * n), 1ull << 50, k}; break;
+            case 3: e = {0, uint64_t(n - k) << 20, k}; break;
+            case 4: e = {random() % 3, (random() % 2) << 60, k}; break;
+            default: e = {5, 5, k};
+            }
+        }
+        std::vector<Entry> expected = entries;
+        std::stable_sort(expected.begin(), expected.end(), [](const Entry &a, const Entry &b) {
+            return a.high != b.high ? a.high < b.high : a.low < b.low;
+        });
+        radixSort(entries, std::array{&Entry::low, &Entry::high});
+        for (uint32_t k = 0; k < n; ++k)
+            QCOMPARE(entries[k].at, expected[k].at);
     }
 
     void ranksFollowCzechOrder()
@@ -337,6 +388,74 @@ private slots:
         ds->setFilter(QStringLiteral("PROVOZ = 'S'"));
         QCOMPARE(listed(*ds), (QStringList{"A1", "A6"}));
         ds->setFiltered(false);
+    }
+
+    // A year of deals entered as they happened: dates filter and invoices sort by blocks of rows
+    // and by runs already in order, and must list what a test of each row lists.
+    void largeYearFiltersAndSortsLikeEachRow()
+    {
+        auto many = TestDb::create(Dialect::SQLite, QStringLiteral("blocks"));
+        struct Deal {
+            QString adp, provoz;
+            QDate date;
+        };
+        std::vector<Deal> deals;
+        QList<QVariantMap> rows;
+        for (int k = 0; k < 3000; ++k) {
+            // The last invoices were numbered before the others; two deals have no date.
+            const QString adp = k < 2990 ? QStringLiteral("F%1").arg(k + 100, 5, 10, QLatin1Char('0'))
+                                         : QStringLiteral("F%1").arg(k - 2990, 5, 10, QLatin1Char('0'));
+            const QDate date = k == 5 || k == 2500 ? QDate() : QDate(2026, 1, 1).addDays(k / 10);
+            deals.push_back({adp, k % 3 ? "VW" : "S", date});
+            rows << dealRow(adp, deals.back().provoz, date.isValid() ? date.startOfDay() : QDateTime());
+        }
+        many->insert(QStringLiteral("qor2026"), rows);
+        ClientDataset year(catalogue::dealTable(2026));
+        year.open(*many->conn, QStringLiteral("select * from qor2026 order by id"));
+        QCOMPARE(year.recordCount(), 3000);
+
+        const QDate from(2026, 2, 2), to(2026, 9, 1);   // rows 1024-2047 lie wholly between
+        auto expect = [&](bool branchToo) {
+            QStringList out;
+            for (const Deal &d : deals)
+                if ((!branchToo || d.provoz == QLatin1String("S")) && d.date.isValid() && d.date >= from && d.date < to)
+                    out << d.adp;
+            return out;
+        };
+        const QString dates = QStringLiteral("DATUM >= '2.2.2026' and DATUM < '1.9.2026'");
+        auto check = [&] {
+            year.setFilter(QStringLiteral("PROVOZ = 'S' and ") + dates);
+            year.setFiltered(true);
+            QCOMPARE(listed(year), expect(true));
+            year.setFilter(dates);
+            QCOMPARE(listed(year), expect(false));
+            year.setFiltered(false);
+        };
+        check();
+        // A date moved out of a block wholly in range, one moved into a block wholly out of it, a new deal.
+        const int datum = year.field(QStringLiteral("DATUM"));
+        for (const auto &[row, date] : {std::pair{1500, QDate(2026, 12, 1)}, std::pair{2700, QDate(2026, 5, 1)}}) {
+            year.setRecNo(row);
+            year.edit();
+            year.setValue(datum, date.startOfDay());
+            year.post();
+            deals[size_t(row)].date = date;
+        }
+        year.append();
+        year.setText(QStringLiteral("CISFAKADP"), QStringLiteral("F99999"));
+        year.setText(QStringLiteral("PROVOZ"), QStringLiteral("S"));
+        year.setValue(datum, QDate(2026, 4, 1).startOfDay());
+        year.post();
+        deals.push_back({"F99999", "S", QDate(2026, 4, 1)});
+        check();
+
+        year.addIndex(QStringLiteral("adp"), QStringLiteral("CISFAKADP"), {false, true});
+        year.setIndexName(QStringLiteral("adp"));
+        QStringList sorted;
+        for (const Deal &d : deals)
+            sorted << d.adp;
+        sorted.sort();
+        QCOMPARE(listed(year), sorted);
     }
 
     void filterErrors_data()

@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 
+#include "data/radixsort.h"
 #include "data/values.h"
 
 #include <algorithm>
@@ -283,7 +284,7 @@ void ClientDataset::setStored(uint32_t row, int f, const QVariant &v)
         c.setFloat(row, null ? std::numeric_limits<double>::quiet_NaN() : v.toDouble());
         break;
     case FieldType::DateTime:
-        c.dt[row] = null ? wallclock::kNull : wallclock::fromDateTime(v.toDateTime());
+        c.setDate(row, null ? wallclock::kNull : wallclock::fromDateTime(v.toDateTime()));
         break;
     case FieldType::Int16:
     case FieldType::Int32:
@@ -956,13 +957,17 @@ void ClientDataset::sortView()
         if (idx.fields.size() == 1)
             entries[p].b = 0;
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) {
-        if (x.a != y.a)
-            return x.a < y.a;
-        if (x.b != y.b)
-            return x.b < y.b;
-        return x.row < y.row;
-    });
+    // The view comes in row order, which a stable sort keeps among equal keys.
+    if (std::is_sorted(view_.begin(), view_.end()))
+        radixSort(entries, std::array{&Entry::b, &Entry::a});
+    else
+        std::sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) {
+            if (x.a != y.a)
+                return x.a < y.a;
+            if (x.b != y.b)
+                return x.b < y.b;
+            return x.row < y.row;
+        });
     for (size_t p = 0; p < view_.size(); ++p)
         view_[p] = entries[p].row;
 }

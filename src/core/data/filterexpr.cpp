@@ -17,7 +17,18 @@ enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
 struct DateRange {
     const int64_t *dt = nullptr;
     int64_t lo = 0, hi = 0;
+    std::span<const Column::DateBounds> blocks;
     bool has(uint32_t r) const { return (dt[r] >= lo) & (dt[r] < hi); }
+    enum Fit { None, All, Some };
+    Fit fit(size_t block) const
+    {
+        if (block >= blocks.size())
+            return Some;
+        const Column::DateBounds &b = blocks[block];
+        if (b.max < lo || b.min >= hi)
+            return None;
+        return b.min >= lo && b.max < hi ? All : Some;
+    }
 };
 
 struct FilterExpr::Node {
@@ -78,6 +89,53 @@ void listIf(std::span<const uint32_t> list, uint32_t n, const uint8_t *status, u
     for (const uint32_t r : list) {
         out[k] = r;
         k += (r < n) & (status[r] <= maxStatus) & pred(r);
+    }
+    out.resize(k);
+}
+
+// The rows of the list, or every row below n without one, whose status is at most maxStatus and
+// whose date is in range. Deals are mostly entered in the order they happen, so most blocks of
+// rows lie wholly in the range or wholly out of it: those are decided without reading a date.
+void datePass(const std::optional<std::span<const uint32_t>> &list, uint32_t n, const uint8_t *status,
+              uint8_t maxStatus, std::vector<uint32_t> &out, const DateRange &date)
+{
+    constexpr unsigned shift = Column::kDateBlockShift;
+    size_t k = 0;
+    if (list) {
+        const std::span<const uint32_t> rows = *list;   // in row order
+        out.resize(rows.size());
+        size_t i = 0;
+        while (i < rows.size() && rows[i] < n) {
+            const size_t block = rows[i] >> shift;
+            const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(block + 1) << shift, n));
+            switch (date.fit(block)) {
+            case DateRange::None:
+                i = size_t(std::lower_bound(rows.begin() + ptrdiff_t(i), rows.end(), end) - rows.begin());
+                break;
+            case DateRange::All:
+                for (; i < rows.size() && rows[i] < end; ++i) {
+                    out[k] = rows[i];
+                    k += status[rows[i]] <= maxStatus;
+                }
+                break;
+            case DateRange::Some:
+                for (; i < rows.size() && rows[i] < end; ++i) {
+                    out[k] = rows[i];
+                    k += (status[rows[i]] <= maxStatus) & date.has(rows[i]);
+                }
+                break;
+            }
+        }
+    } else {
+        out.resize(n);
+        for (uint32_t from = 0; from < n; from += 1u << shift) {
+            const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(from) + (1u << shift), n));
+            const DateRange::Fit fit = date.fit(from >> shift);
+            for (uint32_t r = from; r < end && fit != DateRange::None; ++r) {
+                out[k] = r;
+                k += (status[r] <= maxStatus) & (fit == DateRange::All || date.has(r));
+            }
+        }
     }
     out.resize(k);
 }
@@ -256,8 +314,10 @@ struct DateNode : FieldNode {
     }
     bool dateRange(DateRange *range) const override
     {
-        *range = {col().dt.data(), lo, hi};
-        return ranged;
+        if (!ranged)
+            return false;
+        *range = {col().dt.data(), lo, hi, col().dateBlocks()};
+        return true;
     }
     bool eval(uint32_t r) const override
     {
@@ -280,7 +340,7 @@ struct DateNode : FieldNode {
         DateRange range;
         if (!dateRange(&range))
             return Node::scan(n, status, maxStatus, out);
-        scanIf(n, status, maxStatus, out, [=](uint32_t r) { return range.has(r); });
+        datePass(std::nullopt, n, status, maxStatus, out, range);
     }
 };
 
@@ -339,7 +399,7 @@ struct AllNode : FilterExpr::Node {
         if (leadTerm < terms.size() && !lead)
             terms[leadTerm]->scan(n, status, maxStatus, out);
         else if (dateTerm < terms.size())
-            passIf(lead, n, status, maxStatus, out, [&](uint32_t r) { return date.has(r); });
+            datePass(lead, n, status, maxStatus, out, date);
         else
             passIf(lead, n, status, maxStatus, out, [](uint32_t) { return true; });
         for (size_t k = 0; k < terms.size(); ++k)

@@ -1,6 +1,7 @@
 #include "data/storage.h"
 
 #include "data/amount.h"
+#include "data/radixsort.h"
 
 #include <algorithm>
 #include <bit>
@@ -239,10 +240,19 @@ void StringDict::rankAll(bool ci) const
         const int c = key(a.id).compare(key(b.id));
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     };
-    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        const int c = keyOrder(a, b);
-        return c != 0 ? c < 0 : view(a.id) < view(b.id);
-    });
+    // By the eight bytes first; only entries that share them need their keys compared.
+    radixSort(entries, std::array{&Entry::head});
+    for (size_t k = 0; k < n;) {
+        size_t end = k + 1;
+        while (end < n && entries[end].head == entries[k].head)
+            ++end;
+        if (end - k > 1)
+            std::sort(entries.begin() + ptrdiff_t(k), entries.begin() + ptrdiff_t(end), [&](const Entry &a, const Entry &b) {
+                const int c = keyOrder(a, b);
+                return c != 0 ? c < 0 : view(a.id) < view(b.id);
+            });
+        k = end;
+    }
     // Equal keys share a rank; the ranks are spread over the whole range so that later texts fit between them.
     std::vector<uint8_t> startsGroup(n);
     uint64_t groups = 0;
@@ -444,6 +454,33 @@ void Column::setText(size_t row, uint32_t id)
     t[row] = id;
 }
 
+void Column::setDate(size_t row, int64_t v)
+{
+    dt[row] = v;
+    if (row < blockedRows_) {
+        DateBounds &b = dateBlocks_[row >> kDateBlockShift];
+        b.min = std::min(b.min, v);
+        b.max = std::max(b.max, v);
+    }
+}
+
+std::span<const Column::DateBounds> Column::dateBlocks() const
+{
+    if (blockedRows_ != dt.size()) {
+        // The last block may have grown: it is worked out again with the new ones.
+        const size_t blockRows = size_t(1) << kDateBlockShift;
+        size_t block = std::min(blockedRows_, dt.size()) >> kDateBlockShift;
+        dateBlocks_.resize((dt.size() + blockRows - 1) >> kDateBlockShift);
+        for (; block < dateBlocks_.size(); ++block) {
+            const size_t from = block << kDateBlockShift, to = std::min(dt.size(), from + blockRows);
+            const auto [lo, hi] = std::minmax_element(dt.begin() + ptrdiff_t(from), dt.begin() + ptrdiff_t(to));
+            dateBlocks_[block] = {*lo, *hi};
+        }
+        blockedRows_ = dt.size();
+    }
+    return dateBlocks_;
+}
+
 bool Column::wholeHundredths() const
 {
     if (notHundredths_)
@@ -491,7 +528,8 @@ void Column::dropRowLists()
 size_t Column::memoryBytes() const
 {
     return f.capacity() * 8 + dt.capacity() * 8 + i.capacity() * 4 + b.capacity()
-           + t.capacity() * 4 + dict.memoryBytes() + (rowsStart_.capacity() + rows_.capacity()) * 4;
+           + t.capacity() * 4 + dict.memoryBytes() + (rowsStart_.capacity() + rows_.capacity()) * 4
+           + dateBlocks_.capacity() * sizeof(DateBounds);
 }
 
 void Column::clear()
@@ -506,6 +544,8 @@ void Column::clear()
     hundredthsChecked_ = 0;
     notHundredths_ = false;
     dropRowLists();
+    std::vector<DateBounds>().swap(dateBlocks_);
+    blockedRows_ = 0;
 }
 
 void Column::shrink()

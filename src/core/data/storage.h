@@ -102,6 +102,7 @@ struct Column {
     // Writes over a loaded row go through these, so that what is known of the column stays true.
     void setFloat(size_t row, double v);
     void setText(size_t row, uint32_t id);
+    void setDate(size_t row, int64_t v);
     size_t memoryBytes() const;
     void clear();
     void shrink();
@@ -115,12 +116,23 @@ struct Column {
     // are added.
     std::span<const uint32_t> rowsOf(uint32_t id) const;
 
+    // The least and the greatest date of each block of rows of a DateTime column, empty
+    // dates included: a range of dates can take or skip a whole block without reading its
+    // rows. Rows added are taken in at the next call; a write only widens its block.
+    static constexpr unsigned kDateBlockShift = 10;
+    struct DateBounds {
+        int64_t min, max;
+    };
+    std::span<const DateBounds> dateBlocks() const;
+
 private:
     mutable size_t hundredthsChecked_ = 0;
     mutable bool notHundredths_ = false;
     mutable std::vector<uint32_t> rowsStart_;   // per id: where its rows begin in rows_
     mutable std::vector<uint32_t> rows_;
     mutable size_t listedRows_ = 0;             // the rows there were when the lists were made
+    mutable std::vector<DateBounds> dateBlocks_;
+    mutable size_t blockedRows_ = 0;            // the rows dateBlocks_ covers
     void dropRowLists();
 };
 
