@@ -39,13 +39,17 @@ void radixSort(std::vector<T> &entries, const std::array<uint64_t T::*, K> &keys
     if (ordered == n)
         return;
     if (ordered >= n - n / 8) {
-        // A short tail out of order: sorted alone, then merged; ties keep the run's entries first.
+        // A short tail out of order: sorted alone, then merged in from the back, which moves
+        // only what lies after its first entry; ties keep the run's entries first.
         std::vector<T> tail(entries.begin() + ptrdiff_t(ordered), entries.end());
         radixSort(tail, keys);
-        std::vector<T> merged(n);
-        std::merge(entries.begin(), entries.begin() + ptrdiff_t(ordered), tail.begin(), tail.end(), merged.begin(),
-                   [&](const T &a, const T &b) { return less(a, b); });
-        entries.swap(merged);
+        size_t run = ordered, rest = tail.size(), to = n;
+        while (rest > 0) {
+            if (run > 0 && less(tail[rest - 1], entries[run - 1]))
+                entries[--to] = entries[--run];
+            else
+                entries[--to] = tail[--rest];
+        }
         return;
     }
 
