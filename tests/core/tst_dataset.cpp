@@ -84,27 +84,28 @@ private slots:
             QCOMPARE(dict.find(absent), StringDict::kNone);
     }
 
-    // Ranks give the Czech order of the window's sorts: "ch" after "h", háčky and
-    // accents, case counting only when asked; large dictionaries are ranked on two
-    // threads, and texts added later are placed between the ranked ones.
     // A load of many rows interns its texts in batches beside the reading: every
-    // cell ends in its own row, empty values and empty texts included.
+    // cell ends in its own row, empty values and empty texts included. PostgreSQL
+    // gives them in several slices, the last one empty or not.
     void loadKeepsEveryTextInItsRow_data()
     {
         QTest::addColumn<int>("dialect");
-        QTest::newRow("sqlite") << int(Dialect::SQLite);
-        QTest::newRow("postgresql") << int(Dialect::PostgreSQL);
+        QTest::addColumn<int>("count");
+        QTest::newRow("sqlite") << int(Dialect::SQLite) << 2600;
+        QTest::newRow("postgresql") << int(Dialect::PostgreSQL) << 9000;
+        QTest::newRow("postgresql, whole slices") << int(Dialect::PostgreSQL) << 8192;
     }
 
     void loadKeepsEveryTextInItsRow()
     {
         QFETCH(int, dialect);
+        QFETCH(int, count);
         if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
             QSKIP("no PostgreSQL server for the tests");
         auto many = TestDb::create(Dialect(dialect), QStringLiteral("load"));
         const QStringList buyers{"Dům", "", "O'Brien", "alfa"};
         QList<QVariantMap> rows;
-        for (int k = 0; k < 2600; ++k) {
+        for (int k = 0; k < count; ++k) {
             QVariantMap more{{"ODBERATEL", k % 7 == 0 ? QVariant() : QVariant(buyers[k % 4])},
                              {"VIN", k % 5 == 0 ? QVariant() : QVariant(QStringLiteral("TMB%1").arg(k))},
                              {"CENACENIK", double(k)}};
@@ -113,11 +114,11 @@ private slots:
         many->insert(QStringLiteral("qor2026"), rows);
         ClientDataset all(catalogue::dealTable(2026));
         all.open(*many->conn, QStringLiteral("select * from qor2026 order by CISFAKADP"));
-        QCOMPARE(all.recordCount(), 2600);
+        QCOMPARE(all.recordCount(), count);
         const int adp = all.field(QStringLiteral("CISFAKADP")), buyer = all.field(QStringLiteral("ODBERATEL")),
                   vin = all.field(QStringLiteral("VIN")), branch = all.field(QStringLiteral("PROVOZ")),
                   price = all.field(QStringLiteral("CENACENIK"));
-        for (int k = 0; k < 2600; ++k) {
+        for (int k = 0; k < count; ++k) {
             QCOMPARE(all.textAt(k, adp), QStringLiteral("F%1").arg(k, 5, 10, QLatin1Char('0')));
             QCOMPARE(all.isNullAt(k, buyer), k % 7 == 0);
             QCOMPARE(all.textAt(k, buyer), k % 7 == 0 ? QString() : buyers[k % 4]);
@@ -125,8 +126,18 @@ private slots:
             QCOMPARE(all.textAt(k, branch), QString::fromLatin1(k % 3 ? "S" : "VW"));
             QCOMPARE(all.valueAt(k, price).toDouble(), double(k));
         }
+        // A read that fails in a later slice leaves the connection fit for the next.
+        if (Dialect(dialect) == Dialect::PostgreSQL) {
+            QVERIFY_THROWS_EXCEPTION(DatasetError, all.open(*many->conn, QStringLiteral(
+                "select *, case when CENACENIK > 5000 then 1 / (CENACENIK - CENACENIK) end as boom from qor2026 order by CISFAKADP")));
+            all.open(*many->conn, QStringLiteral("select * from qor2026"));
+            QCOMPARE(all.recordCount(), count);
+        }
     }
 
+    // Ranks give the Czech order of the window's sorts: "ch" after "h", háčky and
+    // accents, case counting only when asked; large dictionaries are ranked on two
+    // threads, and texts added later are placed between the ranked ones.
     void ranksFollowCzechOrder_data()
     {
         QTest::addColumn<QStringList>("texts");

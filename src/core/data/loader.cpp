@@ -338,18 +338,40 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
             throw DatasetError(msg);
         }
         PQclear(d);
+        // The server makes the next slice while this one is read: a fetch is always under way
+        // until a slice comes short.
+        constexpr int kSlice = 4096;
+        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kSlice) + " FROM qor_read";
+        auto sendFetch = [&] {
+            if (!PQsendQuery(session, fetch.constData()))
+                throw DatasetError(pgError(session, nullptr));
+        };
+        auto takeFetched = [&] {
+            PGresult *r = PQgetResult(session);
+            while (PGresult *more = PQgetResult(session))
+                PQclear(more);
+            if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+                const QString msg = pgError(session, r);
+                PQclear(r);
+                throw DatasetError(msg);
+            }
+            return r;
+        };
         std::vector<int> map;
         std::optional<TextPipe> rowTexts;
+        sendFetch();
         for (bool first = true;; first = false) {
-            PGresult *res = run("FETCH FORWARD 20000 FROM qor_read");
+            PGresult *res = takeFetched();
             const int rows = PQntuples(res), n = PQnfields(res);
+            if (rows == kSlice)
+                sendFetch();
             if (first) {
                 QStringList names;
                 for (int c = 0; c < n; ++c)
                     names << QString::fromUtf8(PQfname(res, c));
                 map = mapResult(names);
-                // The first batch tells how many rows there are at least; a year of
-                // no more than one batch then takes exactly its room, with nothing
+                // The first slice tells how many rows there are at least; a year of
+                // no more than one slice then takes exactly its room, with nothing
                 // copied as the columns grow nor when they are trimmed.
                 for (Column &c : cols_)
                     c.reserve(c.rows() + size_t(rows));
@@ -392,7 +414,7 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                 rowTexts->endRow();
             }
             PQclear(res);
-            if (rows == 0)
+            if (rows < kSlice)
                 break;
         }
         rowTexts->finish();
