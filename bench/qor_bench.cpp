@@ -1142,10 +1142,10 @@ int main(int argc, char **argv)
         const std::string likeSql = "select id from " + T + " not indexed where " + like + " limit 1";
         const std::string ftsSql = "select rowid from bench_fts where bench_fts match '\"" + needle.toStdString() + "\"' limit 1";
         std::vector<int64_t> refHit, ftsHit;
-        const Figure likeMs = measure(nullptr, [&] { refHit = ids(ref, likeSql); });
         const Figure ftsMs = measure(nullptr, [&] { ftsHit = ids(ref, ftsSql); });
         bool found = true;
-        const Figure ours = measure([&] { ds->first(); }, [&] {
+        const auto [likeMs, ours] = alternating([&] { refHit = ids(ref, likeSql); }, [&] {
+            ds->first();
             found = searchList(*ds, dealSearchFields(), needle, SearchStart::First, messages);
         });
         reportRatio("search_no_match", ours, likeMs, 0.2, "LIKE scan over the 11 fields");
