@@ -955,12 +955,22 @@ int main(int argc, char **argv)
     const std::vector<int64_t> rowIds = ids(raw, "select id from " + T + " not indexed");   // the order ours loads in
     std::printf("deals=%zu table=%s runs=%d (median [min-max])\n", rowIds.size(), T.c_str(), kRuns);
     // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone; =list: the figures of the deal list
-    // alone (open, filter, sorts, search).
+    // alone (open, filter, sorts, search); =pg: the open and the write-back on PostgreSQL alone.
     if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("demo_fill")) {
         demoFillFigures(year, int(rowIds.size()), qEnvironmentVariable("QOR_BENCH_PG"));
         std::printf("targets missed: %d\n", missed);
         return 0;
     }
+#ifdef QOR_BENCH_LIBPQ
+    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("pg")) {
+        if (qEnvironmentVariable("QOR_BENCH_PG").isEmpty())
+            die("QOR_BENCH_ONLY=pg needs QOR_BENCH_PG");
+        pgOpen(qEnvironmentVariable("QOR_BENCH_PG"), year);
+        pgWriteBack(qEnvironmentVariable("QOR_BENCH_PG"), year);
+        std::printf("targets missed: %d\n", missed);
+        return 0;
+    }
+#endif
 
     // The reference's copy, with an index for each question.
     exec(raw, "vacuum into '" + refPath + "'");
