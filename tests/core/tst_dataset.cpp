@@ -188,7 +188,6 @@ private slots:
         auto random = [&] { return seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17; };
         for (uint32_t k = 0; k < n; ++k) {
             Entry &e = entries[k];
-            e.at = k;
             switch (shape) {
             case 0: e = {random(), random() >> 40, k}; break;
             case 1: e = {k * 7ull, uint64_t(k / 100) << 33, k}; break;

@@ -15,12 +15,12 @@ enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
 
 // The rows whose dates are in [lo, hi).
 struct DateRange {
-    const int64_t *dt = nullptr;
+    const Column *col = nullptr;
+    const int64_t *dt = nullptr;   // col's dates, read once for the passes over the rows
     int64_t lo = 0, hi = 0;
-    std::span<const Column::DateBounds> blocks;
     bool has(uint32_t r) const { return (dt[r] >= lo) & (dt[r] < hi); }
     enum Fit { None, All, Some };
-    Fit fit(size_t block) const
+    Fit fit(std::span<const Column::DateBounds> blocks, size_t block) const
     {
         if (block >= blocks.size())
             return Some;
@@ -100,6 +100,7 @@ void datePass(const std::optional<std::span<const uint32_t>> &list, uint32_t n, 
               uint8_t maxStatus, std::vector<uint32_t> &out, const DateRange &date)
 {
     constexpr unsigned shift = Column::kDateBlockShift;
+    const std::span<const Column::DateBounds> blocks = date.col->dateBlocks();
     size_t k = 0;
     if (list) {
         const std::span<const uint32_t> rows = *list;   // in row order
@@ -108,30 +109,24 @@ void datePass(const std::optional<std::span<const uint32_t>> &list, uint32_t n, 
         while (i < rows.size() && rows[i] < n) {
             const size_t block = rows[i] >> shift;
             const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(block + 1) << shift, n));
-            switch (date.fit(block)) {
-            case DateRange::None:
+            const DateRange::Fit fit = date.fit(blocks, block);
+            if (fit == DateRange::None) {
                 i = size_t(std::lower_bound(rows.begin() + ptrdiff_t(i), rows.end(), end) - rows.begin());
-                break;
-            case DateRange::All:
-                for (; i < rows.size() && rows[i] < end; ++i) {
-                    out[k] = rows[i];
-                    k += status[rows[i]] <= maxStatus;
-                }
-                break;
-            case DateRange::Some:
-                for (; i < rows.size() && rows[i] < end; ++i) {
-                    out[k] = rows[i];
-                    k += (status[rows[i]] <= maxStatus) & date.has(rows[i]);
-                }
-                break;
+                continue;
+            }
+            for (; i < rows.size() && rows[i] < end; ++i) {
+                out[k] = rows[i];
+                k += (status[rows[i]] <= maxStatus) & (fit == DateRange::All || date.has(rows[i]));
             }
         }
     } else {
         out.resize(n);
         for (uint32_t from = 0; from < n; from += 1u << shift) {
             const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(from) + (1u << shift), n));
-            const DateRange::Fit fit = date.fit(from >> shift);
-            for (uint32_t r = from; r < end && fit != DateRange::None; ++r) {
+            const DateRange::Fit fit = date.fit(blocks, from >> shift);
+            if (fit == DateRange::None)
+                continue;
+            for (uint32_t r = from; r < end; ++r) {
                 out[k] = r;
                 k += (status[r] <= maxStatus) & (fit == DateRange::All || date.has(r));
             }
@@ -316,7 +311,7 @@ struct DateNode : FieldNode {
     {
         if (!ranged)
             return false;
-        *range = {col().dt.data(), lo, hi, col().dateBlocks()};
+        *range = {&col(), col().dt.data(), lo, hi};
         return true;
     }
     bool eval(uint32_t r) const override
@@ -343,17 +338,6 @@ struct DateNode : FieldNode {
         datePass(std::nullopt, n, status, maxStatus, out, range);
     }
 };
-
-// The rows of the list, or every row below n without one, whose status is at most maxStatus and that pass.
-template <typename P>
-void passIf(const std::optional<std::span<const uint32_t>> &list, uint32_t n, const uint8_t *status,
-            uint8_t maxStatus, std::vector<uint32_t> &out, P &&pred)
-{
-    if (list)
-        listIf(*list, n, status, maxStatus, out, pred);
-    else
-        scanIf(n, status, maxStatus, out, pred);
-}
 
 // Terms joined by "and". A term that lists its rows picks them; the others only thin them out.
 struct AllNode : FilterExpr::Node {
@@ -401,7 +385,7 @@ struct AllNode : FilterExpr::Node {
         else if (dateTerm < terms.size())
             datePass(lead, n, status, maxStatus, out, date);
         else
-            passIf(lead, n, status, maxStatus, out, [](uint32_t) { return true; });
+            listIf(*lead, n, status, maxStatus, out, [](uint32_t) { return true; });
         for (size_t k = 0; k < terms.size(); ++k)
             if (k != leadTerm && k != dateTerm)
                 terms[k]->keep(out);

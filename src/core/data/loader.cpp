@@ -310,8 +310,7 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
         loadGeneric(conn, sql, params);
         return;
     }
-    auto run = [&](const char *statement) {
-        PGresult *r = PQexec(session, statement);
+    auto checked = [&](PGresult *r) {
         const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             const QString msg = pgError(session, r);
@@ -320,6 +319,7 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
         }
         return r;
     };
+    auto run = [&](const char *statement) { return checked(PQexec(session, statement)); };
     const bool ownTransaction = PQtransactionStatus(session) == PQTRANS_IDLE;
     if (ownTransaction)
         PQclear(run("BEGIN"));
@@ -348,14 +348,9 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
         };
         auto takeFetched = [&] {
             PGresult *r = PQgetResult(session);
-            while (PGresult *more = PQgetResult(session))
+            while (PGresult *more = PQgetResult(session))   // the end of the answer, so that the next command may go
                 PQclear(more);
-            if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
-                const QString msg = pgError(session, r);
-                PQclear(r);
-                throw DatasetError(msg);
-            }
-            return r;
+            return checked(r);
         };
         std::vector<int> map;
         std::optional<TextPipe> rowTexts;

@@ -62,8 +62,6 @@ void radixSort(std::vector<T> &entries, const std::array<uint64_t T::*, K> &keys
         for (unsigned shift = 0; shift < 64; shift += 8)
             if ((differs[k] >> shift) & 0xFF)
                 digits.push_back({keys[k], shift});
-    if (digits.empty())
-        return;
 
     std::vector<std::array<uint32_t, 256>> counts(digits.size(), std::array<uint32_t, 256>{});
     for (const T &e : entries)
