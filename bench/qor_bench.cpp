@@ -620,7 +620,7 @@ void exportFigures(ClientDataset &all)
                 if (col.isNull(rows[r])) {
                     worksheet_write_blank(ws, row, lxw_col_t(c), text);
                 } else if (col.type == FieldType::Float) {
-                    worksheet_write_number(ws, row, lxw_col_t(c), col.f[rows[r]], amount);
+                    worksheet_write_number(ws, row, lxw_col_t(c), col.floatAt(rows[r]), amount);
                 } else if (col.type == FieldType::DateTime) {
                     worksheet_write_number(ws, row, lxw_col_t(c), double(col.dt[rows[r]]) / 86400000.0 + 25569, date);
                 } else {
@@ -955,7 +955,8 @@ int main(int argc, char **argv)
     const std::vector<int64_t> rowIds = ids(raw, "select id from " + T + " not indexed");   // the order ours loads in
     std::printf("deals=%zu table=%s runs=%d (median [min-max])\n", rowIds.size(), T.c_str(), kRuns);
     // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone; =list: the figures of the deal list
-    // alone (open, filter, sorts, search); =pg: the open and the write-back on PostgreSQL alone.
+    // alone (open, filter, sorts, search); =filter: the open and the filters alone; =pg: the open
+    // and the write-back on PostgreSQL alone.
     if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("demo_fill")) {
         demoFillFigures(year, int(rowIds.size()), qEnvironmentVariable("QOR_BENCH_PG"));
         std::printf("targets missed: %d\n", missed);
@@ -1069,6 +1070,10 @@ int main(int argc, char **argv)
         if (k >= refTotals.size() || std::fabs(ourTotals[k] - refTotals[k]) > 1e-6 * std::max(1.0, std::fabs(refTotals[k])))
             die("totals: our figure %s differs from SQLite's", k ? sumFields[k - 1] : "count");
     ds->setFiltered(false);
+    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("filter")) {
+        std::printf("targets missed: %d\n", missed);
+        return 0;
+    }
 
     // --- sorts of the deal list: first use, then switching to it again ---------
     auto addIndexes = [&] {

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
+#include <numeric>
 
 using namespace qor;
 using qor::test::TestDb;
@@ -133,6 +134,80 @@ private slots:
             all.open(*many->conn, QStringLiteral("select * from qor2026"));
             QCOMPARE(all.recordCount(), count);
         }
+    }
+
+    // Amounts are kept as whole hundredths until a number does not read back from them: each
+    // number must read back to the last bit, sum exactly and sort, wherever the first
+    // misfit comes, also when it comes with an edit.
+    void numbersReadBackSumAndSort_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<QVariantList>("prices");
+        const QVariantList amounts{123456.78, 0.29, QVariant(), -5.5, 0.0, 21474836.47, -21474836.47, 1999.99};
+        const QVariant beyond(21474836.48), marker(-21474836.48), notHundredths(0.1 + 0.2);
+        for (const int dialect : {int(Dialect::SQLite), int(Dialect::PostgreSQL)}) {
+            const char *db = dialect == int(Dialect::SQLite) ? "sqlite" : "postgresql";
+            QTest::addRow("%s: amounts", db) << dialect << amounts;
+            QTest::addRow("%s: beyond 32 bits, last", db) << dialect << (QVariantList(amounts) << beyond);
+            QTest::addRow("%s: the value marking empty, first", db) << dialect << (QVariantList{marker} + amounts);
+            QTest::addRow("%s: not hundredths, between", db)
+                << dialect << (amounts.mid(0, 4) + QVariantList{notHundredths, 1e300} + amounts.mid(4));
+        }
+    }
+
+    void numbersReadBackSumAndSort()
+    {
+        QFETCH(int, dialect);
+        QFETCH(QVariantList, prices);
+        if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL server for the tests");
+        auto db = TestDb::create(Dialect(dialect), QStringLiteral("numbers"));
+        QList<QVariantMap> rows;
+        for (int k = 0; k < prices.size(); ++k)
+            rows << dealRow(QStringLiteral("F%1").arg(k, 3, 10, QLatin1Char('0')), "S", day(1, 3, 2026),
+                            {{"CENACENIK", prices[k]}});
+        db->insert(QStringLiteral("qor2026"), rows);
+        ClientDataset year(catalogue::dealTable(2026));
+        year.open(*db->conn, QStringLiteral("select * from qor2026 order by CISFAKADP"));
+        const int price = year.field(QStringLiteral("CENACENIK"));
+        year.addIndex(QStringLiteral("cena"), QStringLiteral("CENACENIK"), {false, false});
+        auto check = [&] {
+            year.setIndexName({});
+            AmountSum expected;
+            for (int k = 0; k < prices.size(); ++k) {
+                QCOMPARE(year.isNullAt(k, price), prices[k].isNull());
+                if (prices[k].isNull())
+                    continue;
+                const double want = prices[k].toDouble(), got = year.valueAt(k, price).toDouble();
+                QVERIFY2(std::memcmp(&want, &got, sizeof got) == 0, qPrintable(QString::number(want, 'g', 17)));
+                expected.add(want);
+            }
+            QCOMPARE(year.sum(price), expected.total());
+            // Empty first, then by value, ties in row order.
+            QList<int> order(prices.size());
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                const bool na = prices[a].isNull(), nb = prices[b].isNull();
+                return na != nb ? na : !na && prices[a].toDouble() < prices[b].toDouble();
+            });
+            year.setIndexName(QStringLiteral("cena"));
+            QStringList sorted;
+            for (const int k : order)
+                sorted << QStringLiteral("F%1").arg(k, 3, 10, QLatin1Char('0'));
+            QCOMPARE(listed(year), sorted);
+        };
+        check();
+        // Minus zero keeps its sign; a heller's eighth widens a column still in hundredths.
+        for (const auto &[row, v] : {std::pair{2, -0.0}, std::pair{3, 0.125}}) {
+            year.setIndexName({});
+            year.setRecNo(row);
+            year.edit();
+            year.setValue(price, v);
+            year.post();
+            prices[row] = v;
+        }
+        QVERIFY(std::signbit(year.valueAt(2, price).toDouble()));
+        check();
     }
 
     // Ranks give the Czech order of the window's sorts: "ch" after "h", háčky and

@@ -264,7 +264,7 @@ QVariant ClientDataset::stored(uint32_t row, int f) const
     if (c.isNull(row))
         return {};
     switch (c.type) {
-    case FieldType::Float: return c.f[row];
+    case FieldType::Float: return c.floatAt(row);
     case FieldType::DateTime: return wallclock::toDateTime(c.dt[row]);
     case FieldType::Int16:
     case FieldType::Int32: return c.i[row];
@@ -851,7 +851,7 @@ bool ClientDataset::lessInIndex(uint32_t a, uint32_t b) const
                 break;
             }
             case FieldType::Float: {
-                const double x = col.f[a], y = col.f[b];
+                const double x = col.floatAt(a), y = col.floatAt(b);
                 const bool nx = std::isnan(x), ny = std::isnan(y);
                 c = nx || ny ? cmp(!nx, !ny) : cmp(x, y);
                 break;
@@ -912,7 +912,9 @@ uint64_t ClientDataset::orderKey(int f, uint32_t row) const
         return id == StringDict::kNone ? 0 : (*rankPtrs_[size_t(sortField_)])[id];
     }
     case FieldType::Float: {
-        double x = col.f[row];
+        if (const auto h = col.floatHundredths(); !h.empty())   // empty is kNullInt: below every number
+            return uint64_t(int64_t(h[row])) ^ (uint64_t(1) << 63);
+        double x = col.floatAt(row);
         if (std::isnan(x))
             return 0;
         if (x == 0)
@@ -1104,11 +1106,32 @@ void ClientDataset::cancelUpdates()
     notifyReset();
 }
 
+namespace {
+
+long long sumHundredths(const int32_t *v, std::span<const uint32_t> rows)
+{
+    // Empty values are added too and taken out at the end: no test waits on the sum.
+    // At most 2^31 per row, below 2^32 rows: no total overflows.
+    long long k = 0, empty = 0;
+    for (const uint32_t row : rows) {
+        const int32_t x = v[row];
+        k += x;
+        empty += x == Column::kNullInt;
+    }
+    return k - empty * Column::kNullInt;
+}
+
+} // namespace
+
 Amount ClientDataset::sum(int f) const
 {
     const Column &c = cols_[size_t(f)];
-    const double *v = c.f.data();
     AmountSum s;
+    if (const auto h = c.floatHundredths(); !h.empty()) {
+        s.addHundredths(sumHundredths(h.data(), view_));
+        return s.total();
+    }
+    const double *v = c.floatDoubles().data();
     if (c.wholeHundredths()) {
         // Each value is known to read as whole hundredths: rounding is all it takes.
         // Below 10^15 hundredths each, 8192 of them fit in 64 bits.

@@ -250,7 +250,7 @@ struct FloatNode : FieldNode {
     Op op = Op::Eq;
     bool eval(uint32_t r) const override
     {
-        const double v = col().f[r];
+        const double v = col().floatAt(r);
         return !std::isnan(v) && compare(op, v, literal);
     }
 };

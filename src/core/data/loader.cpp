@@ -250,7 +250,7 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
                 texts.add(std::string_view(p, size_t(sqlite3_value_bytes(v))));
                 break;
             }
-            case FieldType::Float: col.f.push_back(sqlite3_value_double(v)); break;
+            case FieldType::Float: col.appendFloat(sqlite3_value_double(v)); break;
             case FieldType::Int16:
             case FieldType::Int32: col.i.push_back(sqlite3_value_int(v)); break;
             case FieldType::Bool: col.b.push_back(sqlite3_value_int(v) != 0 ? 1 : 0); break;
@@ -399,7 +399,7 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                     switch (col.type) {
                     case FieldType::Text:
                     case FieldType::Memo: rowTexts->add(v); break;
-                    case FieldType::Float: col.f.push_back(pgFloat(v)); break;
+                    case FieldType::Float: col.appendFloat(pgFloat(v)); break;
                     case FieldType::Int16:
                     case FieldType::Int32: col.i.push_back(pgInt(v)); break;
                     case FieldType::Bool: col.b.push_back(v == "t" || v == "1" || v == "true" ? 1 : 0); break;
@@ -458,7 +458,7 @@ void ClientDataset::loadGeneric(Connection &conn, const QString &sql, const QVar
             switch (col.type) {
             case FieldType::Text:
             case FieldType::Memo: col.t.push_back(col.dict.intern(v.toString().toStdString())); break;
-            case FieldType::Float: col.f.push_back(v.toDouble()); break;
+            case FieldType::Float: col.appendFloat(v.toDouble()); break;
             case FieldType::Int16:
             case FieldType::Int32: col.i.push_back(v.toInt()); break;
             case FieldType::Bool: col.b.push_back(v.toBool() ? 1 : 0); break;

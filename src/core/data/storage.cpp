@@ -401,7 +401,7 @@ int64_t parseIso(std::string_view s)
 size_t Column::rows() const
 {
     switch (type) {
-    case FieldType::Float: return f.size();
+    case FieldType::Float: return wide_ ? doubles_.size() : hundredths_.size();
     case FieldType::DateTime: return dt.size();
     case FieldType::Int16:
     case FieldType::Int32: return i.size();
@@ -415,7 +415,12 @@ size_t Column::rows() const
 void Column::reserve(size_t n)
 {
     switch (type) {
-    case FieldType::Float: f.reserve(n); break;
+    case FieldType::Float:
+        if (wide_)
+            doubles_.reserve(n);
+        else
+            hundredths_.reserve(n);
+        break;
     case FieldType::DateTime: dt.reserve(n); break;
     case FieldType::Int16:
     case FieldType::Int32: i.reserve(n); break;
@@ -428,7 +433,7 @@ void Column::reserve(size_t n)
 bool Column::isNull(size_t row) const
 {
     switch (type) {
-    case FieldType::Float: return std::isnan(f[row]);
+    case FieldType::Float: return wide_ ? std::isnan(doubles_[row]) : hundredths_[row] == kNullInt;
     case FieldType::DateTime: return dt[row] == wallclock::kNull;
     case FieldType::Int16:
     case FieldType::Int32: return i[row] == kNullInt;
@@ -441,10 +446,35 @@ bool Column::isNull(size_t row) const
 
 void Column::setFloat(size_t row, double v)
 {
-    f[row] = v;
+    if (!wide_) {
+        int32_t k;
+        if (narrow(v, &k)) {
+            hundredths_[row] = k;
+            return;
+        }
+        widen();
+    }
+    doubles_[row] = v;
     long long k;
     if (row < hundredthsChecked_ && !std::isnan(v) && !AmountSum::hundredths(v, &k))
         notHundredths_ = true;
+}
+
+void Column::appendWide(double v)
+{
+    if (!wide_)
+        widen();
+    doubles_.push_back(v);
+}
+
+void Column::widen()
+{
+    doubles_.resize(hundredths_.size());
+    for (size_t r = 0; r < hundredths_.size(); ++r)
+        doubles_[r] = floatAt(r);
+    std::vector<int32_t>().swap(hundredths_);
+    wide_ = true;
+    hundredthsChecked_ = doubles_.size();   // each was whole hundredths
 }
 
 void Column::setText(size_t row, uint32_t id)
@@ -483,11 +513,13 @@ std::span<const Column::DateBounds> Column::dateBlocks() const
 
 bool Column::wholeHundredths() const
 {
+    if (!wide_)
+        return true;
     if (notHundredths_)
         return false;
     long long k;
-    for (; hundredthsChecked_ < f.size(); ++hundredthsChecked_) {
-        const double v = f[hundredthsChecked_];
+    for (; hundredthsChecked_ < doubles_.size(); ++hundredthsChecked_) {
+        const double v = doubles_[hundredthsChecked_];
         if (!std::isnan(v) && !AmountSum::hundredths(v, &k)) {
             notHundredths_ = true;
             return false;
@@ -527,7 +559,7 @@ void Column::dropRowLists()
 
 size_t Column::memoryBytes() const
 {
-    return f.capacity() * 8 + dt.capacity() * 8 + i.capacity() * 4 + b.capacity()
+    return hundredths_.capacity() * 4 + doubles_.capacity() * 8 + dt.capacity() * 8 + i.capacity() * 4 + b.capacity()
            + t.capacity() * 4 + dict.memoryBytes() + (rowsStart_.capacity() + rows_.capacity()) * 4
            + dateBlocks_.capacity() * sizeof(DateBounds);
 }
@@ -535,7 +567,9 @@ size_t Column::memoryBytes() const
 void Column::clear()
 {
     // Swapping with empty vectors gives the memory back; clear() would keep it.
-    std::vector<double>().swap(f);
+    std::vector<int32_t>().swap(hundredths_);
+    std::vector<double>().swap(doubles_);
+    wide_ = false;
     std::vector<int64_t>().swap(dt);
     std::vector<int32_t>().swap(i);
     std::vector<uint8_t>().swap(b);
@@ -550,7 +584,8 @@ void Column::clear()
 
 void Column::shrink()
 {
-    f.shrink_to_fit();
+    hundredths_.shrink_to_fit();
+    doubles_.shrink_to_fit();
     dt.shrink_to_fit();
     i.shrink_to_fit();
     b.shrink_to_fit();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -76,7 +77,6 @@ struct Column {
 
     FieldType type = FieldType::Text;
     int size = 0;
-    std::vector<double> f;       // Float: NaN is empty
     std::vector<int64_t> dt;     // DateTime: wallclock::kNull is empty
     std::vector<int32_t> i;      // Int16 / Int32
     std::vector<uint8_t> b;      // Bool: 0, 1, kNullBool
@@ -89,7 +89,12 @@ struct Column {
     void appendNull()   // inline: loading calls it for every empty cell
     {
         switch (type) {
-        case FieldType::Float: f.push_back(std::numeric_limits<double>::quiet_NaN()); break;
+        case FieldType::Float:
+            if (wide_)
+                doubles_.push_back(std::numeric_limits<double>::quiet_NaN());
+            else
+                hundredths_.push_back(kNullInt);
+            break;
         case FieldType::DateTime: dt.push_back(wallclock::kNull); break;
         case FieldType::Int16:
         case FieldType::Int32: i.push_back(kNullInt); break;
@@ -99,6 +104,31 @@ struct Column {
         }
     }
     bool isNull(size_t row) const;
+
+    // The numbers of a Float column are kept as whole hundredths in 32 bits while every one
+    // reads back exactly from them (amounts in crowns and hellers: half the memory, and sums
+    // without rounding). The first that does not widens the column to doubles for good.
+    // An empty number reads as NaN.
+    double floatAt(size_t row) const
+    {
+        if (wide_)
+            return doubles_[row];
+        const int32_t k = hundredths_[row];
+        return k == kNullInt ? std::numeric_limits<double>::quiet_NaN() : double(k) / 100;
+    }
+    void appendFloat(double v)   // inline: loading calls it for every number
+    {
+        int32_t k;
+        if (!wide_ && narrow(v, &k)) [[likely]]
+            hundredths_.push_back(k);
+        else
+            appendWide(v);
+    }
+    // The hundredths of every row, kNullInt for empty; empty when the column holds doubles.
+    std::span<const int32_t> floatHundredths() const { return hundredths_; }
+    // The doubles of every row once the column has widened; else empty.
+    std::span<const double> floatDoubles() const { return doubles_; }
+
     // Writes over a loaded row go through these, so that what is known of the column stays true.
     void setFloat(size_t row, double v);
     void setText(size_t row, uint32_t id);
@@ -126,6 +156,25 @@ struct Column {
     std::span<const DateBounds> dateBlocks() const;
 
 private:
+    std::vector<int32_t> hundredths_;   // Float while narrow: kNullInt is empty
+    std::vector<double> doubles_;       // Float once wide: NaN is empty
+    bool wide_ = false;
+    // NaN (empty) gives kNullInt; else whether v is k / 100 to the last bit for some other k.
+    static bool narrow(double v, int32_t *k)
+    {
+        if (v != v) {
+            *k = kNullInt;
+            return true;
+        }
+        const double r = v * 100;
+        if (!(r > -2147483647.5 && r < 2147483647.5))
+            return false;
+        *k = int32_t(r < 0 ? r - 0.5 : r + 0.5);
+        const double back = double(*k) / 100;
+        return std::memcmp(&back, &v, sizeof v) == 0;   // -0 stays a double
+    }
+    void widen();
+    void appendWide(double v);
     mutable size_t hundredthsChecked_ = 0;
     mutable bool notHundredths_ = false;
     mutable std::vector<uint32_t> rowsStart_;   // per id: where its rows begin in rows_

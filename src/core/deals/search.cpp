@@ -83,8 +83,9 @@ private:
     {
         switch (col_.type) {
         case FieldType::Float: {
+            const double v = col_.floatAt(row);
             int64_t bits;
-            std::memcpy(&bits, &col_.f[row], sizeof bits);
+            std::memcpy(&bits, &v, sizeof bits);
             return bits;
         }
         case FieldType::DateTime: return col_.dt[row];

@@ -189,7 +189,7 @@ XlsxCell DatasetRows::cell(int row, int column)
     if (c.isNull(r))
         return {};
     switch (c.type) {
-    case FieldType::Float: return {XlsxCell::Number, c.f[r]};
+    case FieldType::Float: return {XlsxCell::Number, c.floatAt(r)};
     case FieldType::Int16:
     case FieldType::Int32: return {XlsxCell::Number, double(c.i[r])};
     case FieldType::DateTime: return {XlsxCell::Date, double(c.dt[r]) / double(wallclock::kMsPerDay)};
