@@ -1,14 +1,18 @@
 #include "data/connection.h"
 
+#include "data/sqlbind.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace qor {
 
@@ -45,10 +49,21 @@ QSqlDatabase Connection::db() const { return QSqlDatabase::database(name_, false
 
 bool Connection::isOpen() const { return QSqlDatabase::contains(name_) && db().isOpen(); }
 
+sqlite3 *Connection::sqliteHandle() const
+{
+    if (!isOpen())
+        return nullptr;
+    const QVariant h = db().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.constData());
+    return nullptr;
+}
+
 void Connection::close()
 {
     prepared_.clear();   // before the driver lets go of their statements
     pgPrepared_.clear();
+    finalizeSqlite();   // an open statement would keep SQLite from closing the file
     if (QSqlDatabase::contains(name_))
         db().close();
 }
@@ -155,12 +170,69 @@ void Connection::forgetPrepared(const QString &sql)
 {
     prepared_.erase(sql);
     pgPrepared_.forget(db(), sql);
+    if (const auto found = sqlitePrepared_.find(sql); found != sqlitePrepared_.end()) {
+        sqlite3_finalize(found->second);
+        sqlitePrepared_.erase(found);
+    }
+}
+
+void Connection::finalizeSqlite()
+{
+    for (const auto &[sql, st] : sqlitePrepared_)
+        sqlite3_finalize(st);
+    sqlitePrepared_.clear();
+}
+
+StatementRun Connection::runSqlite(sqlite3 *handle, const QString &sql, const QVariantList &binds, Returns returns)
+{
+    StatementRun out;
+    // As Qt's driver reports it, the primary result code as the native one.
+    auto failed = [&](int rc) {
+        out.error = QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(handle)),
+                              QSqlError::StatementError, QString::number(rc & 0xff));
+        return out;
+    };
+    auto found = sqlitePrepared_.find(sql);
+    if (found == sqlitePrepared_.end()) {
+        if (sqlitePrepared_.size() >= 64)
+            finalizeSqlite();   // few shapes in practice, but never without bound
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const int rc = sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK || !st) {
+            sqlite3_finalize(st);
+            return failed(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+        }
+        found = sqlitePrepared_.emplace(sql, st).first;
+    }
+    sqlite3_stmt *st = found->second;
+    for (int i = 0; i < binds.size(); ++i)
+        sqlbind::bindSqlite(st, i + 1, binds[i]);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        out.ok = true;
+        out.affected = sqlite3_changes(handle);
+        if (returns == Returns::Row && rc == SQLITE_ROW)
+            out.firstValue = sqlite3_column_type(st, 0) == SQLITE_NULL
+                                 ? QVariant()
+                                 : QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+        else if (returns == Returns::InsertId)
+            out.firstValue = qlonglong(sqlite3_last_insert_rowid(handle));
+    } else {
+        failed(rc);
+    }
+    // Holds nothing of a transaction once it ends, and no text of this change.
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return out;
 }
 
 StatementRun Connection::runPrepared(const QString &sql, const QVariantList &binds, Returns returns)
 {
     if (config_.driver == Dialect::PostgreSQL && pgPrepared_.usable(db()))
         return pgPrepared_.run(db(), sql, binds);
+    if (sqlite3 *handle = sqliteHandle())
+        return runSqlite(handle, sql, binds, returns);
     StatementRun out;
     QSqlQuery *q = prepared(sql, &out.error);
     if (!q)
@@ -178,6 +250,46 @@ StatementRun Connection::runPrepared(const QString &sql, const QVariantList &bin
     out.error = q->lastError();
     q->finish();   // holds nothing of a transaction once it ends
     return out;
+}
+
+bool Connection::begin(QSqlError *error)
+{
+    if (sqlite3 *handle = sqliteHandle()) {
+        const StatementRun run = runSqlite(handle, QStringLiteral("BEGIN"), {}, Returns::Nothing);
+        if (!run.ok)
+            *error = run.error;
+        return run.ok;
+    }
+    QSqlDatabase d = db();
+    if (d.transaction())
+        return true;
+    *error = d.lastError();   // only now: it keeps an earlier statement's error after a success
+    return false;
+}
+
+bool Connection::commit(QSqlError *error)
+{
+    if (sqlite3 *handle = sqliteHandle()) {
+        const StatementRun run = runSqlite(handle, QStringLiteral("COMMIT"), {}, Returns::Nothing);
+        if (!run.ok)
+            *error = run.error;
+        return run.ok;
+    }
+    QSqlDatabase d = db();
+    if (d.commit())
+        return true;
+    *error = d.lastError();   // only now: it keeps an earlier statement's error after a success
+    return false;
+}
+
+void Connection::rollback()
+{
+    if (sqlite3 *handle = sqliteHandle()) {
+        if (!sqlite3_get_autocommit(handle))   // a failed COMMIT may have ended it already
+            runSqlite(handle, QStringLiteral("ROLLBACK"), {}, Returns::Nothing);
+        return;
+    }
+    db().rollback();
 }
 
 bool Connection::ensureAlive(bool *reopened)

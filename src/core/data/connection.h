@@ -11,6 +11,9 @@
 #include <memory>
 #include <unordered_map>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace qor {
 
 enum class Dialect { SQLite, PostgreSQL, MSSQL };
@@ -41,6 +44,8 @@ public:
     QString lastError() const { return lastError_; }
 
     QSqlDatabase db() const;
+    // The SQLite handle under the Qt connection; null for another driver or when closed.
+    sqlite3 *sqliteHandle() const;
     Dialect dialect() const { return config_.driver; }
     const ConnectionSettings &config() const { return config_; }
 
@@ -60,8 +65,14 @@ public:
     // Runs a statement prepared once (as above) with the values for its "?"s.
     // What firstValue of the result holds: nothing, the first value of the row
     // the statement returns, or the key SQLite gave the row it inserted.
+    // SQLite and PostgreSQL run it through their own client library: Qt's binding
+    // of positional values costs more than the write-back's update itself.
     enum class Returns { Nothing, Row, InsertId };
     StatementRun runPrepared(const QString &sql, const QVariantList &binds, Returns returns);
+    // The write-back's transaction around those statements; false with the server's *error.
+    bool begin(QSqlError *error);
+    bool commit(QSqlError *error);
+    void rollback();
 
 private:
     QString name_;
@@ -70,6 +81,9 @@ private:
     QString lastError_;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     pg::PreparedStatements pgPrepared_;
+    std::unordered_map<QString, sqlite3_stmt *> sqlitePrepared_;
+    StatementRun runSqlite(sqlite3 *handle, const QString &sql, const QVariantList &binds, Returns returns);
+    void finalizeSqlite();
     bool configure();
     bool reopen();   // close, configure, open and prepare the session
     void prepareSession();

@@ -164,13 +164,6 @@ std::vector<Column *> textColumns(const std::vector<int> &map, std::vector<Colum
     return out;
 }
 
-sqlite3 *sqliteHandle(Connection &conn)
-{
-    const QVariant h = conn.db().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(h.constData());
-    return nullptr;
-}
 } // namespace
 
 std::vector<int> ClientDataset::mapResult(const QStringList &names)
@@ -197,7 +190,7 @@ void ClientDataset::beginRow()
 
 void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVariantList &params)
 {
-    sqlite3 *db = sqliteHandle(conn);
+    sqlite3 *db = conn.sqliteHandle();
     if (!db) {
         loadGeneric(conn, sql, params);
         return;

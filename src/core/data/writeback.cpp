@@ -262,7 +262,6 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
     }
     const QString &sql = known->second;
 
-    QSqlDatabase db = conn_->db();
     // A failed statement: a refusal by a server that is still there, or a lost connection.
     auto failed = [&](const QSqlError &e) {
         WriteAttempt a{WriteAttempt::Lost, ReconcileReason::Conflict, e.text(), false};
@@ -277,9 +276,9 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
             a.error = conn_->lastError();
         return a;
     };
-    if (!db.transaction())
-        return failed(db.lastError());
     QSqlError error;
+    if (!conn_->begin(&error))
+        return failed(error);
     int64_t newKey = kNoKey;
     int affected = 0;
     // Prepared once per table and shape; not touched after the connection may be reopened below.
@@ -299,19 +298,18 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         conn_->forgetPrepared(sql);
     }
     if (error.type() != QSqlError::NoError) {
-        db.rollback();
+        conn_->rollback();
         return failed(error);
     }
     if (st != Inserted && affected != 1) {
-        db.rollback();
+        conn_->rollback();
         return WriteAttempt::refused(
             ReconcileReason::Conflict,
             affected == 0 ? QStringLiteral("Záznam nebyl na serveru nalezen: mezitím jej změnil nebo odstranil jiný uživatel.")
                           : QStringLiteral("Záznam na serveru nelze jednoznačně určit (%1 řádků).").arg(affected));
     }
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
+    if (QSqlError e; !conn_->commit(&e)) {
+        conn_->rollback();
         WriteAttempt a = failed(e);
         if (a.result == WriteAttempt::Lost)
             inDoubt_[row] = InDoubt{newKey, std::move(values)};   // it may have been committed
