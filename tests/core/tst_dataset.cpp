@@ -162,10 +162,10 @@ private slots:
         if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
             QSKIP("no PostgreSQL server for the tests");
         auto db = TestDb::create(Dialect(dialect), QStringLiteral("numbers"));
+        auto adp = [](int k) { return QStringLiteral("F%1").arg(k, 3, 10, QLatin1Char('0')); };
         QList<QVariantMap> rows;
         for (int k = 0; k < prices.size(); ++k)
-            rows << dealRow(QStringLiteral("F%1").arg(k, 3, 10, QLatin1Char('0')), "S", day(1, 3, 2026),
-                            {{"CENACENIK", prices[k]}});
+            rows << dealRow(adp(k), "S", day(1, 3, 2026), {{"CENACENIK", prices[k]}});
         db->insert(QStringLiteral("qor2026"), rows);
         ClientDataset year(catalogue::dealTable(2026));
         year.open(*db->conn, QStringLiteral("select * from qor2026 order by CISFAKADP"));
@@ -193,7 +193,7 @@ private slots:
             year.setIndexName(QStringLiteral("cena"));
             QStringList sorted;
             for (const int k : order)
-                sorted << QStringLiteral("F%1").arg(k, 3, 10, QLatin1Char('0'));
+                sorted << adp(k);
             QCOMPARE(listed(year), sorted);
         };
         check();

@@ -252,35 +252,24 @@ StatementRun Connection::runPrepared(const QString &sql, const QVariantList &bin
     return out;
 }
 
-bool Connection::begin(QSqlError *error)
+bool Connection::transact(const QString &verb, bool (QSqlDatabase::*viaQt)(), QSqlError *error)
 {
     if (sqlite3 *handle = sqliteHandle()) {
-        const StatementRun run = runSqlite(handle, QStringLiteral("BEGIN"), {}, Returns::Nothing);
+        const StatementRun run = runSqlite(handle, verb, {}, Returns::Nothing);
         if (!run.ok)
             *error = run.error;
         return run.ok;
     }
     QSqlDatabase d = db();
-    if (d.transaction())
+    if ((d.*viaQt)())
         return true;
     *error = d.lastError();   // only now: it keeps an earlier statement's error after a success
     return false;
 }
 
-bool Connection::commit(QSqlError *error)
-{
-    if (sqlite3 *handle = sqliteHandle()) {
-        const StatementRun run = runSqlite(handle, QStringLiteral("COMMIT"), {}, Returns::Nothing);
-        if (!run.ok)
-            *error = run.error;
-        return run.ok;
-    }
-    QSqlDatabase d = db();
-    if (d.commit())
-        return true;
-    *error = d.lastError();   // only now: it keeps an earlier statement's error after a success
-    return false;
-}
+bool Connection::begin(QSqlError *error) { return transact(QStringLiteral("BEGIN"), &QSqlDatabase::transaction, error); }
+
+bool Connection::commit(QSqlError *error) { return transact(QStringLiteral("COMMIT"), &QSqlDatabase::commit, error); }
 
 void Connection::rollback()
 {

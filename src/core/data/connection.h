@@ -84,6 +84,7 @@ private:
     std::unordered_map<QString, sqlite3_stmt *> sqlitePrepared_;
     StatementRun runSqlite(sqlite3 *handle, const QString &sql, const QVariantList &binds, Returns returns);
     void finalizeSqlite();
+    bool transact(const QString &verb, bool (QSqlDatabase::*viaQt)(), QSqlError *error);
     bool configure();
     bool reopen();   // close, configure, open and prepare the session
     void prepareSession();
