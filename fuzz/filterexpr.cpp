@@ -42,7 +42,7 @@ struct Table {
                 switch (d.type) {
                 case FieldType::Text:
                 case FieldType::Memo: c.t.push_back(c.dict.intern(texts[r])); break;
-                case FieldType::Float: c.f.push_back(floats[r - 1]); break;
+                case FieldType::Float: c.appendFloat(floats[r - 1]); break;
                 case FieldType::Int16:
                 case FieldType::Int32: c.i.push_back(ints[r - 1]); break;
                 case FieldType::Bool: c.b.push_back(uint8_t(r % 2)); break;
