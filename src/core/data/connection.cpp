@@ -212,11 +212,7 @@ StatementRun Connection::runSqlite(sqlite3 *handle, const QString &sql, const QV
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
         out.ok = true;
         out.affected = sqlite3_changes(handle);
-        if (returns == Returns::Row && rc == SQLITE_ROW)
-            out.firstValue = sqlite3_column_type(st, 0) == SQLITE_NULL
-                                 ? QVariant()
-                                 : QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
-        else if (returns == Returns::InsertId)
+        if (returns == Returns::InsertId)   // the write-back asks SQLite for no returned row
             out.firstValue = qlonglong(sqlite3_last_insert_rowid(handle));
     } else {
         failed(rc);
