@@ -1062,8 +1062,11 @@ int main(int argc, char **argv)
         ds->setFilter(filter);
         ds->setFiltered(true);
         ourTotals.assign(1, double(ds->recordCount()));
+        std::vector<int> fields;   // the totals panel asks for its columns together
         for (const char *f : sumFields)
-            ourTotals.push_back(double(ds->sum(ds->field(QLatin1String(f)))));
+            fields.push_back(ds->field(QLatin1String(f)));
+        for (const Amount &a : ds->sums(fields))
+            ourTotals.push_back(double(a));
     });
     reportRatio("filter_and_10_totals", ourTotalsMs, refTotalsMs, 0.05, "one statement over a covering index");
     for (size_t k = 0; k < ourTotals.size(); ++k)

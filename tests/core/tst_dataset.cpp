@@ -165,11 +165,11 @@ private slots:
         auto adp = [](int k) { return QStringLiteral("F%1").arg(k, 3, 10, QLatin1Char('0')); };
         QList<QVariantMap> rows;
         for (int k = 0; k < prices.size(); ++k)
-            rows << dealRow(adp(k), "S", day(1, 3, 2026), {{"CENACENIK", prices[k]}});
+            rows << dealRow(adp(k), "S", day(1, 3, 2026), {{"CENACENIK", prices[k]}, {"SLEVA", k}});
         db->insert(QStringLiteral("qor2026"), rows);
         ClientDataset year(catalogue::dealTable(2026));
         year.open(*db->conn, QStringLiteral("select * from qor2026 order by CISFAKADP"));
-        const int price = year.field(QStringLiteral("CENACENIK"));
+        const int price = year.field(QStringLiteral("CENACENIK")), discount = year.field(QStringLiteral("SLEVA"));
         year.addIndex(QStringLiteral("cena"), QStringLiteral("CENACENIK"), {false, false});
         auto check = [&] {
             year.setIndexName({});
@@ -183,6 +183,15 @@ private slots:
                 expected.add(want);
             }
             QCOMPARE(year.sum(price), expected.total());
+            // Read side by side, five to a call: a pass of four and a pass of one, the prices
+            // among them in hundredths or, once widened, alone.
+            const int n = int(prices.size());
+            const Amount discounts = Amount::fromDouble(n * (n - 1) / 2).value();
+            const std::vector<int> fields{price, discount, price, discount, price};
+            const std::vector<Amount> together = year.sums(fields);
+            QCOMPARE(together.size(), fields.size());
+            for (size_t k = 0; k < fields.size(); ++k)
+                QCOMPARE(together[k], fields[k] == price ? expected.total() : discounts);
             // Empty first, then by value, ties in row order.
             QList<int> order(prices.size());
             std::iota(order.begin(), order.end(), 0);

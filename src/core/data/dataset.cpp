@@ -1108,29 +1108,71 @@ void ClientDataset::cancelUpdates()
 
 namespace {
 
-long long sumHundredths(const int32_t *v, std::span<const uint32_t> rows)
+// The hundredths of N columns over the listed rows (kNullInt is empty), in one pass that
+// reads them side by side: that keeps more of memory busy at once than a pass for each.
+template <size_t N>
+void sumHundredths(std::span<const uint32_t> rows, const int32_t *const *value, long long *out)
 {
     // Empty values are added too and taken out at the end: no test waits on the sum.
     // At most 2^31 per row, below 2^32 rows: no total overflows.
-    long long k = 0, empty = 0;
-    for (const uint32_t row : rows) {
-        const int32_t x = v[row];
-        k += x;
-        empty += x == Column::kNullInt;
+    long long k[N] = {}, empty[N] = {};
+    for (const uint32_t row : rows)
+        for (size_t q = 0; q < N; ++q) {
+            const int32_t x = value[q][row];
+            k[q] += x;
+            empty[q] += x == Column::kNullInt;
+        }
+    for (size_t q = 0; q < N; ++q)
+        out[q] = k[q] - empty[q] * Column::kNullInt;
+}
+
+// Four columns to a pass: more streams gain little here and cost registers.
+void sumColumns(std::span<const uint32_t> rows, const std::vector<const int32_t *> &value, long long *out)
+{
+    for (size_t from = 0; from < value.size(); from += 4) {
+        switch (std::min<size_t>(4, value.size() - from)) {
+        case 1: sumHundredths<1>(rows, &value[from], &out[from]); break;
+        case 2: sumHundredths<2>(rows, &value[from], &out[from]); break;
+        case 3: sumHundredths<3>(rows, &value[from], &out[from]); break;
+        default: sumHundredths<4>(rows, &value[from], &out[from]); break;
+        }
     }
-    return k - empty * Column::kNullInt;
 }
 
 } // namespace
 
 Amount ClientDataset::sum(int f) const
 {
-    const Column &c = cols_[size_t(f)];
-    AmountSum s;
-    if (const auto h = c.floatHundredths(); !h.empty()) {
-        s.addHundredths(sumHundredths(h.data(), view_));
-        return s.total();
+    return sums({&f, 1}).front();
+}
+
+std::vector<Amount> ClientDataset::sums(std::span<const int> fields) const
+{
+    std::vector<Amount> out(fields.size());
+    std::vector<const int32_t *> hundredths;
+    std::vector<size_t> at;   // where each of those goes in out
+    for (size_t n = 0; n < fields.size(); ++n) {
+        const Column &c = cols_[size_t(fields[n])];
+        if (const auto h = c.floatHundredths(); !h.empty()) {
+            hundredths.push_back(h.data());
+            at.push_back(n);
+        } else {
+            out[n] = sumWide(c);
+        }
     }
+    std::vector<long long> k(hundredths.size());
+    sumColumns(view_, hundredths, k.data());
+    for (size_t q = 0; q < k.size(); ++q) {
+        AmountSum s;
+        s.addHundredths(k[q]);
+        out[at[q]] = s.total();
+    }
+    return out;
+}
+
+Amount ClientDataset::sumWide(const Column &c) const
+{
+    AmountSum s;
     const double *v = c.floatDoubles().data();
     if (c.wholeHundredths()) {
         // Each value is known to read as whole hundredths: rounding is all it takes.

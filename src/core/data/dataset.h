@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <span>
 #include <unordered_map>
 
 namespace qor {
@@ -187,6 +188,8 @@ public:
     // Exact sum of a float field over the listed rows, each value read as its
     // 15-digit decimal; empty values left out.
     Amount sum(int f) const;
+    // The sums of several float fields, read side by side in as few passes as they allow.
+    std::vector<Amount> sums(std::span<const int> fields) const;
     // Physical rows of the list in order (for passes that must not move the cursor).
     const std::vector<uint32_t> &viewRows() const { return view_; }
     const Column &column(int f) const { return cols_[size_t(f)]; }
@@ -219,6 +222,8 @@ private:
         mutable std::vector<uint32_t> sorted;   // the list in this order when it was last built
         mutable uint64_t sortedGen = ~uint64_t(0);
     };
+
+    Amount sumWide(const Column &c) const;
 
     TableDef def_;
     Connection *conn_ = nullptr;

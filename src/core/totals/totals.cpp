@@ -13,7 +13,13 @@ Totals::Totals(ClientDataset &deals, ClientDataset &total, Cursor *cursor)
 
 void Totals::columnSum(const DealField &dealField, const DealField &totalField, bool whole)
 {
-    Amount sum;
+    const ColumnTotal one{dealField, totalField, whole};
+    columnSums({&one, 1});
+}
+
+void Totals::columnSums(std::span<const ColumnTotal> columns)
+{
+    std::vector<Amount> sums(columns.size());
     {
         // Keep the user's place and keep bound grids still, also when the pass fails.
         struct Restore {
@@ -28,10 +34,16 @@ void Totals::columnSum(const DealField &dealField, const DealField &totalField, 
             }
         } restore{deals_, deals_.bookmark()};
         deals_.disableControls();
-        if (deals_.isActive())
-            sum = deals_.sum(deals_.field(dealField));
+        if (deals_.isActive()) {
+            std::vector<int> fields;
+            for (const ColumnTotal &c : columns)
+                fields.push_back(deals_.field(c.deal));
+            sums = deals_.sums(fields);   // read side by side: one pass for several columns
+        }
     }
-    store(totalField, sum, whole);
+    size_t k = 0;
+    for (const ColumnTotal &c : columns)
+        store(c.total, sums[k++], c.whole);
 }
 
 void Totals::store(const DealField &totalField, const Amount &v, bool whole)
@@ -127,30 +139,30 @@ void Totals::PodporaNaCesteRoz()
         changed();
 }
 
+// The steps sum their columns together; each column goes where its named sum above puts it.
 void Totals::sumExpected()
 {
     BusyCursor busy(cursor_);
-    PodporaTotalPredpoklad();
-    NakladyTotalPredpoklad();
-    VynosyTotalPredpoklad();
-    CelkemTotalPredpoklad();
+    columnSums(kExpected);
 }
 
 void Totals::sumActual()
 {
     BusyCursor busy(cursor_);
-    PodporaDoslaTotal();
-    NakladyTotal();
-    VynosyTotal();
-    CelkemTotal();
+    columnSums(kActual);
     PodporaNaCeste();
     PodporaNaCesteRoz();
 }
 
 void Totals::PrepocitejSoucty()
 {
-    sumExpected();
-    sumActual();
+    // Both steps in one: their eight columns are read side by side.
+    BusyCursor busy(cursor_);
+    std::vector<ColumnTotal> both(std::begin(kExpected), std::end(kExpected));
+    both.insert(both.end(), std::begin(kActual), std::end(kActual));
+    columnSums(both);
+    PodporaNaCeste();
+    PodporaNaCesteRoz();
 }
 
 } // namespace qor

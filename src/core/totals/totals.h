@@ -6,6 +6,7 @@
 #include "platform/cursor.h"
 
 #include <functional>
+#include <span>
 
 namespace qor {
 
@@ -76,7 +77,21 @@ private:
     bool currency_ = false;
     QString naCeste_ = QStringLiteral("Podpory na cestě:");
 
+    struct ColumnTotal {
+        DealField deal, total;
+        bool whole;   // rounded to whole crowns
+    };
+    static constexpr ColumnTotal kExpected[] = {{deal::PODORA, deal::CISLO1, false},
+                                                {deal::NAKLAD_CEL, deal::CISLO2, false},
+                                                {deal::VYNOS_CEL, deal::CISLO3, false},
+                                                {deal::ROZDIL5, deal::CISLO4, false}};
+    static constexpr ColumnTotal kActual[] = {{deal::PODPORADOS, deal::PODDOSTOT, false},
+                                              {deal::SKUTNAK, deal::SKUTNAKTOT, false},
+                                              {deal::SKUTVYN, deal::SKUTVYNTOT, false},
+                                              {deal::TOTAL, deal::CELKEMTOT, false}};
     void columnSum(const DealField &dealField, const DealField &totalField, bool whole = false);
+    // Sums the columns in one go and stores each sum in turn.
+    void columnSums(std::span<const ColumnTotal> columns);
     void store(const DealField &totalField, const Amount &v, bool whole = false);
     // A stored total as the decimal it shows.
     Amount amount(const DealField &field) const;
