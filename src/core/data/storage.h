@@ -89,12 +89,7 @@ struct Column {
     void appendNull()   // inline: loading calls it for every empty cell
     {
         switch (type) {
-        case FieldType::Float:
-            if (wide_)
-                doubles_.push_back(std::numeric_limits<double>::quiet_NaN());
-            else
-                hundredths_.push_back(kNullInt);
-            break;
+        case FieldType::Float: appendFloat(std::numeric_limits<double>::quiet_NaN()); break;
         case FieldType::DateTime: dt.push_back(wallclock::kNull); break;
         case FieldType::Int16:
         case FieldType::Int32: i.push_back(kNullInt); break;
