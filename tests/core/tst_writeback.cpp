@@ -388,7 +388,8 @@ private slots:
     }
 
     // The connection breaks at COMMIT: the change may or may not be on the server.
-    // Whichever it is, it ends there once, without a question.
+    // Whichever it is, it ends there once, without a question. Broken at BEGIN,
+    // the change never left: it is sent again once the server answers.
     void commitAnswerLost_data()
     {
         QTest::addColumn<QString>("change");
@@ -396,7 +397,8 @@ private slots:
         QTest::addColumn<bool>("backAtOnce");
         using Cut = qor::test::FaultProxy::Cut;
         for (const char *change : {"insert", "update", "delete"})
-            for (const auto &[cutName, cut] : {std::pair{"answer lost", Cut::AfterCommit}, std::pair{"commit lost", Cut::BeforeCommit}})
+            for (const auto &[cutName, cut] : {std::pair{"answer lost", Cut::AfterCommit}, std::pair{"commit lost", Cut::BeforeCommit},
+                                               std::pair{"begin lost", Cut::BeforeBegin}})
                 for (bool back : {true, false})
                     QTest::addRow("%s, %s, %s", change, cutName, back ? "server back at once" : "server back later")
                         << QString::fromLatin1(change) << int(cut) << back;
@@ -441,7 +443,7 @@ private slots:
             ++asked;
             return ReconcileAction::KeepPending;
         });
-        proxy.cutAtNextCommit(qor::test::FaultProxy::Cut(cut));
+        proxy.cutAtNext(qor::test::FaultProxy::Cut(cut));
         proxy.setAccepting(backAtOnce);
         ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
         QVERIFY(proxy.cutDone());

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@ namespace qor::test {
 namespace {
 // The simple-protocol query message the driver sends to end a transaction.
 constexpr char kCommit[] = {'Q', 0, 0, 0, 11, 'C', 'O', 'M', 'M', 'I', 'T', 0};
-constexpr size_t kCommitSize = sizeof(kCommit);
+// The text of a BEGIN, whether sent as a simple query or parsed in a pipeline.
+constexpr char kBegin[] = {'B', 'E', 'G', 'I', 'N', 0};
+constexpr size_t kLongest = std::max(sizeof(kCommit), sizeof(kBegin));
 
 sockaddr_in loopback(uint16_t port)
 {
@@ -129,15 +132,17 @@ bool FaultProxy::relay(Pair &p, bool fromClient)
         }
         return sendAll(p.client, buf, size_t(n));
     }
-    // Look for the COMMIT also across the end of the previous read.
+    // Look for the message also across the end of the previous read.
     std::vector<char> &seen = p.fromClient;
     const size_t before = seen.size();
     seen.insert(seen.end(), buf, buf + n);
-    const auto at = std::search(seen.begin(), seen.end(), kCommit, kCommit + kCommitSize);
     const Cut cut = cut_;
+    const std::string_view pattern = cut == Cut::BeforeBegin ? std::string_view(kBegin, sizeof kBegin)
+                                                             : std::string_view(kCommit, sizeof kCommit);
+    const auto at = std::search(seen.begin(), seen.end(), pattern.begin(), pattern.end());
     if (at != seen.end() && cut != Cut::None) {
         cut_ = Cut::None;
-        if (cut == Cut::BeforeCommit) {
+        if (cut != Cut::AfterCommit) {
             const size_t start = size_t(at - seen.begin());
             if (start > before)
                 sendAll(p.server, buf, start - before);
@@ -146,8 +151,8 @@ bool FaultProxy::relay(Pair &p, bool fromClient)
         }
         p.awaitingReply = true;
     }
-    if (seen.size() >= kCommitSize)
-        seen.erase(seen.begin(), seen.end() - long(kCommitSize - 1));
+    if (seen.size() >= kLongest)
+        seen.erase(seen.begin(), seen.end() - long(kLongest - 1));
     return sendAll(p.server, buf, size_t(n));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A TCP relay between a client and the PostgreSQL cluster that can cut the
-// connection at a chosen moment of a transaction's end, for tests of what the
-// client does when the answer to its COMMIT never comes. It runs on its own
+// connection at a chosen moment of a transaction, for tests of what the
+// client does when its BEGIN or the answer to its COMMIT never arrives. It runs on its own
 // thread, because the client's driver blocks while it waits for the server.
 
 #include <atomic>
@@ -18,6 +18,7 @@ public:
         None,
         BeforeCommit,   // the COMMIT never reaches the server
         AfterCommit,    // the server commits, its answer never reaches the client
+        BeforeBegin,    // the BEGIN, and what is sent with it, never reaches the server
     };
 
     // Listens on 127.0.0.1 (a free port) and relays to 127.0.0.1:targetPort.
@@ -27,8 +28,8 @@ public:
     FaultProxy &operator=(const FaultProxy &) = delete;
 
     uint16_t port() const { return port_; }
-    // Cuts the connection that sends the next COMMIT, once.
-    void cutAtNextCommit(Cut how) { cut_ = how; }
+    // Cuts the connection that sends the next COMMIT (or BEGIN), once.
+    void cutAtNext(Cut how) { cut_ = how; }
     bool cutDone() const { return cutDone_; }
     // While false, new connections are closed at once (the server seems away).
     void setAccepting(bool on) { accepting_ = on; }

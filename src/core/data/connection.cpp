@@ -263,7 +263,15 @@ bool Connection::transact(const QString &verb, bool (QSqlDatabase::*viaQt)(), QS
     return false;
 }
 
-bool Connection::begin(QSqlError *error) { return transact(QStringLiteral("BEGIN"), &QSqlDatabase::transaction, error); }
+StatementRun Connection::beginAndRun(const QString &sql, const QVariantList &binds, Returns returns)
+{
+    if (config_.driver == Dialect::PostgreSQL && pgPrepared_.usable(db()))
+        return pgPrepared_.run(db(), sql, binds, true);
+    StatementRun out;
+    if (!transact(QStringLiteral("BEGIN"), &QSqlDatabase::transaction, &out.error))
+        return out;
+    return runPrepared(sql, binds, returns);
+}
 
 bool Connection::commit(QSqlError *error) { return transact(QStringLiteral("COMMIT"), &QSqlDatabase::commit, error); }
 

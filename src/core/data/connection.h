@@ -70,8 +70,11 @@ public:
     // of positional values costs more than the write-back's update itself.
     enum class Returns { Nothing, Row, InsertId };
     StatementRun runPrepared(const QString &sql, const QVariantList &binds, Returns returns);
-    // The write-back's transaction around those statements; false with the server's *error.
-    bool begin(QSqlError *error);
+    // The same, as the first statement of the write-back's transaction, which it
+    // opens: PostgreSQL gets BEGIN and the statement in one round trip. Not ok,
+    // with the server's error, when either failed.
+    StatementRun beginAndRun(const QString &sql, const QVariantList &binds, Returns returns);
+    // Ends that transaction; false with the server's *error.
     bool commit(QSqlError *error);
     void rollback();
 

@@ -103,7 +103,72 @@ void PreparedStatements::forget(const QSqlDatabase &db, const QString &sql)
     names_.erase(found);
 }
 
-StatementRun PreparedStatements::run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+namespace {
+
+// What a statement's result says, into out.
+void readResult(PGconn *conn, PGresult *res, StatementRun *out)
+{
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+        out->ok = true;
+        out->affected = std::atoi(PQcmdTuples(res));
+        if (st == PGRES_TUPLES_OK && PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0))
+            out->firstValue = QString::fromUtf8(PQgetvalue(res, 0, 0));
+    } else {
+        out->error = errorOf(conn, res);
+    }
+}
+
+// BEGIN and the statement sent together and their results read: one round trip
+// instead of two. False when the session cannot be put in pipeline mode; then
+// nothing was sent.
+bool runAfterBegin(PGconn *conn, const char *name, const std::vector<const char *> &values, StatementRun *out)
+{
+    if (!PQenterPipelineMode(conn))
+        return false;
+    const bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0)
+                      && PQsendQueryPrepared(conn, name, int(values.size()), values.data(), nullptr, nullptr, 0)
+                      && PQpipelineSync(conn);
+    if (!sent)
+        out->error = errorOf(conn, nullptr);
+    // Results come as BEGIN's, a null, the statement's, a null, then the sync.
+    int query = 0;
+    int nulls = 0;
+    while (sent) {
+        PGresult *res = PQgetResult(conn);
+        if (!res) {
+            ++query;
+            // Two nulls in a row: nothing more comes (the session broke).
+            if (++nulls > 1 || PQstatus(conn) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType st = PQresultStatus(res);
+        if (st == PGRES_PIPELINE_SYNC) {
+            PQclear(res);
+            break;
+        }
+        if (query == 0 && st != PGRES_COMMAND_OK)
+            out->error = errorOf(conn, res);   // BEGIN refused: the statement is skipped
+        else if (query == 1 && st != PGRES_PIPELINE_ABORTED)
+            readResult(conn, res, out);
+        else if (query == 1 && out->error.type() == QSqlError::NoError)
+            out->error = errorOf(conn, res);
+        PQclear(res);
+    }
+    // Left in pipeline mode the session takes no more of Qt's statements; the caller's
+    // check of the connection then finds it broken and opens it again.
+    if (!PQexitPipelineMode(conn)) {
+        out->ok = false;
+        out->error = errorOf(conn, nullptr);
+    }
+    return true;
+}
+
+} // namespace
+
+StatementRun PreparedStatements::run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, bool beginFirst)
 {
     StatementRun out;
     PGconn *conn = sessionOf(db);
@@ -137,16 +202,19 @@ StatementRun PreparedStatements::run(const QSqlDatabase &db, const QString &sql,
         texts.push_back(paramText(b));
         values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
     }
-    PGresult *res = PQexecPrepared(conn, known->second.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
-    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
-        out.ok = true;
-        out.affected = std::atoi(PQcmdTuples(res));
-        if (st == PGRES_TUPLES_OK && PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0))
-            out.firstValue = QString::fromUtf8(PQgetvalue(res, 0, 0));
-    } else {
-        out.error = errorOf(conn, res);
+    if (beginFirst) {
+        if (runAfterBegin(conn, known->second.c_str(), values, &out))
+            return out;
+        PGresult *begun = PQexec(conn, "BEGIN");
+        const bool ok = begun && PQresultStatus(begun) == PGRES_COMMAND_OK;
+        if (!ok)
+            out.error = errorOf(conn, begun);
+        PQclear(begun);
+        if (!ok)
+            return out;
     }
+    PGresult *res = PQexecPrepared(conn, known->second.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
+    readResult(conn, res, &out);
     PQclear(res);
     return out;
 }

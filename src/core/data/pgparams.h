@@ -44,7 +44,9 @@ public:
     // False when the session cannot take a statement of ours now (another is in
     // progress, or the driver is not PostgreSQL): the caller goes through Qt.
     bool usable(const QSqlDatabase &db) const;
-    StatementRun run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds);
+    // With beginFirst the statement opens a transaction: BEGIN goes in the same
+    // round trip as the statement, so a failed BEGIN is the statement's error.
+    StatementRun run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, bool beginFirst = false);
     // The session ended: its statements went with it.
     void clear() { names_.clear(); }
     void forget(const QSqlDatabase &db, const QString &sql);

@@ -277,15 +277,13 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         return a;
     };
     QSqlError error;
-    if (!conn_->begin(&error))
-        return failed(error);
     int64_t newKey = kNoKey;
     int affected = 0;
     // Prepared once per table and shape; not touched after the connection may be reopened below.
     const Connection::Returns returns = st != Inserted               ? Connection::Returns::Nothing
                                         : dialect == Dialect::SQLite ? Connection::Returns::InsertId
                                                                      : Connection::Returns::Row;
-    const StatementRun run = conn_->runPrepared(sql, binds, returns);
+    const StatementRun run = conn_->beginAndRun(sql, binds, returns);
     if (run.ok) {
         if (st != Inserted)
             affected = run.affected;
@@ -295,10 +293,10 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         error = run.error;
         if (error.type() == QSqlError::NoError)
             error = QSqlError(QString(), QStringLiteral("Příkaz se nepodařilo provést."), QSqlError::StatementError);
-        conn_->forgetPrepared(sql);
     }
     if (error.type() != QSqlError::NoError) {
         conn_->rollback();
+        conn_->forgetPrepared(sql);   // after the rollback: an aborted transaction takes no DEALLOCATE
         return failed(error);
     }
     if (st != Inserted && affected != 1) {
