@@ -8,7 +8,7 @@
 # The fill of qordb demo is timed against sqlite3 .import and psql \copy of the same
 # rows (N deals, and QOR_BENCH_PG_DEALS on PostgreSQL); QOR_BENCH_ONLY=demo_fill runs
 # those two lines alone, QOR_BENCH_ONLY=list the figures of the deal list alone,
-# QOR_BENCH_ONLY=filter the open and the filters alone, QOR_BENCH_ONLY=pg the open and the write-back on PostgreSQL alone.
+# QOR_BENCH_ONLY=filter the open and the filters alone, QOR_BENCH_ONLY=writeback those and the write-back, QOR_BENCH_ONLY=pg the open and the write-back on PostgreSQL alone.
 # Usage: scripts/bench.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,6 +4,7 @@
 
 #include "data/dataset.h"
 #include "data/pgparams.h"
+#include "data/sqlbind.h"
 #include "faultproxy.h"
 #include "testdb.h"
 
@@ -76,6 +77,26 @@ private slots:
             const QByteArray t = pg::paramText(c.value);
             QCOMPARE(t.isNull(), c.null);
             QCOMPARE(t, c.text);
+        }
+    }
+
+    // Date-times as SQLite and PostgreSQL are sent them: the wall clock, milliseconds
+    // when there are any (always, to find a row), Qt's own text past four digits of year.
+    void dateTexts()
+    {
+        const struct {
+            QDateTime value;
+            QString sent, compared;
+        } cases[] = {
+            {QDateTime(QDate(2026, 2, 3), QTime(0, 0)), "2026-02-03 00:00:00", "2026-02-03 00:00:00.000"},
+            {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 7)), "2026-12-31 23:59:59.007", "2026-12-31 23:59:59.007"},
+            {QDateTime(QDate(987, 6, 5), QTime(4, 3, 2, 100)), "0987-06-05 04:03:02.100", "0987-06-05 04:03:02.100"},
+            {QDateTime(QDate(12026, 1, 2), QTime(3, 4, 5)), "12026-01-02 03:04:05", "12026-01-02 03:04:05.000"},
+        };
+        for (const auto &c : cases) {
+            QCOMPARE(sqlbind::dateText(c.value), c.sent);
+            QCOMPARE(sqlbind::forServer(Dialect::PostgreSQL, c.value, FieldType::DateTime).toString(), c.sent);
+            QCOMPARE(sqlbind::forCompare(Dialect::SQLite, c.value, FieldType::DateTime).toString(), c.compared);
         }
     }
 

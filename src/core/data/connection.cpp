@@ -49,7 +49,9 @@ QSqlDatabase Connection::db() const { return QSqlDatabase::database(name_, false
 
 bool Connection::isOpen() const { return QSqlDatabase::contains(name_) && db().isOpen(); }
 
-sqlite3 *Connection::sqliteHandle() const
+sqlite3 *Connection::sqliteHandle() const { return sqlite_; }
+
+sqlite3 *Connection::lookUpSqliteHandle() const
 {
     if (!isOpen())
         return nullptr;
@@ -64,6 +66,7 @@ void Connection::close()
     prepared_.clear();   // before the driver lets go of their statements
     pgPrepared_.clear();
     finalizeSqlite();   // an open statement would keep SQLite from closing the file
+    sqlite_ = nullptr;
     if (QSqlDatabase::contains(name_))
         db().close();
 }
@@ -135,6 +138,7 @@ bool Connection::reopen()
         lastError_ = d.lastError().text();
         return false;
     }
+    sqlite_ = lookUpSqliteHandle();
     prepareSession();
     return true;
 }

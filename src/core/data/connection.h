@@ -45,6 +45,7 @@ public:
 
     QSqlDatabase db() const;
     // The SQLite handle under the Qt connection; null for another driver or when closed.
+    // Kept from the open: the write-back asks for it several times per change.
     sqlite3 *sqliteHandle() const;
     Dialect dialect() const { return config_.driver; }
     const ConnectionSettings &config() const { return config_; }
@@ -86,6 +87,8 @@ private:
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     pg::PreparedStatements pgPrepared_;
     std::unordered_map<QString, sqlite3_stmt *> sqlitePrepared_;
+    sqlite3 *sqlite_ = nullptr;   // set while open on SQLite, cleared by close
+    sqlite3 *lookUpSqliteHandle() const;
     StatementRun runSqlite(sqlite3 *handle, const QString &sql, const QVariantList &binds, Returns returns);
     void finalizeSqlite();
     bool transact(const QString &verb, bool (QSqlDatabase::*viaQt)(), QSqlError *error);

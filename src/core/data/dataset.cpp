@@ -166,9 +166,7 @@ void ClientDataset::refresh()
         const uint8_t st = status_[row];
         if (st != Modified && st != Inserted && st != Deleted)
             continue;
-        Pending p{st, keys_[row], {}, {}};
-        for (int f = 0; f < fieldCount(); ++f)
-            p.values.push_back(stored(row, f));
+        Pending p{st, keys_[row], storedRow(row), {}, {}};
         if (auto it = originals_.find(row); it != originals_.end())
             p.originals = it->second;
         if (auto it = inDoubt_.find(row); it != inDoubt_.end())
@@ -273,6 +271,15 @@ QVariant ClientDataset::stored(uint32_t row, int f) const
     case FieldType::Memo: break;
     }
     return c.dict.string(c.t[row]);
+}
+
+std::vector<QVariant> ClientDataset::storedRow(uint32_t row) const
+{
+    std::vector<QVariant> out;
+    out.reserve(size_t(fieldCount()));
+    for (int f = 0; f < fieldCount(); ++f)
+        out.push_back(stored(row, f));
+    return out;
 }
 
 void ClientDataset::setStored(uint32_t row, int f, const QVariant &v)
@@ -636,11 +643,7 @@ void ClientDataset::markChanged(uint32_t row, uint8_t newStatus)
 {
     const uint8_t old = status_[row];
     if (old == Unchanged) {
-        std::vector<QVariant> orig;
-        orig.reserve(size_t(fieldCount()));
-        for (int f = 0; f < fieldCount(); ++f)
-            orig.push_back(stored(row, f));
-        originals_[row] = std::move(orig);
+        originals_[row] = storedRow(row);
         changeOrder_.push_back(row);
     } else if (old == Inserted && newStatus == Modified) {
         return;   // still a new row
@@ -759,7 +762,7 @@ void ClientDataset::setFiltered(bool on)
 
 void ClientDataset::addIndex(const QString &name, const QString &fields, IndexOptions options)
 {
-    IndexDef idx{name, {}, options};
+    IndexDef idx{name, {}, options, {}};
     for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString n = part.trimmed();
         if (def_.key && n.compare(QLatin1String(def_.key->name), Qt::CaseInsensitive) == 0)
@@ -772,7 +775,7 @@ void ClientDataset::addIndex(const QString &name, const QString &fields, IndexOp
 
 void ClientDataset::addIndex(const QString &name, const std::vector<FieldId> &fields, IndexOptions options)
 {
-    IndexDef idx{name, {}, options};
+    IndexDef idx{name, {}, options, {}};
     for (const FieldId &f : fields)
         idx.fields.push_back(f.def == def_.key ? -1 : field(f));
     addIndex(std::move(idx));

@@ -272,6 +272,7 @@ private:
     void requireBrowse(const char *what);
     void setStored(uint32_t row, int f, const QVariant &v);
     QVariant stored(uint32_t row, int f) const;
+    std::vector<QVariant> storedRow(uint32_t row) const;   // every field's value, in field order
     QString storedText(uint32_t row, int f) const;
     QVariant convert(int f, const QVariant &v) const;
     uint32_t currentRow() const { return view_[size_t(pos_)]; }

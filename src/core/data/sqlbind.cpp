@@ -6,12 +6,49 @@
 
 namespace qor::sqlbind {
 
-QString dateText(const QDateTime &dt)
+namespace {
+
+// 'yyyy-MM-dd HH:mm:ss' and, when asked, '.zzz', written digit by digit: the
+// write-back formats every date of a row it sends, and QDate/QTime::toString go
+// through the calendar and the locale for each. Qt's own for what four digits
+// of year cannot hold.
+QString wallClockText(const QDateTime &dt, bool withMs)
 {
+    const QDate d = dt.date();
     const QTime t = dt.time();
-    return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-           + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    if (!d.isValid() || !t.isValid() || d.year() < 0 || d.year() > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+               + t.toString(withMs ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    char16_t text[23];
+    char16_t *p = text;
+    auto digits = [&p](int value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10)
+            p[k] = char16_t(u'0' + value % 10);
+        p += width;
+    };
+    digits(d.year(), 4);
+    *p++ = u'-';
+    digits(d.month(), 2);
+    *p++ = u'-';
+    digits(d.day(), 2);
+    *p++ = u' ';
+    digits(t.hour(), 2);
+    *p++ = u':';
+    digits(t.minute(), 2);
+    *p++ = u':';
+    digits(t.second(), 2);
+    if (withMs) {
+        *p++ = u'.';
+        digits(t.msec(), 3);
+    }
+    return QString(reinterpret_cast<const QChar *>(text), p - text);
 }
+
+} // namespace
+
+QString dateText(const QDateTime &dt) { return wallClockText(dt, dt.time().msec() != 0); }
+
+QString compareText(const QDateTime &dt) { return wallClockText(dt, true); }
 
 static QMetaType metaFor(FieldType t)
 {
@@ -57,11 +94,8 @@ QVariant forServer(Dialect d, const QVariant &v, FieldType type)
 
 QVariant forCompare(Dialect d, const QVariant &v, FieldType type)
 {
-    if (type == FieldType::DateTime && d != Dialect::MSSQL && v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-               + dt.time().toString(QStringLiteral("HH:mm:ss.zzz"));
-    }
+    if (type == FieldType::DateTime && d != Dialect::MSSQL && v.typeId() == QMetaType::QDateTime)
+        return compareText(v.toDateTime());
     return forServer(d, v, type);
 }
 

@@ -14,6 +14,8 @@ namespace qor::sqlbind {
 // Dates go to SQLite and PostgreSQL as 'yyyy-MM-dd HH:mm:ss[.zzz]' texts of the
 // wall clock, so no time zone is ever applied.
 QString dateText(const QDateTime &dt);
+// The same always with the milliseconds, as a row is compared (see sql::sameDateTime).
+QString compareText(const QDateTime &dt);
 // A value for QSqlQuery::addBindValue; `type` gives the type of an empty value.
 QVariant forServer(Dialect d, const QVariant &v, FieldType type = FieldType::Text);
 // A value to compare a column with when finding a row; date-times always carry

@@ -181,15 +181,13 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
     const uint8_t st = status_[row];
     const QString keyName = def_.key ? QLatin1String(def_.key->name) : QString();
     QVariantList binds;
-    std::vector<QVariant> values(static_cast<size_t>(fieldCount()));
-    for (int f = 0; f < fieldCount(); ++f)
-        values[size_t(f)] = stored(row, f);
+    binds.reserve(2 * fieldCount() + 1);   // the values given and, for a change, the ones compared
 
     // The values first; the statement's text only for a shape not met before.
     std::vector<int> given;   // an insert's columns with a value, an update's changed ones
     if (st == Inserted) {
         for (int f = 0; f < fieldCount(); ++f) {
-            const QVariant &v = values[size_t(f)];
+            const QVariant v = stored(row, f);
             if (!v.isValid())
                 continue;
             given.push_back(f);
@@ -203,7 +201,7 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
             for (int f = 0; f < fieldCount(); ++f) {
                 if (!loaded_[size_t(f)])
                     continue;
-                const QVariant &v = values[size_t(f)];
+                const QVariant v = stored(row, f);
                 if (sameStored(v, orig[size_t(f)]))
                     continue;
                 given.push_back(f);
@@ -310,7 +308,7 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         conn_->rollback();
         WriteAttempt a = failed(e);
         if (a.result == WriteAttempt::Lost)
-            inDoubt_[row] = InDoubt{newKey, std::move(values)};   // it may have been committed
+            inDoubt_[row] = InDoubt{newKey, storedRow(row)};   // it may have been committed: what was sent
         return a;
     }
     markApplied(row, newKey);
