@@ -543,13 +543,27 @@ private slots:
         deals.push_back({"F99999", "S", QDate(2026, 4, 1)});
         check();
 
-        year.addIndex(QStringLiteral("adp"), QStringLiteral("CISFAKADP"), {false, true});
-        year.setIndexName(QStringLiteral("adp"));
-        QStringList sorted;
-        for (const Deal &d : deals)
-            sorted << d.adp;
-        sorted.sort();
-        QCOMPARE(listed(year), sorted);
+        // Sorted by one text: the invoices nearly in order, the branches far from it; ties
+        // stay in the order of the rows, descending or not.
+        const struct {
+            const char *field;
+            bool descending;
+        } sorts[] = {{"CISFAKADP", false}, {"CISFAKADP", true}, {"PROVOZ", false}, {"PROVOZ", true}};
+        for (const auto &sort : sorts) {
+            const QString name = QLatin1String(sort.field) + (sort.descending ? QStringLiteral(" desc") : QString());
+            year.addIndex(name, QLatin1String(sort.field), {sort.descending, true});
+            year.setIndexName(name);
+            std::vector<size_t> rowsOf(deals.size());
+            std::iota(rowsOf.begin(), rowsOf.end(), size_t(0));
+            auto value = [&](size_t k) { return QLatin1String(sort.field) == QLatin1String("PROVOZ") ? deals[k].provoz : deals[k].adp; };
+            std::stable_sort(rowsOf.begin(), rowsOf.end(), [&](size_t a, size_t b) {
+                return sort.descending ? value(a) > value(b) : value(a) < value(b);
+            });
+            QStringList expected;
+            for (size_t k : rowsOf)
+                expected << deals[k].adp;
+            QCOMPARE(listed(year), expected);
+        }
     }
 
     void filterErrors_data()

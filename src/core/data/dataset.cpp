@@ -942,6 +942,58 @@ void ClientDataset::sortView()
         std::sort(view_.begin(), view_.end(), [this](uint32_t a, uint32_t b) { return lessInIndex(a, b); });
         return;
     }
+    // One text: its rank and the row in one number, which orders by the rank and then by
+    // the row as the sort below does; a third of the memory to write and move.
+    if (idx.fields.size() == 1 && idx.fields[0] >= 0 && cols_[size_t(idx.fields[0])].isText()) {
+        sortField_ = 0;
+        const int f = idx.fields[0];
+        const uint32_t flip = idx.options.descending ? ~uint32_t(0) : 0;
+        auto packedKey = [&](uint32_t row) { return uint64_t(uint32_t(orderKey(f, row)) ^ flip) << 32 | row; };
+        struct Packed {
+            uint64_t key;
+        };
+        const size_t n = view_.size();
+        // Lists often stand in this order already, or all but a few rows at the end (numbers
+        // handed out in turn): those rows alone are sorted and merged in from the back.
+        size_t run = n ? 1 : 0;
+        for (uint64_t last = n ? packedKey(view_[0]) : 0; run < n; ++run) {
+            const uint64_t key = packedKey(view_[run]);
+            if (key < last)
+                break;
+            last = key;
+        }
+        if (run == n)
+            return;
+        std::vector<Packed> packed;
+        packed.reserve(run >= n - n / 8 ? n - run : n);
+        for (size_t p = packed.capacity() == n ? 0 : run; p < n; ++p)
+            packed.push_back({packedKey(view_[p])});
+        radixSort(packed, std::array{&Packed::key});
+        if (packed.size() == n) {
+            for (size_t p = 0; p < n; ++p)
+                view_[p] = uint32_t(packed[p].key);
+        } else {
+            // From the last of those rows: its place among the run found by halving, the run's
+            // rows after it moved up at once. Each row of the run moves once at most.
+            size_t end = run;
+            for (size_t rest = packed.size(); rest > 0; --rest) {
+                const uint64_t key = packed[rest - 1].key;
+                size_t lo = 0, hi = end;
+                while (lo < hi) {
+                    const size_t mid = (lo + hi) / 2;
+                    if (packedKey(view_[mid]) > key)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                std::move_backward(view_.begin() + ptrdiff_t(lo), view_.begin() + ptrdiff_t(end),
+                                   view_.begin() + ptrdiff_t(end + rest));
+                view_[lo + rest - 1] = uint32_t(key);
+                end = lo;
+            }
+        }
+        return;
+    }
     // One or two fields: sort flat keys, far kinder to the cache than comparing through the columns.
     struct Entry {
         uint64_t a, b;

@@ -74,6 +74,22 @@ uint32_t StringDict::find(std::string_view s) const
     }
 }
 
+namespace {
+// Texts of digits and capital letters without "CH" (the one Czech letter of two) are in
+// Czech order exactly when their bytes are: such texts need no collation keys.
+bool inByteOrder(std::string_view text)
+{
+    bool bad = false;
+    char before = 0;
+    for (const char c : text) {
+        bad |= !((c >= '0') & (c <= '9')) & !((c >= 'A') & (c <= 'Z'));
+        bad |= (c == 'H') & (before == 'C');
+        before = c;
+    }
+    return !bad;
+}
+} // namespace
+
 uint32_t StringDict::intern(std::string_view s)
 {
     if ((size() + 1) * 2 > slots_.size())
@@ -90,6 +106,10 @@ uint32_t StringDict::intern(std::string_view s)
             return slot & ids;
     }
     const uint32_t id = size();
+    // Decided as texts come, so that sorting them scans none.
+    byteOrdered_ = byteOrdered_ && inByteOrder(s);
+    if (ascendingIds_ == id && (id == 0 || view(id - 1) < s))
+        ++ascendingIds_;
     blob_.append(s.data(), s.size());
     offsets_.push_back(uint32_t(blob_.size()));
     slots_[p] = tag | id;
@@ -174,27 +194,15 @@ void makeKeys(UCollator *coll, const StringDict &dict, uint32_t from, uint32_t t
     }
 }
 
-// Texts of digits and capital letters without "CH" (the one Czech letter of two) are in
-// Czech order exactly when their bytes are: such texts need no collation keys.
-bool inByteOrder(const StringDict &dict)
-{
-    bool bad = false;
-    for (uint32_t id = 0; id < dict.size() && !bad; ++id) {
-        char before = 0;
-        for (const char c : dict.view(id)) {
-            bad |= !((c >= '0') & (c <= '9')) & !((c >= 'A') & (c <= 'Z'));
-            bad |= (c == 'H') & (before == 'C');
-            before = c;
-        }
-    }
-    return !bad;
-}
+// A few new texts are placed among the ranked ones, each moving those ranked after it;
+// many at once are cheaper ranked together.
+bool fewToPlace(size_t fresh, size_t ranked) { return fresh <= 16 || fresh * ranked <= (size_t(1) << 22); }
 } // namespace
 
 void StringDict::rankAll(bool ci) const
 {
     const uint32_t n = size();
-    const bool byBytes = inByteOrder(*this);
+    const bool byBytes = byteOrdered_;
     // The keys of a large dictionary are made on two threads, each with its own collator.
     const uint32_t half = byBytes ? 0 : n >= 50000 && std::thread::hardware_concurrency() > 1 ? n / 2 : n;
     Keys low, high;
@@ -211,12 +219,41 @@ void StringDict::rankAll(bool ci) const
     if (helper.joinable())
         helper.join();
     auto key = [&](uint32_t id) { return byBytes ? view(id) : id < half ? low.key(id) : high.key(id - half); };
+    std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
+    std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
+    // Equal keys share a rank; the ranks are spread over the whole range so that later texts fit between them.
+    auto stepFor = [](uint64_t groups) { return std::max<uint64_t>(1, (uint64_t(0xFFFFFFFFu) - 1) / (groups + 1)); };
+
+    // Texts that came in their order (numbers handed out in turn, read by the key) are
+    // ranked as they stand, and a few after them placed among them: one look at each
+    // instead of a sort.
+    uint32_t run = byBytes ? ascendingIds_ : n ? 1 : 0;
+    while (run < n && !byBytes && key(run - 1) < key(run))
+        ++run;
+    if (fewToPlace(n - run, run)) {
+        const uint64_t step = stepFor(n);
+        order.clear();
+        r.clear();
+        order.reserve(n);
+        r.reserve(n);
+        for (uint32_t id = 0; id < run; ++id) {
+            order.push_back(id);
+            r.push_back(uint32_t((uint64_t(id) + 1) * step));
+        }
+        bool placed = true;
+        for (uint32_t id = run; id < n && placed; ++id)
+            placed = rankNew(ci, id);
+        if (placed)
+            return;
+    }
 
     // Eight key bytes beside the id decide most comparisons without reading the keys: the
     // eight after what all keys begin with (invoice numbers share their year, for one).
     size_t common = n ? key(0).size() : 0;
     for (uint32_t id = 1; id < n && common; ++id) {
         const std::string_view a = key(0), b = key(id);
+        if (b.size() >= common && std::memcmp(a.data(), b.data(), common) == 0)
+            continue;   // the usual case, decided by one comparison of the whole prefix
         common = std::min(common, b.size());
         common = size_t(std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin());
     }
@@ -224,15 +261,15 @@ void StringDict::rankAll(bool ci) const
         uint64_t head;
         uint32_t id;
     };
-    std::vector<Entry> entries(n);
+    std::vector<Entry> entries;
+    entries.reserve(n);   // written once, not zeroed first
     for (uint32_t id = 0; id < n; ++id) {
         const std::string_view k = key(id).substr(common);
-        uint8_t b[8] = {};
-        std::memcpy(b, k.data(), std::min<size_t>(8, k.size()));
-        uint64_t head = 0;
-        for (uint8_t x : b)
-            head = head << 8 | x;
-        entries[id] = {head, id};
+        uint64_t head = 0;   // the bytes as a big-endian number, zeros past the end
+        std::memcpy(&head, k.data(), std::min<size_t>(8, k.size()));
+        if constexpr (std::endian::native == std::endian::little)
+            head = __builtin_bswap64(head);
+        entries.push_back({head, id});
     }
     auto keyOrder = [&](const Entry &a, const Entry &b) {
         if (a.head != b.head)
@@ -253,14 +290,11 @@ void StringDict::rankAll(bool ci) const
             });
         k = end;
     }
-    // Equal keys share a rank; the ranks are spread over the whole range so that later texts fit between them.
     std::vector<uint8_t> startsGroup(n);
     uint64_t groups = 0;
     for (size_t k = 0; k < n; ++k)
         groups += startsGroup[k] = k == 0 || keyOrder(entries[k - 1], entries[k]) != 0;
-    const uint64_t step = std::max<uint64_t>(1, (uint64_t(0xFFFFFFFFu) - 1) / (groups + 1));
-    std::vector<uint32_t> &order = byRank_[ci ? 1 : 0];
-    std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
+    const uint64_t step = stepFor(groups);
     order.resize(n);
     r.assign(n, 0);
     uint64_t rank = 0;
@@ -311,9 +345,8 @@ const std::vector<uint32_t> &StringDict::ranks(bool ci) const
     std::vector<uint32_t> &r = ranks_[ci ? 1 : 0];
     if (r.size() == size())
         return r;
-    // A few new texts are placed among the ranked ones; many at once are cheaper ranked together.
     const size_t fresh = size() - r.size();
-    if (r.empty() || fresh > 64 + r.size() / 64) {
+    if (r.empty() || !fewToPlace(fresh, r.size())) {
         rankAll(ci);
         return r;
     }

@@ -49,6 +49,8 @@ private:
     std::vector<uint32_t> offsets_{0};
     std::vector<uint32_t> slots_;   // open addressing, kNone = empty
     int idBits_ = 0;                // bits of a slot that hold the id
+    bool byteOrdered_ = true;       // every text sorts by its bytes (see rankAll)
+    uint32_t ascendingIds_ = 0;     // the first ids whose texts ascend by their bytes
     uint32_t idMask() const { return idBits_ >= 32 ? ~0u : (1u << idBits_) - 1; }
     uint32_t slotTag(uint64_t h) const;
     mutable std::vector<uint32_t> ranks_[2];
