@@ -105,6 +105,16 @@ void PreparedStatements::forget(const QSqlDatabase &db, const QString &sql)
 
 namespace {
 
+// Whether a command succeeded; its error into out when not. Clears the result.
+bool commandOk(PGconn *conn, PGresult *res, StatementRun *out)
+{
+    const bool ok = res && PQresultStatus(res) == PGRES_COMMAND_OK;
+    if (!ok)
+        out->error = errorOf(conn, res);
+    PQclear(res);
+    return ok;
+}
+
 // What a statement's result says, into out.
 void readResult(PGconn *conn, PGresult *res, StatementRun *out)
 {
@@ -185,12 +195,7 @@ StatementRun PreparedStatements::run(const QSqlDatabase &db, const QString &sql,
                 forget(db, names_.begin()->first);
         }
         const std::string name = "qor_write_" + std::to_string(++next_);
-        PGresult *prep = PQprepare(conn, name.c_str(), numberedPlaceholders(sql).toUtf8().constData(), int(binds.size()), nullptr);
-        const bool prepared = prep && PQresultStatus(prep) == PGRES_COMMAND_OK;
-        if (!prepared)
-            out.error = errorOf(conn, prep);
-        PQclear(prep);
-        if (!prepared)
+        if (!commandOk(conn, PQprepare(conn, name.c_str(), numberedPlaceholders(sql).toUtf8().constData(), int(binds.size()), nullptr), &out))
             return out;
         known = names_.emplace(sql, name).first;
     }
@@ -205,12 +210,7 @@ StatementRun PreparedStatements::run(const QSqlDatabase &db, const QString &sql,
     if (beginFirst) {
         if (runAfterBegin(conn, known->second.c_str(), values, &out))
             return out;
-        PGresult *begun = PQexec(conn, "BEGIN");
-        const bool ok = begun && PQresultStatus(begun) == PGRES_COMMAND_OK;
-        if (!ok)
-            out.error = errorOf(conn, begun);
-        PQclear(begun);
-        if (!ok)
+        if (!commandOk(conn, PQexec(conn, "BEGIN"), &out))
             return out;
     }
     PGresult *res = PQexecPrepared(conn, known->second.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
