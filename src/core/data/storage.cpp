@@ -195,8 +195,12 @@ void makeKeys(UCollator *coll, const StringDict &dict, uint32_t from, uint32_t t
 }
 
 // A few new texts are placed among the ranked ones, each moving those ranked after it;
-// many at once are cheaper ranked together.
-bool fewToPlace(size_t fresh, size_t ranked) { return fresh <= 16 || fresh * ranked <= (size_t(1) << 22); }
+// many at once, against how many are ranked or by the moves they take, are cheaper
+// ranked together.
+bool fewToPlace(size_t fresh, size_t ranked)
+{
+    return fresh <= 64 + ranked / 64 && (fresh <= 16 || fresh * ranked <= (size_t(1) << 22));
+}
 } // namespace
 
 void StringDict::rankAll(bool ci) const
