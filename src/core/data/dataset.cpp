@@ -954,7 +954,7 @@ void ClientDataset::sortView()
         };
         const size_t n = view_.size();
         // Lists often stand in this order already, or all but a few rows at the end (numbers
-        // handed out in turn): those rows alone are sorted and merged in from the back.
+        // handed out in turn): those rows alone are sorted and merged in.
         size_t run = n ? 1 : 0;
         for (uint64_t last = n ? packedKey(view_[0]) : 0; run < n; ++run) {
             const uint64_t key = packedKey(view_[run]);
@@ -964,34 +964,22 @@ void ClientDataset::sortView()
         }
         if (run == n)
             return;
+        const bool tailOnly = run >= n - n / 8;
         std::vector<Packed> packed;
-        packed.reserve(run >= n - n / 8 ? n - run : n);
-        for (size_t p = packed.capacity() == n ? 0 : run; p < n; ++p)
+        packed.reserve(tailOnly ? n - run : n);
+        for (size_t p = tailOnly ? run : 0; p < n; ++p)
             packed.push_back({packedKey(view_[p])});
         radixSort(packed, std::array{&Packed::key});
-        if (packed.size() == n) {
+        if (!tailOnly) {
             for (size_t p = 0; p < n; ++p)
                 view_[p] = uint32_t(packed[p].key);
-        } else {
-            // From the last of those rows: its place among the run found by halving, the run's
-            // rows after it moved up at once. Each row of the run moves once at most.
-            size_t end = run;
-            for (size_t rest = packed.size(); rest > 0; --rest) {
-                const uint64_t key = packed[rest - 1].key;
-                size_t lo = 0, hi = end;
-                while (lo < hi) {
-                    const size_t mid = (lo + hi) / 2;
-                    if (packedKey(view_[mid]) > key)
-                        hi = mid;
-                    else
-                        lo = mid + 1;
-                }
-                std::move_backward(view_.begin() + ptrdiff_t(lo), view_.begin() + ptrdiff_t(end),
-                                   view_.begin() + ptrdiff_t(end + rest));
-                view_[lo + rest - 1] = uint32_t(key);
-                end = lo;
-            }
+            return;
         }
+        std::vector<uint32_t> tail;
+        tail.reserve(packed.size());
+        for (const Packed &e : packed)
+            tail.push_back(uint32_t(e.key));
+        mergeTail(view_.data(), run, tail, [&](uint32_t a, uint32_t b) { return packedKey(a) < packedKey(b); });
         return;
     }
     // One or two fields: sort flat keys, far kinder to the cache than comparing through the columns.

@@ -7,6 +7,22 @@
 
 namespace qor {
 
+// Merges `tail`, in order, into the ordered run at the front of `out`, which has room for
+// both: each tail entry finds its place by halving and the run's entries after it move up
+// at once, so each run entry moves once at most. Ties keep the run's entries first.
+template <typename T, typename Less>
+void mergeTail(T *out, size_t run, const std::vector<T> &tail, Less less)
+{
+    size_t end = run;
+    for (size_t rest = tail.size(); rest > 0; --rest) {
+        const T &e = tail[rest - 1];
+        const size_t at = size_t(std::upper_bound(out, out + end, e, less) - out);
+        std::move_backward(out + at, out + end, out + end + rest);
+        out[at + rest - 1] = e;
+        end = at;
+    }
+}
+
 // Sorts entries by unsigned 64-bit keys, the most significant key last in `keys`,
 // keeping the order of entries whose keys are all equal. One pass per byte that
 // differs among the entries: far fewer than a comparison sort makes over a large
@@ -39,17 +55,10 @@ void radixSort(std::vector<T> &entries, const std::array<uint64_t T::*, K> &keys
     if (ordered == n)
         return;
     if (ordered >= n - n / 8) {
-        // A short tail out of order: sorted alone, then merged in from the back, which moves
-        // only what lies after its first entry; ties keep the run's entries first.
+        // A short tail out of order: sorted alone, then merged in.
         std::vector<T> tail(entries.begin() + ptrdiff_t(ordered), entries.end());
         radixSort(tail, keys);
-        size_t run = ordered, rest = tail.size(), to = n;
-        while (rest > 0) {
-            if (run > 0 && less(tail[rest - 1], entries[run - 1]))
-                entries[--to] = entries[--run];
-            else
-                entries[--to] = tail[--rest];
-        }
+        mergeTail(entries.data(), ordered, tail, less);
         return;
     }
 

@@ -231,9 +231,10 @@ void StringDict::rankAll(bool ci) const
     // Texts that came in their order (numbers handed out in turn, read by the key) are
     // ranked as they stand, and a few after them placed among them: one look at each
     // instead of a sort.
-    uint32_t run = byBytes ? ascendingIds_ : n ? 1 : 0;
-    while (run < n && !byBytes && key(run - 1) < key(run))
-        ++run;
+    uint32_t run = ascendingIds_;   // known for texts that sort by their bytes
+    if (!byBytes)
+        for (run = n ? 1 : 0; run < n && key(run - 1) < key(run);)
+            ++run;
     if (fewToPlace(n - run, run)) {
         const uint64_t step = stepFor(n);
         order.clear();
