@@ -453,6 +453,29 @@ void MainWindow::showEvent(QShowEvent *e)
     }
 }
 
+bool MainWindow::event(QEvent *e)
+{
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+        widenToContent();
+    return handled;
+}
+
+void MainWindow::widenToContent()
+{
+    if (stack_->currentIndex() != 1 || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) || !layout())
+        return;
+    // Only a window that showed all it held is widened: one the user made narrower stays so.
+    const int needed = layout()->minimumSize().width();
+    const bool showedAll = width() >= contentWidth_;
+    contentWidth_ = needed;
+    if (!showedAll || needed <= width())
+        return;
+    QRect r = geometry();
+    r.setWidth(needed);
+    setGeometry(fitToScreen(r));
+}
+
 QTimer *MainWindow::reminderTimer() const { return &officePage_->reminders().timer(); }
 
 void MainWindow::setTray(Tray *tray) { officePage_->reminders().setTray(tray); }
@@ -530,6 +553,7 @@ void MainWindow::logIn()
             // Sized once the rights have hidden the panels the user does not get.
             setGeometry(fitToScreen(QRect(1, 1, 1024, 772)));
             readPlacement();
+            contentWidth_ = layout()->minimumSize().width();
             if (r == Session::Login::Blocked) {
                 blockManager();
                 blocked = true;

@@ -72,6 +72,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     // "Editace uživatelů" and "Nastavení": the user and settings windows, modal (mainwindow_admin.cpp).
@@ -135,6 +136,9 @@ private:
     void switchToWorkingLayout();
     // A window rectangle moved and shrunk, as far as the minimum size allows, into the available screen.
     QRect fitToScreen(QRect r) const;
+    // Content that outgrew the window (a year's totals past ten billion) widens it, within the screen.
+    void widenToContent();
+    int contentWidth_ = 0;   // the least width of what the working layout showed at the last look
     void updateStatusPanes();
     void readGridLayout(QTableView *grid, const QString &section, const QString &gridName);
     void writeGridLayout(QTableView *grid, const QString &section, const QString &gridName);

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace qor {
 
 TotalsBox::TotalsBox(Totals &totals, QWidget *parent) : QStackedWidget(parent), totals_(totals)
@@ -40,6 +42,7 @@ TotalsBox::TotalsBox(Totals &totals, QWidget *parent) : QStackedWidget(parent), 
         value->setObjectName(QStringLiteral("lbl_") + c.field.str());
         // Room for a year's sums of a large dealership, so that the strip keeps its place as they change.
         value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("9 999 999 999,99 Kč")));
+        reserved_ = value->minimumWidth();
         const bool onTheWay = c.field == deal::CISLO9;
         value->setAlignment(onTheWay ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         if (onTheWay) {
@@ -61,8 +64,11 @@ TotalsBox::TotalsBox(Totals &totals, QWidget *parent) : QStackedWidget(parent), 
 
 void TotalsBox::refresh()
 {
-    for (const auto &[field, label] : values_)
+    for (const auto &[field, label] : values_) {
         label->setText(totals_.display(field));
+        // A sum is never cut: a figure without its first digits reads as another figure.
+        label->setMinimumWidth(std::max(reserved_, label->sizeHint().width()));
+    }
     naCeste_->setText(totals_.naCesteCaption());
 }
 

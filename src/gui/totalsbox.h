@@ -29,6 +29,7 @@ private:
     QLabel *naCeste_ = nullptr;
     QGroupBox *graphBox_ = nullptr;
     std::vector<std::pair<DealField, QLabel *>> values_;
+    int reserved_ = 0;   // the least width of a sum's label
 };
 
 } // namespace qor

@@ -468,6 +468,42 @@ private slots:
         QCOMPARE(h.messages.shown.size(), told + 1);
     }
 
+    // Totals past ten billion widen the window that showed everything, so that no filter
+    // caption is cut; a window the user made narrower is left as it is. A sum is never cut.
+    void largeTotalsWidenTheWindow()
+    {
+        Folder f(staff(), hash);
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
+        QVERIFY(QSqlQuery(f.db->conn->db()).exec(QStringLiteral("UPDATE qor2026 SET NAKLAD_CEL = 99999999999.99")));
+        Harness h(f.dir());
+        h.window->show();
+        h.login(QStringLiteral("ekonom"), kPassword);
+        auto *boxDat = h.w<QCheckBox>("boxDat");
+        auto *costs = h.w<QLabel>("lbl_CISLO2");
+        const auto whole = [](QWidget *w) {
+            QTest::qWait(50);   // the layouts settle through posted events
+            return w->width() >= w->sizeHint().width();
+        };
+        QVERIFY(whole(boxDat));
+        QVERIFY(whole(costs));
+        QCOMPARE(costs->text(), QStringLiteral("799\u00A0999\u00A0999\u00A0999,92\u00A0Kč"));
+        QVERIFY(h.window->width() > 1024);
+
+        // Narrowed by the user: a total that grows again does not undo it, and still shows whole.
+        h.window->resize(900, h.window->height());
+        QTest::qWait(50);
+        ClientDataset &deals = h.session->deals();
+        deals.first();
+        deals.edit();
+        deals.setValue(QStringLiteral("NAKLAD_CEL"), 9999999999999.99);
+        deals.post();
+        h.window->dealListPage()->PrepocitejSoucty();
+        QVERIFY(costs->text().startsWith(QStringLiteral("10\u00A0")));
+        QVERIFY(whole(costs));
+        QVERIFY(!whole(boxDat));
+        QCOMPARE(h.window->width(), 900);
+    }
+
     // The session outlives the window: once the window is gone, moving in the
     // deal list, saving a deal and changing a pick list reach none of its handlers.
     void sessionOutlivesTheWindow()
