@@ -922,6 +922,116 @@ void demoFillFigures(int year, int deals, const QString &pgDir)
 #endif
 }
 
+// The deal list's figures: the first and the warm use of each sort, saving a new text
+// while sorted by it, and a search with no match; each order and hit checked against SQLite's.
+void listFigures(Connection &conn, ClientDataset &ds, sqlite3 *ref, const std::string &T, const std::string &select,
+                 const std::vector<int64_t> &rowIds, const std::string &searchCols)
+{
+    // --- sorts of the deal list: first use, then switching to it again ---------
+    auto addIndexes = [&] {
+        for (const Sort &s : kSorts)
+            ds.addIndex(QLatin1String(s.name), QLatin1String(s.fields), s.options);
+    };
+    addIndexes();
+    auto ourOrder = [&] {
+        std::vector<int64_t> out;
+        for (uint32_t row : ds.viewRows())
+            out.push_back(rowIds[row]);
+        return out;
+    };
+    QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    czech.setCaseSensitivity(Qt::CaseInsensitive);
+    for (const Sort &s : kSorts) {
+        const std::string plain = "select id from " + T + " not indexed order by " + s.orderBy;
+        const std::string walk = "select id from " + T + " indexed by bench_sort_" + s.name + " order by " + s.orderBy;
+        std::vector<int64_t> refIds;
+        const Figure refFirst = measure(nullptr, [&] { refIds = ids(ref, plain); });
+        const Figure refWarm = measure(nullptr, [&] { refIds = ids(ref, walk); });
+        const Figure first = measure([&] {
+            ds.setIndexName({});   // else opening would already sort in this order
+            ds.close();            // drops every order learnt so far
+            ds.open(conn, QString::fromStdString(select));
+        }, [&] { ds.setIndexName(QLatin1String(s.name)); });
+        const Figure warm = measure([&] { ds.setIndexName({}); }, [&] { ds.setIndexName(QLatin1String(s.name)); });
+        const std::string n1 = std::string("sort_") + s.name + "_first";
+        const std::string n2 = std::string("sort_") + s.name + "_switch";
+        reportRatio(n1.c_str(), first, refFirst, std::strcmp(s.name, "adp") == 0 ? 0.5 : 0, "ORDER BY without an index");
+        reportRatio(n2.c_str(), warm, refWarm, std::strcmp(s.name, "pro") == 0 ? 0.5 : 0, "walking an index");
+        const std::vector<int64_t> ours = ourOrder();
+        if (s.byteOrder) {
+            if (ours != refIds)
+                die("sort %s: our order differs from SQLite's", s.name);
+        } else {
+            // Czech order, which SQLite does not know: every neighbour in order, ties as the server gave them.
+            std::vector<int64_t> a = ours, b = refIds;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            if (a != b)
+                die("sort %s: our rows differ from SQLite's", s.name);
+            const int f = ds.field(QString::fromLatin1(s.fields));
+            const auto &v = ds.viewRows();
+            for (size_t p = 1; p < v.size(); ++p) {
+                const int c = czech.compare(ds.textAt(int(p - 1), f), ds.textAt(int(p), f));
+                const bool nullFirst = ds.isNullAt(int(p - 1), f) && !ds.isNullAt(int(p), f);
+                if (c > 0 || (c == 0 && !nullFirst && v[p - 1] > v[p]
+                              && ds.isNullAt(int(p - 1), f) == ds.isNullAt(int(p), f)))
+                    die("sort %s: rows out of Czech order", s.name);
+            }
+        }
+    }
+
+    // --- saving a deal with a new text while sorted by that text ---------------
+    {
+        ds.setIndexName(QStringLiteral("adp"));
+        const int f = ds.field(QStringLiteral("CISFAKADP"));
+        int serial = 0;
+        const Figure save = measure([&] { ds.setRecNo(ds.recordCount() / 2 + serial); }, [&] {
+            ds.edit();
+            ds.setValue(f, QStringLiteral("K%1-bench").arg(++serial));
+            ds.post();
+        });
+        reportAbsolute("save_new_text_sorted", save, 1.0, "post of a new CISFAKADP while sorted by it");
+        const auto &v = ds.viewRows();
+        for (int p = 1; p < int(v.size()); ++p)
+            if (czech.compare(ds.textAt(p - 1, f), ds.textAt(p, f)) > 0)
+                die("save: rows out of order after saving");
+        ds.cancelUpdates();
+        ds.setIndexName({});
+    }
+
+    // --- search with no match: a LIKE scan and a trigram index -----------------
+    {
+        ScriptedMessages messages;
+        const QString needle = QStringLiteral("QXZQJW");
+        std::string like;
+        for (const QString &c : QString::fromStdString(searchCols).split(QStringLiteral(", ")))
+            like += (like.empty() ? "" : " or ") + c.toStdString() + " like '%" + needle.toStdString() + "%'";
+        const std::string likeSql = "select id from " + T + " not indexed where " + like + " limit 1";
+        const std::string ftsSql = "select rowid from bench_fts where bench_fts match '\"" + needle.toStdString() + "\"' limit 1";
+        std::vector<int64_t> refHit, ftsHit;
+        const Figure ftsMs = measure(nullptr, [&] { ftsHit = ids(ref, ftsSql); });
+        bool found = true;
+        const auto [likeMs, ours] = alternating([&] { refHit = ids(ref, likeSql); }, [&] {
+            ds.first();
+            found = searchList(ds, dealSearchFields(), needle, SearchStart::First, messages);
+        });
+        reportRatio("search_no_match", ours, likeMs, 0.2, "LIKE scan over the 11 fields");
+        reportRatio("search_no_match_fts", ours, ftsMs, 0, "FTS5 trigram index");
+        if (found || !refHit.empty() || !ftsHit.empty())
+            die("search: a match where none should be");
+        // A text that is there: the same first row as SQLite finds.
+        const QString there = ds.textAt(ds.recordCount() * 3 / 4, ds.field(QStringLiteral("CISFAKADP")));
+        if (!there.isEmpty()) {
+            const std::string hitSql = "select id from " + T + " where "
+                                       + QString::fromStdString(like).replace(needle, there).toStdString() + " order by id limit 1";
+            ds.first();
+            if (!searchList(ds, dealSearchFields(), there.toLower(), SearchStart::First, messages)
+                || ids(ref, hitSql) != std::vector<int64_t>{rowIds[ds.viewRows()[size_t(ds.recNo())]]})
+                die("search: our first match differs from SQLite's");
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -957,13 +1067,14 @@ int main(int argc, char **argv)
     // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone; =list: the figures of the deal list
     // alone (open, filter, sorts, search); =filter: the open and the filters alone; =writeback:
     // the open, the filters and the write-back; =pg: the open and the write-back on PostgreSQL alone.
-    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("demo_fill")) {
+    const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
+    if (only == QLatin1String("demo_fill")) {
         demoFillFigures(year, int(rowIds.size()), qEnvironmentVariable("QOR_BENCH_PG"));
         std::printf("targets missed: %d\n", missed);
         return 0;
     }
 #ifdef QOR_BENCH_LIBPQ
-    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("pg")) {
+    if (only == QLatin1String("pg")) {
         if (qEnvironmentVariable("QOR_BENCH_PG").isEmpty())
             die("QOR_BENCH_ONLY=pg needs QOR_BENCH_PG");
         pgOpen(qEnvironmentVariable("QOR_BENCH_PG"), year);
@@ -1073,118 +1184,14 @@ int main(int argc, char **argv)
         if (k >= refTotals.size() || std::fabs(ourTotals[k] - refTotals[k]) > 1e-6 * std::max(1.0, std::fabs(refTotals[k])))
             die("totals: our figure %s differs from SQLite's", k ? sumFields[k - 1] : "count");
     ds->setFiltered(false);
-    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("filter")) {
+    if (only == QLatin1String("filter")) {
         std::printf("targets missed: %d\n", missed);
         return 0;
     }
 
-    // QOR_BENCH_ONLY=writeback: from the open straight to the write-back.
-    if (qEnvironmentVariable("QOR_BENCH_ONLY") != QLatin1String("writeback")) {
-        // --- sorts of the deal list: first use, then switching to it again ---------
-        auto addIndexes = [&] {
-            for (const Sort &s : kSorts)
-                ds->addIndex(QLatin1String(s.name), QLatin1String(s.fields), s.options);
-        };
-        addIndexes();
-        auto ourOrder = [&] {
-            std::vector<int64_t> out;
-            for (uint32_t row : ds->viewRows())
-                out.push_back(rowIds[row]);
-            return out;
-        };
-        QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
-        czech.setCaseSensitivity(Qt::CaseInsensitive);
-        for (const Sort &s : kSorts) {
-            const std::string plain = "select id from " + T + " not indexed order by " + s.orderBy;
-            const std::string walk = "select id from " + T + " indexed by bench_sort_" + s.name + " order by " + s.orderBy;
-            std::vector<int64_t> refIds;
-            const Figure refFirst = measure(nullptr, [&] { refIds = ids(ref, plain); });
-            const Figure refWarm = measure(nullptr, [&] { refIds = ids(ref, walk); });
-            const Figure first = measure([&] {
-                ds->setIndexName({});   // else opening would already sort in this order
-                ds->close();            // drops every order learnt so far
-                ds->open(conn, QString::fromStdString(select));
-            }, [&] { ds->setIndexName(QLatin1String(s.name)); });
-            const Figure warm = measure([&] { ds->setIndexName({}); }, [&] { ds->setIndexName(QLatin1String(s.name)); });
-            const std::string n1 = std::string("sort_") + s.name + "_first";
-            const std::string n2 = std::string("sort_") + s.name + "_switch";
-            reportRatio(n1.c_str(), first, refFirst, std::strcmp(s.name, "adp") == 0 ? 0.5 : 0, "ORDER BY without an index");
-            reportRatio(n2.c_str(), warm, refWarm, std::strcmp(s.name, "pro") == 0 ? 0.5 : 0, "walking an index");
-            const std::vector<int64_t> ours = ourOrder();
-            if (s.byteOrder) {
-                if (ours != refIds)
-                    die("sort %s: our order differs from SQLite's", s.name);
-            } else {
-                // Czech order, which SQLite does not know: every neighbour in order, ties as the server gave them.
-                std::vector<int64_t> a = ours, b = refIds;
-                std::sort(a.begin(), a.end());
-                std::sort(b.begin(), b.end());
-                if (a != b)
-                    die("sort %s: our rows differ from SQLite's", s.name);
-                const int f = ds->field(QString::fromLatin1(s.fields));
-                const auto &v = ds->viewRows();
-                for (size_t p = 1; p < v.size(); ++p) {
-                    const int c = czech.compare(ds->textAt(int(p - 1), f), ds->textAt(int(p), f));
-                    const bool nullFirst = ds->isNullAt(int(p - 1), f) && !ds->isNullAt(int(p), f);
-                    if (c > 0 || (c == 0 && !nullFirst && v[p - 1] > v[p]
-                                  && ds->isNullAt(int(p - 1), f) == ds->isNullAt(int(p), f)))
-                        die("sort %s: rows out of Czech order", s.name);
-                }
-            }
-        }
-
-        // --- saving a deal with a new text while sorted by that text ---------------
-        {
-            ds->setIndexName(QStringLiteral("adp"));
-            const int f = ds->field(QStringLiteral("CISFAKADP"));
-            int serial = 0;
-            const Figure save = measure([&] { ds->setRecNo(ds->recordCount() / 2 + serial); }, [&] {
-                ds->edit();
-                ds->setValue(f, QStringLiteral("K%1-bench").arg(++serial));
-                ds->post();
-            });
-            reportAbsolute("save_new_text_sorted", save, 1.0, "post of a new CISFAKADP while sorted by it");
-            const auto &v = ds->viewRows();
-            for (int p = 1; p < int(v.size()); ++p)
-                if (czech.compare(ds->textAt(p - 1, f), ds->textAt(p, f)) > 0)
-                    die("save: rows out of order after saving");
-            ds->cancelUpdates();
-            ds->setIndexName({});
-        }
-
-        // --- search with no match: a LIKE scan and a trigram index -----------------
-        {
-            ScriptedMessages messages;
-            const QString needle = QStringLiteral("QXZQJW");
-            std::string like;
-            for (const QString &c : QString::fromStdString(searchCols).split(QStringLiteral(", ")))
-                like += (like.empty() ? "" : " or ") + c.toStdString() + " like '%" + needle.toStdString() + "%'";
-            const std::string likeSql = "select id from " + T + " not indexed where " + like + " limit 1";
-            const std::string ftsSql = "select rowid from bench_fts where bench_fts match '\"" + needle.toStdString() + "\"' limit 1";
-            std::vector<int64_t> refHit, ftsHit;
-            const Figure ftsMs = measure(nullptr, [&] { ftsHit = ids(ref, ftsSql); });
-            bool found = true;
-            const auto [likeMs, ours] = alternating([&] { refHit = ids(ref, likeSql); }, [&] {
-                ds->first();
-                found = searchList(*ds, dealSearchFields(), needle, SearchStart::First, messages);
-            });
-            reportRatio("search_no_match", ours, likeMs, 0.2, "LIKE scan over the 11 fields");
-            reportRatio("search_no_match_fts", ours, ftsMs, 0, "FTS5 trigram index");
-            if (found || !refHit.empty() || !ftsHit.empty())
-                die("search: a match where none should be");
-            // A text that is there: the same first row as SQLite finds.
-            const QString there = ds->textAt(ds->recordCount() * 3 / 4, ds->field(QStringLiteral("CISFAKADP")));
-            if (!there.isEmpty()) {
-                const std::string hitSql = "select id from " + T + " where "
-                                           + QString::fromStdString(like).replace(needle, there).toStdString() + " order by id limit 1";
-                ds->first();
-                if (!searchList(*ds, dealSearchFields(), there.toLower(), SearchStart::First, messages)
-                    || ids(ref, hitSql) != std::vector<int64_t>{rowIds[ds->viewRows()[size_t(ds->recNo())]]})
-                    die("search: our first match differs from SQLite's");
-            }
-        }
-    }
-    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("list")) {
+    if (only != QLatin1String("writeback"))   // from the open straight to the write-back
+        listFigures(conn, *ds, ref, T, select, rowIds, searchCols);
+    if (only == QLatin1String("list")) {
         std::printf("targets missed: %d\n", missed);
         return 0;
     }
@@ -1284,7 +1291,7 @@ int main(int argc, char **argv)
         sqlite3_finalize(begin);
         sqlite3_finalize(commit);
     }
-    if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("writeback")) {
+    if (only == QLatin1String("writeback")) {
         std::printf("targets missed: %d\n", missed);
         return 0;
     }

@@ -36,13 +36,13 @@ TotalsBox::TotalsBox(Totals &totals, QWidget *parent) : QStackedWidget(parent), 
                  {2, 1, "Podpora Celkem:", deal::PODDOSTOT}, {2, 2, "Náklady Celkem:", deal::SKUTNAKTOT},
                  {2, 3, "Výnosy Celkem:", deal::SKUTVYNTOT}, {2, 4, "Skutečnost:", deal::CISLO8},
                  {2, 5, "", deal::CISLO9}, {2, 6, "Total celkem: ", deal::CELKEMTOT}};
+    // Room for a year's sums of a large dealership, so that the strip keeps its place as they change.
+    reserved_ = QFontMetrics(box->font()).horizontalAdvance(QStringLiteral("9 999 999 999,99 Kč"));
     for (const auto &c : cells) {
         auto *caption = new QLabel(QString::fromUtf8(c.caption), box);
         auto *value = new QLabel(box);
         value->setObjectName(QStringLiteral("lbl_") + c.field.str());
-        // Room for a year's sums of a large dealership, so that the strip keeps its place as they change.
-        value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("9 999 999 999,99 Kč")));
-        reserved_ = value->minimumWidth();
+        value->setMinimumWidth(reserved_);
         const bool onTheWay = c.field == deal::CISLO9;
         value->setAlignment(onTheWay ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         if (onTheWay) {
