@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include <QSemaphore>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
 
 using namespace qor;
 using qor::test::TestDb;
@@ -250,75 +253,177 @@ private slots:
         QCOMPARE(w.start(QStringLiteral("petr"), QStringLiteral("petrovo")), Session::Login::Success);
     }
 
-    // Refused with a message and nothing changed: deleting the logged-in user, and deleting
-    // or taking the administrator's right from the last administrator.
+    // Refused with a message and nothing changed: deleting the logged-in user, and taking the
+    // right to administer from the last who has it (a sales manager or a salesman who also
+    // holds "Administrátor" is no administrator); the form is not for who may not administer.
     void lockOutRefusals_data()
     {
         QTest::addColumn<QString>("login");     // who is logged in
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("remove");       // delete it, else untick "Administrátor"
+        QTest::addColumn<QString>("action");    // "delete", or the box to toggle
         QTest::addColumn<QString>("refusal");   // empty: allowed
-        QTest::newRow("delete oneself") << "EVA" << "EVA" << true << texts::kCannotDeleteSelf;
-        QTest::newRow("delete the last administrator") << "KAREL" << "EVA" << true << texts::kCannotDeleteLastAdmin;
-        QTest::newRow("untick the last administrator") << "EVA" << "EVA" << false << texts::kCannotDropLastAdmin;
-        QTest::newRow("untick the last administrator, another logged in") << "KAREL" << "EVA" << false
-                                                                            << texts::kCannotDropLastAdmin;
-        QTest::newRow("delete a salesman") << "EVA" << "JAN" << true << QString();
-        QTest::newRow("delete oneself, a sales manager") << "KAREL" << "KAREL" << true << texts::kCannotDeleteSelf;
+        QTest::newRow("delete oneself") << "EVA" << "EVA" << "delete" << texts::kCannotDeleteSelf;
+        QTest::newRow("untick the last administrator") << "EVA" << "EVA" << "ADM" << texts::kCannotDropLastAdmin;
+        QTest::newRow("the last administrator made salesman") << "EVA" << "EVA" << "USR" << texts::kCannotLimitLastAdmin;
+        QTest::newRow("the last administrator made manager") << "EVA" << "EVA" << "ADM1" << texts::kCannotLimitLastAdmin;
+        QTest::newRow("delete a salesman") << "EVA" << "JAN" << "delete" << QString();
+        QTest::newRow("untick a manager's Administrátor") << "EVA" << "SEF" << "ADM" << QString();
+        QTest::newRow("a sales manager") << "KAREL" << "JAN" << "delete" << texts::kNotAdministrator;
+        QTest::newRow("administrator and manager") << "SEF" << "KAREL" << "ADM1" << texts::kNotAdministrator;
+        QTest::newRow("administrator and salesman") << "OBA" << "JAN" << "USR" << texts::kNotAdministrator;
+        QTest::newRow("no right") << "NIKDO" << "NIKDO" << "ADM" << texts::kNotAdministrator;
     }
     void lockOutRefusals()
     {
         QFETCH(QString, login);
         QFETCH(QString, target);
-        QFETCH(bool, remove);
+        QFETCH(QString, action);
         QFETCH(QString, refusal);
-        World w(Dialect::SQLite, kStaff, login.toLatin1().constData());
+        const QList<User> staff = kStaff + QList<User>{{"Pavel Šéf", "SEF", true, true, false},
+                                                        {"Ota Oba", "OBA", true, false, true},
+                                                        {"Nikdo Nic", "NIKDO", false, false, false}};
+        World w(Dialect::SQLite, staff, login.toLatin1().constData());
         QVERIFY(w.session->loggedIn());
         UserAdmin a(*w.session, w.messages);
         a.FormShow();
-        World::go(a, target.toLatin1().constData());
-        w.messages.answers = {Answer::Ok};
-        bool done = false;
-        if (remove) {
-            done = a.remove();
-        } else {
-            QVERIFY(a.setChecked(pass::ADM, false));
-            done = a.save();
-        }
-        QCOMPARE(done, refusal.isEmpty());
         const QString where = QStringLiteral("LOGIN = '%1'").arg(target);
+        auto serverRights = [&] {
+            return w.server(QStringLiteral("select coalesce(ADM, 0) || coalesce(ADM1, 0) || coalesce(USR, 0) from pass where ")
+                            + where).toString();
+        };
+        auto act = [&] {
+            World::go(a, target.toLatin1().constData());
+            w.messages.answers = {Answer::Ok};
+            if (action == QLatin1String("delete"))
+                return a.remove();
+            const Field<Columns::Pass> box = action == QLatin1String("ADM") ? pass::ADM
+                                             : action == QLatin1String("ADM1") ? pass::ADM1 : pass::USR;
+            return a.setChecked(box, !a.checked(box)) && a.save();
+        };
+        const QString before = serverRights();
+        QCOMPARE(act(), refusal.isEmpty());
         if (refusal.isEmpty()) {
-            QCOMPARE(w.messages.texts(), QStringList{texts::kDeleteUserQuestion});
-            QCOMPARE(w.serverCount(where), 0);
+            QCOMPARE(w.serverCount(where) == 0, action == QLatin1String("delete"));
+            QVERIFY(!a.users().hasPendingChanges());
             return;
         }
         // The refusal comes before any question, and nothing reached the server.
         QCOMPARE(w.messages.texts(), QStringList{refusal});
-        QCOMPARE(w.serverCount(where + QStringLiteral(" and ADM = ") + (target == "EVA" ? "1" : "0")), 1);
+        QCOMPARE(serverRights(), before);
         // Closing does not save what was refused.
         a.FormClose();
-        QCOMPARE(w.serverCount(where + QStringLiteral(" and ADM = ") + (target == "EVA" ? "1" : "0")), 1);
+        QCOMPARE(serverRights(), before);
         QVERIFY(!a.users().hasPendingChanges());
         QCOMPARE(a.users().state(), DatasetState::Browse);
-        // With a second administrator both go through.
+        if (refusal != texts::kCannotDropLastAdmin && refusal != texts::kCannotLimitLastAdmin)
+            return;
+        // With a second administrator it goes through.
         World::go(a, "JAN");
+        QVERIFY(a.setChecked(pass::USR, false));
         QVERIFY(a.setChecked(pass::ADM, true));
         QVERIFY(a.save());
-        World::go(a, target.toLatin1().constData());
         w.messages.shown.clear();
-        if (remove && target == login) {
-            QVERIFY(!a.remove());   // oneself stays refused
-            QCOMPARE(w.messages.texts(), QStringList{texts::kCannotDeleteSelf});
-            return;
-        }
-        w.messages.answers = {Answer::Ok};
-        if (remove) {
-            QVERIFY(a.remove());
-        } else {
-            QVERIFY(a.setChecked(pass::ADM, false));
-            QVERIFY(a.save());
-        }
-        QCOMPARE(w.serverCount(where + QStringLiteral(" and ADM = 1")), 0);
+        QVERIFY(act());
+        QVERIFY(serverRights() != before);
+    }
+
+    // Two clients, each with the user form open on the list as read before either saved:
+    // each takes "Administrátor" from the other. The second is refused, by the form and,
+    // when the change reaches the write-back some other way, by the check in its
+    // transaction; one administrator is left on the server.
+    void twoClientsKeepAnAdministrator_data() { dialects_data(); }
+    void twoClientsKeepAnAdministrator()
+    {
+        QFETCH(int, dialect);
+        if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        const QList<User> staff = {{"Eva Adminová", "EVA", true, false, false}, {"Ota Druhý", "OTA", true, false, false},
+                                   {"Jan Novák", "JAN", false, false, true}};
+        World w(Dialect(dialect), staff, "eva");
+        ScriptedMessages otherMessages;
+        ScriptedClock otherClock;
+        Session other(otherMessages, otherClock, QStringLiteral("other client"));
+        QCOMPARE(other.start(w.dir()), Session::Start::Ok);
+        ListWriteBack otherWriteBack(other, otherMessages);
+        otherWriteBack.attach();
+        QCOMPARE(other.login(QStringLiteral("ota"), kOld), Session::Login::Success);
+        UserAdmin mine(*w.session, w.messages);
+        auto theirs = std::make_unique<UserAdmin>(other, otherMessages);
+        mine.FormShow();
+        theirs->FormShow();
+        const QString full = QStringLiteral("ADM = %1 and (ADM1 is null or ADM1 = %2) and (USR is null or USR = %2)")
+                                 .arg(Dialect(dialect) == Dialect::SQLite ? "1" : "true",
+                                      Dialect(dialect) == Dialect::SQLite ? "0" : "false");
+
+        World::go(mine, "OTA");
+        QVERIFY(mine.setChecked(pass::ADM, false));
+        QVERIFY(mine.save());
+        World::go(*theirs, "EVA");
+        QVERIFY(theirs->setChecked(pass::ADM, false));
+        QVERIFY(!theirs->save());
+        QCOMPARE(otherMessages.texts(), QStringList{texts::kCannotDropLastAdmin});
+        QVERIFY(theirs->editing());   // kept for the user to change or drop
+        theirs->users().cancel();
+        QCOMPARE(w.serverCount(full), 1);
+
+        // The same kind of change posted straight into the list, past the form's own check.
+        theirs.reset();
+        otherMessages.shown.clear();
+        ClientDataset &list = other.ds(Session::Pass);
+        QVERIFY(list.gotoBookmark([&] {
+            for (list.first(); !list.eof(); list.next())
+                if (list.text(pass::LOGIN) == QLatin1String("EVA"))
+                    return list.bookmark();
+            return ClientDataset::kNoBookmark;
+        }()));
+        list.edit();
+        list.setValue(pass::USR, true);
+        list.post();
+        QCOMPARE(otherMessages.texts(), QStringList{texts::kListNotWritten.arg(texts::kCannotLimitLastAdmin)});
+        QVERIFY(list.hasPendingChanges());   // kept, as every refused change of a list
+        QCOMPARE(w.serverCount(full), 1);
+        QCOMPARE(w.serverCount(QStringLiteral("LOGIN = 'EVA' and ") + full), 1);
+    }
+
+    // The check and the commit of one client are not overtaken by another's: a change that
+    // took the right from the other administrator and is still being committed is waited
+    // for, and then counted.
+    void checkWaitsForAChangeBeingCommitted_data() { dialects_data(); }
+    void checkWaitsForAChangeBeingCommitted()
+    {
+        QFETCH(int, dialect);
+        const Dialect d = Dialect(dialect);
+        if (d == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        const QList<User> staff = {{"Eva Adminová", "EVA", true, false, false}, {"Ota Druhý", "OTA", true, false, false}};
+        World w(d, staff, "eva");
+        UserAdmin mine(*w.session, w.messages);
+        mine.FormShow();
+        World::go(mine, "EVA");
+        QVERIFY(mine.setChecked(pass::ADM, false));   // the form's own count still sees OTA
+
+        // Another client's transaction, in the middle of the same check for OTA: its change
+        // made, the check's lock taken, COMMIT a moment later.
+        QSemaphore holding;
+        std::thread otherClient([&] {
+            std::unique_ptr<Connection> c = w.db->connect(QStringLiteral("other client"));
+            QSqlQuery q(c->db());
+            const bool ok = q.exec(d == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
+                            && q.exec(QStringLiteral("UPDATE pass SET ADM = %1 WHERE LOGIN = 'OTA'")
+                                          .arg(d == Dialect::SQLite ? "0" : "false"))
+                            && (d == Dialect::SQLite || q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7150715)")));
+            holding.release();
+            QThread::msleep(400);
+            if (ok)
+                q.exec(QStringLiteral("COMMIT"));
+            q.finish();
+        });
+        holding.acquire();
+        mine.save();
+        otherClient.join();
+        QVERIFY(mine.users().hasPendingChanges());
+        QCOMPARE(w.messages.texts(), QStringList{texts::kListNotWritten.arg(texts::kCannotDropLastAdmin)});
+        QCOMPARE(w.serverCount(QStringLiteral("LOGIN = 'EVA' and ADM = ") + (d == Dialect::SQLite ? "1" : "true")), 1);
     }
 
     // Whatever the form does to the rows, the logged-in user keeps the name and rights of the login.

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
@@ -318,8 +319,10 @@ private slots:
         QTest::newRow("salesman") << "abnovak" << "010100" << 1 << "Jan Novák";
         QTest::newRow("administrator and salesman") << "oba" << "010100" << 1 << "Ota Oba";
         QTest::newRow("administrator and manager") << "sef" << "101000" << 2 << texts::kAllSellers;
-        QTest::newRow("manager only") << "kucera" << "111111" << 1 << texts::kAllSellers;
-        QTest::newRow("no right") << "nikdo" << "111111" << 1 << texts::kAllSellers;
+        // Only an administrator who is neither manager nor salesman gets the user and settings
+        // windows; the others keep the rest of the window design.
+        QTest::newRow("manager only") << "kucera" << "111100" << 1 << texts::kAllSellers;
+        QTest::newRow("no right") << "nikdo" << "111100" << 1 << texts::kAllSellers;
     }
     void rights()
     {
@@ -339,6 +342,21 @@ private slots:
         QCOMPARE(got, visible);
         QCOMPARE(h.session->deals().recordCount(), deals);
         QCOMPARE(h.w<QComboBox>("EditUser")->currentText(), seller);
+        // A hidden command stays shut also when its button is pressed some other way.
+        QString opened;
+        for (const char *n : {"grpProgItems0", "grpProgItems1"}) {
+            bool modal = false;
+            QTimer::singleShot(0, h.window.get(), [&modal] {
+                if (QWidget *w = QApplication::activeModalWidget()) {
+                    modal = true;
+                    w->close();
+                }
+            });
+            h.w<QToolButton>(n)->click();
+            QCoreApplication::processEvents();
+            opened += modal ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(opened, visible.right(2));
     }
 
     void managerWithoutBranchIsBlocked()

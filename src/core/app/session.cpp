@@ -1,5 +1,6 @@
 #include "app/session.h"
 #include "app/programfiles.h"
+#include "app/users.h"
 
 #include "app/password.h"
 #include "app/serverconfig.h"
@@ -35,20 +36,21 @@ RightsLayout rightsLayout(bool adm, bool adm1, bool usr, const QString &fullName
         r.userPrint = false;
         r.userFilter = false;
         r.adminFilter = true;
-        if (adm1)
-            r.userEditItem = r.settingsItem = false;
     }
     if (usr) {
         r.filter = RightsLayout::Filter::OwnDeals;
         r.adminPrint = false;
         r.userPrint = true;
-        r.userEditItem = r.settingsItem = false;
         r.sellerList = fullName;
         r.adminFilter = false;
         r.userFilter = true;
     }
+    // Hidden from everyone else, also from a user with no role, who otherwise keeps the window design.
+    r.userEditItem = r.settingsItem = mayAdministerUsers(adm, adm1, usr);
     return r;
 }
+
+bool mayAdministerUsers(bool adm, bool adm1, bool usr) { return adm && !adm1 && !usr; }
 
 bool placementOnScreens(const QString &normPos, const QList<QRect> &screens, QRect *out)
 {
@@ -102,10 +104,14 @@ bool placementOnScreens(const QString &normPos, const QList<QRect> &screens, QRe
     return true;
 }
 
-Session::Session(Messages &messages, Clock &clock) : messages_(messages), clock_(clock)
+Session::Session(Messages &messages, Clock &clock, const QString &connectionName)
+    : messages_(messages), clock_(clock), conn_(connectionName)
 {
     for (int d = 0; d < kDatasetCount; ++d)
         datasets_.push_back(std::make_unique<ClientDataset>(catalogue::datasetTable(Dataset(d))));
+    ClientDataset &users = ds(Pass);
+    adminGuard_ = users.beforeCommit.connect(
+        [&users](const CommitCheck &change, QSqlError *error) { return keepsAnAdministrator(users, change, error); });
 }
 
 Session::~Session() = default;

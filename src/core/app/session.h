@@ -54,6 +54,9 @@ struct RightsLayout {
     QString sellerList;                                  // text for EditUser; empty: unchanged
 };
 RightsLayout rightsLayout(bool adm, bool adm1, bool usr, const QString &fullName);
+// Who may administer users and the program settings: an administrator who is neither a
+// sales manager nor a salesman. Anyone else in the user form could give himself any right.
+bool mayAdministerUsers(bool adm, bool adm1, bool usr);
 
 // A saved normal placement "left,top,right,bottom" on the available screens.
 // False when it is not four whole numbers of a window of sane size. A window
@@ -69,7 +72,9 @@ public:
     enum class Start { Ok, End, NotConnected };
     enum class Login { UnknownName, WrongPassword, Success, Blocked };
 
-    Session(Messages &messages, Clock &clock);
+    // connectionName: Qt's name of the connection; a second session in one process (a test's
+    // second client) needs its own.
+    Session(Messages &messages, Clock &clock, const QString &connectionName = QStringLiteral("qor"));
     ~Session();
 
     // --- start -----------------------------------------------------------
@@ -137,6 +142,8 @@ public:
     bool isAdm() const { return right(pass::ADM); }
     bool isAdm1() const { return right(pass::ADM1); }
     bool isUsr() const { return right(pass::USR); }
+    // "Editace uživatelů" and "Nastavení": asked by every way into them.
+    bool mayAdminister() const { return loggedIn() && mayAdministerUsers(isAdm(), isAdm1(), isUsr()); }
     // The deal filter for the user's own deals.
     QString ownDealsFilter() const;
     // Kontrola_Provozu: reopen the deals with only the user's branches.
@@ -158,6 +165,7 @@ private:
     qint64 userKey_ = -1;
     std::vector<QVariant> userRow_;   // the user's row as it was at the login
     int passWidth_ = 0;
+    HookConnection adminGuard_;   // keeps an administrator on the server, whichever client saves
     bool narrowPasswordShown_ = false;
     int serverColumnWidth(const QString &table, const QString &column) const;
 

@@ -2,8 +2,80 @@
 
 #include "app/password.h"
 #include "data/attempt.h"
+#include "data/sqlbind.h"
 
 namespace qor {
+
+namespace {
+bool isOn(const QVariant &v) { return v.isValid() && v.toBool(); }
+
+// Taken before counting, so that the count of one client sees every change committed by
+// another that took the right from someone meanwhile.
+QString serialisingStatement(Dialect d)
+{
+    switch (d) {
+    case Dialect::PostgreSQL:
+        return QStringLiteral("SELECT pg_advisory_xact_lock(7150715)");
+    case Dialect::MSSQL:
+        return QStringLiteral("EXEC sp_getapplock @Resource = 'qor.pass.administrators', @LockMode = 'Exclusive', "
+                              "@LockOwner = 'Transaction'");
+    case Dialect::SQLite:
+        break;   // the change's write lock already keeps every other writer out
+    }
+    return {};
+}
+
+QString lossRefusal(const ClientDataset &users, const std::vector<QVariant> *after)
+{
+    if (!after)
+        return texts::kCannotDeleteLastAdmin;
+    return isOn((*after)[size_t(users.field(pass::ADM))]) ? texts::kCannotLimitLastAdmin : texts::kCannotDropLastAdmin;
+}
+} // namespace
+
+bool administersUsers(const ClientDataset &users, const std::vector<QVariant> &row)
+{
+    auto right = [&](const Field<Columns::Pass> &f) { return isOn(row[size_t(users.field(f))]); };
+    return mayAdministerUsers(right(pass::ADM), right(pass::ADM1), right(pass::USR));
+}
+
+qint64 administratorsOnServer(const ClientDataset &users, Connection &conn, qint64 exceptKey, QSqlError *error)
+{
+    const Dialect d = conn.dialect();
+    const QVariant yes = sqlbind::forServer(d, true, FieldType::Bool);
+    const QVariant no = sqlbind::forServer(d, false, FieldType::Bool);
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND (%3 IS NULL OR %3 = ?) AND (%4 IS NULL OR %4 = ?)")
+                      .arg(users.updateTable(), pass::ADM.str(), pass::ADM1.str(), pass::USR.str());
+    QVariantList binds{yes, no, no};
+    if (exceptKey >= 0 && users.def().key) {
+        sql += QStringLiteral(" AND %1 <> ?").arg(QLatin1String(users.def().key->name));
+        binds << exceptKey;
+    }
+    const StatementRun run = conn.runPrepared(sql, binds, Connection::Returns::Row);
+    if (!run.ok) {
+        *error = run.error;
+        if (error->type() == QSqlError::NoError)
+            *error = QSqlError(QString(), QStringLiteral("Počet administrátorů se nepodařilo zjistit."), QSqlError::StatementError);
+        return -1;
+    }
+    return run.firstValue.toLongLong();
+}
+
+QString keepsAnAdministrator(const ClientDataset &users, const CommitCheck &change, QSqlError *error)
+{
+    if (!change.before || !administersUsers(users, *change.before)
+        || (change.after && administersUsers(users, *change.after)))
+        return {};
+    if (const QString lock = serialisingStatement(change.conn.dialect()); !lock.isEmpty()) {
+        const StatementRun run = change.conn.runPrepared(lock, {}, Connection::Returns::Nothing);
+        if (!run.ok) {
+            *error = run.error;
+            return {};
+        }
+    }
+    const qint64 left = administratorsOnServer(users, change.conn, -1, error);
+    return left == 0 ? lossRefusal(users, change.after) : QString();
+}
 
 const std::array<BranchColumns, 4> &branchColumns()
 {
@@ -96,16 +168,15 @@ bool UserAdmin::save() { return editing() && run([&] { users_.post(); }); }
 
 QString UserAdmin::deleteRefusal() const
 {
+    if (session_.loggedIn() && !session_.mayAdminister())
+        return texts::kNotAdministrator;
     if (!users_.isActive() || users_.isEmpty() || users_.state() == DatasetState::Insert)
         return {};
     const int pos = users_.recNo();
     const QVariant key = users_.keyAt(pos);
     if (session_.loggedIn() && key.isValid() && key.toLongLong() == session_.userKey())
         return texts::kCannotDeleteSelf;
-    const int adm = users_.field(pass::ADM);
-    if (users_.valueAt(pos, adm).toBool() && adminsOtherThan(pos) == 0)
-        return texts::kCannotDeleteLastAdmin;
-    return {};
+    return refusalOfLosingAdministrator(true);
 }
 
 bool UserAdmin::remove()
@@ -123,12 +194,38 @@ bool UserAdmin::remove()
 
 int UserAdmin::adminsOtherThan(int pos) const
 {
-    const int adm = users_.field(pass::ADM);
+    std::vector<QVariant> row(size_t(users_.fieldCount()));
     int n = 0;
-    for (int p = 0; p < users_.recordCount(); ++p)
-        if (p != pos && users_.valueAt(p, adm).toBool())
-            ++n;
+    for (int p = 0; p < users_.recordCount(); ++p) {
+        if (p == pos)
+            continue;
+        for (int f = 0; f < users_.fieldCount(); ++f)
+            row[size_t(f)] = users_.valueAt(p, f);
+        n += administersUsers(users_, row);
+    }
     return n;
+}
+
+// The current row's user administers now; saving (or deleting) takes that from him. The
+// others are counted on the server, as other clients may have changed them since the list
+// was read; the list as read serves when the server does not answer. The write-back checks
+// again inside its transaction.
+QString UserAdmin::refusalOfLosingAdministrator(bool deleting) const
+{
+    const int pos = users_.recNo();
+    std::vector<QVariant> before(size_t(users_.fieldCount())), after(before.size());
+    for (int f = 0; f < users_.fieldCount(); ++f) {
+        before[size_t(f)] = users_.valueAt(pos, f);
+        after[size_t(f)] = users_.value(f);
+    }
+    if (!administersUsers(users_, before) || (!deleting && administersUsers(users_, after)))
+        return {};
+    const QVariant key = users_.keyAt(pos);
+    QSqlError error;
+    qint64 others = administratorsOnServer(users_, session_.connection(), key.isValid() ? key.toLongLong() : -1, &error);
+    if (others < 0)
+        others = adminsOtherThan(pos);
+    return others > 0 ? QString() : lossRefusal(users_, deleting ? nullptr : &after);
 }
 
 void UserAdmin::beforeDelete()
@@ -139,15 +236,14 @@ void UserAdmin::beforeDelete()
 
 void UserAdmin::beforePost()
 {
+    if (session_.loggedIn() && !session_.mayAdminister())
+        throw DatasetError(texts::kNotAdministrator);
     const bool inserting = users_.state() == DatasetState::Insert;
     if (inserting && typed_.isEmpty())
         throw DatasetError(texts::kNewUserNeedsPassword);
-    if (!inserting) {
-        const int pos = users_.recNo();
-        const int adm = users_.field(pass::ADM);
-        if (users_.valueAt(pos, adm).toBool() && !users_.asBool(adm) && adminsOtherThan(pos) == 0)
-            throw DatasetError(texts::kCannotDropLastAdmin);
-    }
+    if (!inserting)
+        if (const QString refusal = refusalOfLosingAdministrator(false); !refusal.isEmpty())
+            throw DatasetError(refusal);
     if (typed_.isEmpty())
         return;   // the stored password stays
     const QString hash = password::hash(typed_);

@@ -30,6 +30,11 @@ inline const QString kCannotDeleteSelf = QStringLiteral(
 inline const QString kCannotDeleteLastAdmin = QStringLiteral(
     "Posledního administrátora nelze smazat: nikdo by pak nemohl spravovat uživatele a nastavení programu. "
     "Nic nebylo změněno.");
+inline const QString kCannotLimitLastAdmin = QStringLiteral(
+    "Poslední administrátor nemůže být zároveň \"Vedoucí prodeje\" ani \"Obchodník\": nikdo by pak nemohl spravovat "
+    "uživatele a nastavení programu. Záznam nebyl uložen.");
+inline const QString kNotAdministrator = QStringLiteral(
+    "Uživatele a nastavení programu může měnit jen administrátor, který není vedoucím prodeje ani obchodníkem.");
 inline const QString kCannotDropLastAdmin = QStringLiteral(
     "Poslednímu administrátorovi nelze odebrat právo \"Administrátor\": nikdo by pak nemohl spravovat uživatele "
     "a nastavení programu. Záznam nebyl uložen.");
@@ -50,6 +55,18 @@ struct BranchColumns {
 const std::array<BranchColumns, 4> &branchColumns();
 // The condition text of a checked branch box: " provoz = 'VW'", with its leading blank.
 QString branchConditionText(int branch);
+
+// Whether the row's values (by field index) let its user administer users.
+bool administersUsers(const ClientDataset &users, const std::vector<QVariant> &row);
+// The users on the server who may administer users, but for the one with the key
+// exceptKey (none: -1); every committed change of other clients counted. -1 with *error
+// when the server did not answer.
+qint64 administratorsOnServer(const ClientDataset &users, Connection &conn, qint64 exceptKey, QSqlError *error);
+// The write-back's check of a change of the user table inside its transaction: a change
+// that takes the right to administer from the last user who has it is refused with the
+// text the user form shows. Clients that save at once are serialised, so that two of
+// them cannot each take it from the other.
+QString keepsAnAdministrator(const ClientDataset &users, const CommitCheck &change, QSqlError *error);
 
 class UserAdmin {
 public:
@@ -114,6 +131,7 @@ private:
     void beforePost();
     void beforeDelete();
     int adminsOtherThan(int pos) const;
+    QString refusalOfLosingAdministrator(bool deleting) const;
     bool run(const std::function<void()> &action);
 };
 

@@ -218,6 +218,8 @@ StatementRun Connection::runSqlite(sqlite3 *handle, const QString &sql, const QV
         out.affected = sqlite3_changes(handle);
         if (returns == Returns::InsertId)   // the write-back asks SQLite for no returned row
             out.firstValue = qlonglong(sqlite3_last_insert_rowid(handle));
+        else if (returns == Returns::Row && rc == SQLITE_ROW)   // a check inside the transaction reads a count
+            out.firstValue = qlonglong(sqlite3_column_int64(st, 0));
     } else {
         failed(rc);
     }

@@ -65,8 +65,8 @@ public:
 
     // Runs a statement prepared once (as above) with the values for its "?"s.
     // What firstValue of the result holds: nothing, the first value of the row
-    // the statement returns (PostgreSQL's RETURNING; SQLite is asked for InsertId and
-    // gives no row), or the key SQLite gave the row it inserted.
+    // the statement returns (PostgreSQL's RETURNING; on SQLite an integer, as a count),
+    // or the key SQLite gave the row it inserted.
     // SQLite and PostgreSQL run it through their own client library: Qt's binding
     // of positional values costs more than the write-back's update itself.
     enum class Returns { Nothing, Row, InsertId };

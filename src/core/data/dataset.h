@@ -46,6 +46,16 @@ struct ReconcileInfo {
     ReconcileReason reason = ReconcileReason::Conflict;
 };
 
+// What a check run inside a change's transaction sees: the statement has run and
+// affected its row, COMMIT has not been sent. before: the values as read (none for an
+// insert); after: the values sent (none for a delete); by field index.
+struct CommitCheck {
+    ChangeKind kind;
+    const std::vector<QVariant> *before;
+    const std::vector<QVariant> *after;
+    Connection &conn;
+};
+
 struct ApplyResult {
     int applied = 0;
     int refused = 0;
@@ -207,6 +217,10 @@ public:
         beforeDelete, afterDelete, afterScroll, beforeRefresh, afterRefresh, afterOpen;
     Hook<ErrorAction(const DatasetError &)> onEditError, onPostError, onDeleteError;
     Hook<ReconcileAction(const ReconcileInfo &)> onReconcileError;
+    // Asked before each COMMIT of the write-back: a non-empty answer refuses the change
+    // (rolled back, handed to the reconcile handler with that text); a failed statement
+    // of the check sets *error and counts as the server's refusal or loss.
+    Hook<QString(const CommitCheck &, QSqlError *error)> beforeCommit;
 
 signals:
     // For bound views; not emitted while the controls are disabled.

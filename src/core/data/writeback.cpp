@@ -304,6 +304,22 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
             affected == 0 ? QStringLiteral("Záznam nebyl na serveru nalezen: mezitím jej změnil nebo odstranil jiný uživatel.")
                           : QStringLiteral("Záznam na serveru nelze jednoznačně určit (%1 řádků).").arg(affected));
     }
+    if (beforeCommit) {
+        const ChangeKind kind = st == Inserted ? ChangeKind::Insert : st == Modified ? ChangeKind::Update : ChangeKind::Delete;
+        const std::vector<QVariant> after = st == Deleted ? std::vector<QVariant>{} : storedRow(row);
+        QSqlError checkError;
+        const QString refusal = beforeCommit(CommitCheck{kind, st == Inserted ? nullptr : &originals_.at(row),
+                                                         st == Deleted ? nullptr : &after, *conn_},
+                                             &checkError);
+        if (checkError.type() != QSqlError::NoError) {
+            conn_->rollback();
+            return failed(checkError);
+        }
+        if (!refusal.isEmpty()) {
+            conn_->rollback();
+            return WriteAttempt::refused(ReconcileReason::ServerError, refusal);
+        }
+    }
     if (QSqlError e; !conn_->commit(&e)) {
         conn_->rollback();
         WriteAttempt a = failed(e);
