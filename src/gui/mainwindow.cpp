@@ -335,11 +335,8 @@ void MainWindow::showAbout()
 void MainWindow::QOR_Update()
 {
     const QString folder = session_.updatePath;
-    const update::Decision d = update::check(programFile, folder);
-    if (!d.install)
+    if (!update::offer(update::check(programFile, folder), folder, platform_.messages, platform_.shell))
         return;
-    platform_.messages.show(update::kNewVersionMessage);
-    update::startInstaller(platform_.shell, folder);
     // VypniData; qor.ini stays as it was and nothing is asked.
     session_.writeBackDeals();
     session_.closeAll();

@@ -808,20 +808,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("running");
         QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<bool>("package");
         QTest::addColumn<bool>("install");
-        QTest::newRow("newer") << QByteArray("10.3.0.0") << QByteArray("10.3.0.1") << true;
-        QTest::newRow("older, later by character") << QByteArray("10.3.0.0") << QByteArray("9.0.0.0") << false;
-        QTest::newRow("no update folder") << QByteArray("10.3.0.0") << QByteArray() << false;
+        QTest::newRow("newer") << QByteArray("10.3.0.0") << QByteArray("10.3.0.1") << true << true;
+        // A folder still being copied: said once, and the program goes on.
+        QTest::newRow("newer, package missing") << QByteArray("10.3.0.0") << QByteArray("10.3.0.1") << false << false;
+        QTest::newRow("older, later by character") << QByteArray("10.3.0.0") << QByteArray("9.0.0.0") << true << false;
+        QTest::newRow("no update folder") << QByteArray("10.3.0.0") << QByteArray() << false << false;
     }
     void updateAtFirstShowing()
     {
         QFETCH(QByteArray, running);
         QFETCH(QByteArray, offered);
+        QFETCH(bool, package);
         QFETCH(bool, install);
         Folder f(staff(), hash);
         const QString updates = QDir(f.dir()).filePath(QStringLiteral("aktualizace"));
         if (!offered.isEmpty())
             programWithVersion(updates, offered.constData());
+        if (package)
+            writeFile(updates, update::installerFileName(), QStringLiteral("!<arch>\n"));
         f.writeServerDat(QStringLiteral("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n"
                                         "edit_update_path_Text=%1\n").arg(updates));
         Harness h(f.dir());
@@ -837,8 +843,12 @@ private slots:
         QCOMPARE(h.ended, install);
         QCOMPARE(h.messages.texts().contains(update::kNewVersionMessage), install);
         QCOMPARE(h.shell.opened, install ? QStringList{QDir(updates).filePath(QStringLiteral("zuviv.deb"))} : QStringList());
-        if (!install)
+        const bool toldMissing = !package && !offered.isEmpty();
+        QCOMPARE(h.messages.shown.size(), install || toldMissing ? 1 : 0);
+        if (!install) {
+            QVERIFY(h.session->connection().isOpen());
             return;
+        }
         QVERIFY(!h.messages.texts().contains(texts::kCloseQuestion));
         QVERIFY(!h.session->connection().isOpen());
         QSqlQuery q(f.db->conn->db());
