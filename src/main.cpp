@@ -1,9 +1,8 @@
 #include "app/programfiles.h"
 #include "app/session.h"
-#include "gui/hintstyle.h"
+#include "gui/application.h"
 #include "gui/mainwindow.h"
 #include "gui/qtplatform.h"
-#include "gui/qttray.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,9 +17,7 @@ extern "C" __attribute__((used)) const char qorFileVersion[] = "QOR-FILEVERSION=
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Qorvena"));
-    QApplication::setWindowIcon(programIcon());
-    applyHintStyle(app);
+    setUpApplication(app);
 
     QPixmap pix(420, 200);
     pix.fill(QColor(58, 110, 165));

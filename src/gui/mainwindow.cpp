@@ -319,10 +319,7 @@ void MainWindow::resetProgram()
 
 void MainWindow::showHelp()
 {
-    const QString index = shippedFile(QStringLiteral("Help/index.html"), session_.programDir(), QCoreApplication::applicationDirPath());
-    // Without the manual nothing is shown.
-    if (!index.isEmpty())
-        SpustSoubor(index);
+    openHelp(session_.programDir(), QCoreApplication::applicationDirPath(), platform_.shell, platform_.messages);
 }
 
 void MainWindow::showAbout()

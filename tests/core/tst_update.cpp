@@ -213,6 +213,37 @@ private slots:
         QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("plain")), bin), r.filePath(QStringLiteral("prefix/share/qorvena/Help/index.html")));
         QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("plain")), r.filePath(QStringLiteral("plain"))), QString());
     }
+
+    // The manual opens through the shell; missing, or with no program for HTML, it is said.
+    void helpOpensOrSays_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("opened") << true << true << QString();
+        QTest::newRow("no program for HTML") << true << false << "pro soubory html není nastaven žádný program";
+        QTest::newRow("manual missing") << false << true << "nebyl nalezen";
+    }
+    void helpOpensOrSays()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, viewer);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("Help"));
+        const QString index = dir.filePath(QStringLiteral("Help/index.html"));
+        if (present)
+            QVERIFY(QFile(index).open(QIODevice::WriteOnly));
+        ScriptedShell shell;
+        shell.result = viewer;
+        ScriptedMessages messages;
+        QCOMPARE(openHelp(dir.path(), dir.path(), shell, messages), said.isEmpty());
+        QCOMPARE(shell.opened, present ? QStringList{index} : QStringList());
+        QCOMPARE(messages.shown.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty())
+            QVERIFY2(messages.shown[0].text.contains(said) && messages.shown[0].text.contains(QStringLiteral("index.html")),
+                     qPrintable(messages.shown[0].text));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdate)
