@@ -38,6 +38,7 @@ int main(int argc, char **argv)
     SystemClock clock;
     QtShell shell;
     QtCursor cursor;
+    QtFileDialogs files;
     // The program folder becomes the current directory; the required files are looked for there.
     const QString folder = programFolder(app.arguments().mid(1), QDir::currentPath(), QDir::homePath());
     if (!QDir::setCurrent(folder)) {
@@ -52,8 +53,9 @@ int main(int argc, char **argv)
         return 1;
     }
     Session session(messages, clock);
-    MainWindow window(session, {messages, clock, shell, cursor}, &splash);
+    MainWindow window(session, {messages, clock, shell, cursor, files}, &splash);
     messages.parent = &window;
+    files.parent = &window;
     if (window.endedAtStart())
         return 1;
     window.show();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -82,6 +83,11 @@ bool QtShell::open(const QString &what)
 bool QtShell::start(const QString &program, const QStringList &arguments, const QString &workingDir)
 {
     return QProcess::startDetached(program, arguments, workingDir);
+}
+
+QString QtFileDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
 void QtCursor::busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
