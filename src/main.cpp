@@ -1,9 +1,8 @@
 #include "app/programfiles.h"
 #include "app/session.h"
-#include "gui/hintstyle.h"
+#include "gui/application.h"
 #include "gui/mainwindow.h"
 #include "gui/qtplatform.h"
-#include "gui/qttray.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,9 +17,7 @@ extern "C" __attribute__((used)) const char qorFileVersion[] = "QOR-FILEVERSION=
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Qorvena"));
-    QApplication::setWindowIcon(programIcon());
-    applyHintStyle(app);
+    setUpApplication(app);
 
     QPixmap pix(420, 200);
     pix.fill(QColor(58, 110, 165));
@@ -41,6 +38,7 @@ int main(int argc, char **argv)
     SystemClock clock;
     QtShell shell;
     QtCursor cursor;
+    QtFileDialogs files;
     // The program folder becomes the current directory; the required files are looked for there.
     const QString folder = programFolder(app.arguments().mid(1), QDir::currentPath(), QDir::homePath());
     if (!QDir::setCurrent(folder)) {
@@ -55,8 +53,9 @@ int main(int argc, char **argv)
         return 1;
     }
     Session session(messages, clock);
-    MainWindow window(session, {messages, clock, shell, cursor}, &splash);
+    MainWindow window(session, {messages, clock, shell, cursor, files}, &splash);
     messages.parent = &window;
+    files.parent = &window;
     if (window.endedAtStart())
         return 1;
     window.show();

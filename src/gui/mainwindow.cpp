@@ -12,6 +12,7 @@
 #include "qttray.h"
 #include "reportcommands.h"
 #include "reports/dealexport.h"
+#include "reports/xlsxexport.h"
 #include "deals/lookup.h"
 #include "editgrid.h"
 #include "enterkey.h"
@@ -191,7 +192,7 @@ void MainWindow::buildWorkingArea()
     reports_ = new ReportCommands(session_, platform_, *dealList_, grpAdmin_, grpUsr_, this);
     reports_->setExportDeals([this](ColumnSet set) {
         report::DealExport(session_, dealList_->dealFilter().state, platform_.messages, platform_.shell, &platform_.cursor)
-            .run(set);
+            .run(set, platform_.clock, platform_.files);
     });
     pages_->addTab(dealList_, QString::fromUtf8(titles[0]));
     buildLookupPages(titles);
@@ -319,10 +320,7 @@ void MainWindow::resetProgram()
 
 void MainWindow::showHelp()
 {
-    const QString index = shippedFile(QStringLiteral("Help/index.html"), session_.programDir(), QCoreApplication::applicationDirPath());
-    // Without the manual nothing is shown.
-    if (!index.isEmpty())
-        SpustSoubor(index);
+    openHelp(session_.programDir(), QCoreApplication::applicationDirPath(), platform_.shell, platform_.messages);
 }
 
 void MainWindow::showAbout()
@@ -335,11 +333,8 @@ void MainWindow::showAbout()
 void MainWindow::QOR_Update()
 {
     const QString folder = session_.updatePath;
-    const update::Decision d = update::check(programFile, folder);
-    if (!d.install)
+    if (!update::offer(update::check(programFile, folder), folder, platform_.messages, platform_.shell))
         return;
-    platform_.messages.show(update::kNewVersionMessage);
-    update::startInstaller(platform_.shell, folder);
     // VypniData; qor.ini stays as it was and nothing is asked.
     session_.writeBackDeals();
     session_.closeAll();
@@ -419,6 +414,8 @@ void MainWindow::FormCreate()
 {
     BusyCursor busy(&platform_.cursor);
     const Session::Start s = session_.start(QDir::currentPath());
+    // The exports' workbooks the user had a week to save elsewhere.
+    report::removeOldWorkbooks(programTempFolder(), platform_.clock.now().addDays(-report::kWorkbookDays));
     if (s == Session::Start::End) {
         endedAtStart_ = true;
         return;

@@ -392,7 +392,8 @@ void OfficePage::exportRecords()
 {
     if (!commandsAllowed())
         return;
-    report::OfficeExport(session_.ds(Session::Office), platform_.messages, platform_.shell, &platform_.cursor).run();
+    report::OfficeExport(session_.ds(Session::Office), platform_.messages, platform_.shell, &platform_.cursor)
+        .run(platform_.clock, platform_.files);
 }
 
 void OfficePage::checkReminders()

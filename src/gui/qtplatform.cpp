@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -53,12 +54,17 @@ Answer QtMessages::ask(const QString &text, Buttons buttons, MsgKind kind)
     case Buttons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(icon(kind), QStringLiteral("QOR"), text, b, parent);
+    // Alt+A, Alt+N; Esc answers Storno, or Ne where there is no Storno.
     if (auto *yes = box.button(QMessageBox::Yes))
-        yes->setText(QStringLiteral("Ano"));
-    if (auto *no = box.button(QMessageBox::No))
-        no->setText(QStringLiteral("Ne"));
-    if (auto *cancel = box.button(QMessageBox::Cancel))
+        yes->setText(QStringLiteral("&Ano"));
+    if (auto *no = box.button(QMessageBox::No)) {
+        no->setText(QStringLiteral("&Ne"));
+        box.setEscapeButton(no);
+    }
+    if (auto *cancel = box.button(QMessageBox::Cancel)) {
         cancel->setText(QStringLiteral("Storno"));
+        box.setEscapeButton(cancel);
+    }
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
@@ -77,6 +83,11 @@ bool QtShell::open(const QString &what)
 bool QtShell::start(const QString &program, const QStringList &arguments, const QString &workingDir)
 {
     return QProcess::startDetached(program, arguments, workingDir);
+}
+
+QString QtFileDialogs::saveFileName(const QString &caption, const QString &suggested, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
 void QtCursor::busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }

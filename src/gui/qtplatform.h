@@ -2,6 +2,7 @@
 // The platform interfaces as the running program implements them.
 
 #include "platform/cursor.h"
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -23,6 +24,12 @@ class QtShell : public Shell {
 public:
     bool open(const QString &documentOrUrl) override;
     bool start(const QString &program, const QStringList &arguments, const QString &workingDir) override;
+};
+
+class QtFileDialogs : public FileDialogs {
+public:
+    QWidget *parent = nullptr;
+    QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override;
 };
 
 class QtCursor : public Cursor {

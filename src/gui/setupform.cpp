@@ -136,7 +136,6 @@ void SetupForm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
-    closed_ = false;
     editor_.FormShow();
     refresh();
     fields_[0]->setFocus();
@@ -146,9 +145,10 @@ void SetupForm::showEvent(QShowEvent *e)
 
 void SetupForm::done(int r)
 {
-    if (!closed_) {
-        closed_ = true;
-        editor_.FormClose();
+    // The window's close button and Esc end here: an unsaved amount is asked about.
+    if (isVisible() && !editor_.closeQuery()) {
+        refresh();
+        return;
     }
     QDialog::done(r);
 }

@@ -33,7 +33,6 @@ private:
     std::array<QLineEdit *, 4> fields_{};   // in the order of SettingsEditor::chain()
     QLineEdit *id_ = nullptr;
     DbNavigator *navigator_ = nullptr;
-    bool closed_ = false;
 
     void refresh();
 };

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/cursor.h"
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -13,6 +14,7 @@ struct Platform {
     Clock &clock;
     Shell &shell;
     Cursor &cursor;
+    FileDialogs &files;
 };
 
 } // namespace qor

@@ -24,6 +24,13 @@ class TestUpdate : public QObject {
         f.write("tail");
         return path;
     }
+    // The installer package beside it, as a whole copy leaves it.
+    static void writePackage(const QString &folder)
+    {
+        QFile f(QDir(folder).filePath(update::installerFileName()));
+        f.open(QIODevice::WriteOnly);
+        f.write("!<arch>\ndebian-binary   ");
+    }
 
 private slots:
     void decision_data()
@@ -55,8 +62,68 @@ private slots:
         QTemporaryDir here, folder;
         const QString program = writeProgram(here.path(), running == update::kNoVersion ? QByteArray() : running.toLatin1(), QStringLiteral("running"));
         writeProgram(folder.path(), offered == update::kNoVersion ? QByteArray() : offered.toLatin1());
+        writePackage(folder.path());
         const update::Decision d = update::check(program, folder.path());
         QCOMPARE(d.install, install);
+    }
+
+    // A newer program whose package is not there whole (a folder still being copied) or
+    // whose installer does not start: said once, and the program goes on instead of
+    // ending at every start.
+    void offerOfTheFolder_data()
+    {
+        QTest::addColumn<QString>("package");   // whole, missing, empty, folder
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<QStringList>("said");
+        const QStringList none;
+        const QStringList installing{update::kNewVersionMessage};
+        const QStringList unusable{QStringLiteral("chybí nebo jej nelze otevřít")};
+        const QStringList notStarted{update::kNewVersionMessage, QStringLiteral("nelze spustit")};
+        QTest::newRow("whole package") << "whole" << QByteArray("2.0.0.0") << true << true << installing;
+        QTest::newRow("package missing") << "missing" << QByteArray("2.0.0.0") << true << false << unusable;
+        QTest::newRow("package empty") << "empty" << QByteArray("2.0.0.0") << true << false << unusable;
+        QTest::newRow("package is a folder") << "folder" << QByteArray("2.0.0.0") << true << false << unusable;
+        QTest::newRow("installer does not start") << "whole" << QByteArray("2.0.0.0") << false << false << notStarted;
+        QTest::newRow("not newer, package missing") << "missing" << QByteArray("1.0.0.0") << true << false << none;
+    }
+    void offerOfTheFolder()
+    {
+        QFETCH(QString, package);
+        QFETCH(QByteArray, offered);
+        QFETCH(bool, starts);
+        QFETCH(bool, ends);
+        QFETCH(QStringList, said);
+        QTemporaryDir here, folder;
+        const QString program = writeProgram(here.path(), "1.0.0.0", QStringLiteral("running"));
+        writeProgram(folder.path(), offered);
+        const QString packageFile = QDir(folder.path()).filePath(update::installerFileName());
+        if (package == QLatin1String("whole"))
+            writePackage(folder.path());
+        else if (package == QLatin1String("empty"))
+            QVERIFY(QFile(packageFile).open(QIODevice::WriteOnly));
+        else if (package == QLatin1String("folder"))
+            QVERIFY(QDir(folder.path()).mkdir(update::installerFileName()));
+
+        ScriptedMessages messages;
+        ScriptedShell shell;
+        shell.result = starts;
+        QCOMPARE(update::offer(update::check(program, folder.path()), folder.path(), messages, shell), ends);
+        QCOMPARE(messages.shown.size(), said.size());
+        for (qsizetype k = 0; k < said.size(); ++k)
+            QVERIFY2(messages.shown[k].text.contains(said[k]), qPrintable(messages.shown[k].text));
+        // What went wrong names the package and both versions, so that somebody can mend the folder.
+        if (!ends && !said.isEmpty()) {
+            const QString last = messages.shown.last().text;
+            QVERIFY2(last.contains(QDir::toNativeSeparators(packageFile)) && last.contains(QStringLiteral("2.0.0.0"))
+                         && last.contains(QStringLiteral("1.0.0.0")),
+                     qPrintable(last));
+            QCOMPARE(messages.shown.last().kind, MsgKind::Warning);
+        }
+        // The installer is started only with a package there is to read.
+        const bool started = said.contains(update::kNewVersionMessage);
+        QCOMPARE(shell.opened.size() + shell.started.size(), started ? 1 : 0);
     }
 
     void versionOfProgramFiles()
@@ -98,7 +165,7 @@ private slots:
     void installerOfTheFolder()
     {
         ScriptedShell shell;
-        update::startInstaller(shell, QStringLiteral("/srv/update"));
+        QVERIFY(update::startInstaller(shell, QStringLiteral("/srv/update")));
 #ifdef Q_OS_WIN
         QCOMPARE(shell.started, (QList<QStringList>{{QStringLiteral("/srv/update/zuviv.msi"), QStringLiteral("/passive"), QStringLiteral("/norestart")}}));
 #else
@@ -145,6 +212,37 @@ private slots:
         QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("own")), bin), r.filePath(QStringLiteral("own/Help/index.html")));
         QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("plain")), bin), r.filePath(QStringLiteral("prefix/share/qorvena/Help/index.html")));
         QCOMPARE(shippedFile(help, r.filePath(QStringLiteral("plain")), r.filePath(QStringLiteral("plain"))), QString());
+    }
+
+    // The manual opens through the shell; missing, or with no program for HTML, it is said.
+    void helpOpensOrSays_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("viewer");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("opened") << true << true << QString();
+        QTest::newRow("no program for HTML") << true << false << "pro soubory html není nastaven žádný program";
+        QTest::newRow("manual missing") << false << true << "nebyl nalezen";
+    }
+    void helpOpensOrSays()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, viewer);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("Help"));
+        const QString index = dir.filePath(QStringLiteral("Help/index.html"));
+        if (present)
+            QVERIFY(QFile(index).open(QIODevice::WriteOnly));
+        ScriptedShell shell;
+        shell.result = viewer;
+        ScriptedMessages messages;
+        QCOMPARE(openHelp(dir.path(), dir.path(), shell, messages), said.isEmpty());
+        QCOMPARE(shell.opened, present ? QStringList{index} : QStringList());
+        QCOMPARE(messages.shown.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty())
+            QVERIFY2(messages.shown[0].text.contains(said) && messages.shown[0].text.contains(QStringLiteral("index.html")),
+                     qPrintable(messages.shown[0].text));
     }
 };
 

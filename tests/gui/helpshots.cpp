@@ -7,6 +7,7 @@
 // follow the program as it is built.
 
 #include "demo.h"
+#include "gui/application.h"
 #include "gui/dealform.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
@@ -328,6 +329,8 @@ int main(int argc, char **argv)
     else if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QOR_SCREENS_JSON);
     QApplication app(argc, argv);
+    // As the program sets it up: the manual shows what the user sees.
+    setUpApplication(app);
     if (argc != 2) {
         std::fprintf(stderr, "usage: helpshots FOLDER\n");
         return 2;

@@ -317,6 +317,68 @@ private slots:
         deal->commissionButton()->click();
         QCOMPARE(h.session->deals().asFloat(deal::PRODPROV), 2500.0);
     }
+
+    // Closing the settings with an amount typed but not saved asks as the record forms
+    // do: Yes saves it, No drops it, Cancel keeps the window open with what was typed.
+    void settingsCloseAsks_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<double>("stored");
+        for (bool escape : {false, true}) {
+            const char *way = escape ? "Esc" : "close button";
+            QTest::addRow("%s, save", way) << escape << int(Answer::Yes) << true << 3100.0;
+            QTest::addRow("%s, discard", way) << escape << int(Answer::No) << true << 450.0;
+            QTest::addRow("%s, keep editing", way) << escape << int(Answer::Cancel) << false << 450.0;
+        }
+    }
+    void settingsCloseAsks()
+    {
+        QFETCH(bool, escape);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(double, stored);
+        Folder f;
+        Harness h(f.dir(), QStringLiteral("eva"));
+        SetupForm form(*h.session, h.messages, h.window.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QLineEdit *vwu = form.field(setup::VWU);
+        vwu->setFocus();
+        vwu->selectAll();
+        QTest::keyClicks(vwu, QStringLiteral("3100"));
+        h.messages.answers.push_back(Answer(answer));
+        if (escape)
+            QTest::keyClick(vwu, Qt::Key_Escape);
+        else
+            form.close();
+        QCOMPARE(h.messages.texts(), QStringList{texts::kSaveChanges});
+        QCOMPARE(form.isVisible(), !closes);
+        QCOMPARE(f.db->scalar(QStringLiteral("select VWU from nastaveni")).toDouble(), stored);
+        QCOMPARE(form.editor().editing(), !closes);
+        if (closes)
+            return;
+        // Kept open, the typed amount is still the one saved next.
+        QCOMPARE(vwu->text(), QStringLiteral("3100"));
+        QTest::keyClick(vwu, Qt::Key_Return);
+        QCOMPARE(f.db->scalar(QStringLiteral("select VWU from nastaveni")).toDouble(), 3100.0);
+        form.close();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(h.messages.texts().size(), 1);
+    }
+
+    // Nothing typed: the window closes without a question.
+    void settingsCloseUnchanged()
+    {
+        Folder f;
+        Harness h(f.dir(), QStringLiteral("eva"));
+        SetupForm form(*h.session, h.messages, h.window.get());
+        form.show();
+        QTest::keyClick(form.field(setup::S), Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(h.messages.texts(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestAdminForms)

@@ -1,9 +1,13 @@
 // The main window offscreen: start-up checks, first run, login, rights and the year.
 
 #include "app/password.h"
+#include "app/programfiles.h"
+#include "app/recordclose.h"
 #include "app/update.h"
+#include "gui/application.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
+#include "gui/qtplatform.h"
 #include "gui/sidebar.h"
 #include "gui/totalsbox.h"
 #include "platform/scripted.h"
@@ -11,7 +15,14 @@
 #include "schema.h"
 #include "testdb.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -826,20 +837,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("running");
         QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<bool>("package");
         QTest::addColumn<bool>("install");
-        QTest::newRow("newer") << QByteArray("10.3.0.0") << QByteArray("10.3.0.1") << true;
-        QTest::newRow("older, later by character") << QByteArray("10.3.0.0") << QByteArray("9.0.0.0") << false;
-        QTest::newRow("no update folder") << QByteArray("10.3.0.0") << QByteArray() << false;
+        QTest::newRow("newer") << QByteArray("10.3.0.0") << QByteArray("10.3.0.1") << true << true;
+        // A folder still being copied: said once, and the program goes on.
+        QTest::newRow("newer, package missing") << QByteArray("10.3.0.0") << QByteArray("10.3.0.1") << false << false;
+        QTest::newRow("older, later by character") << QByteArray("10.3.0.0") << QByteArray("9.0.0.0") << true << false;
+        QTest::newRow("no update folder") << QByteArray("10.3.0.0") << QByteArray() << false << false;
     }
     void updateAtFirstShowing()
     {
         QFETCH(QByteArray, running);
         QFETCH(QByteArray, offered);
+        QFETCH(bool, package);
         QFETCH(bool, install);
         Folder f(staff(), hash);
         const QString updates = QDir(f.dir()).filePath(QStringLiteral("aktualizace"));
         if (!offered.isEmpty())
             programWithVersion(updates, offered.constData());
+        if (package)
+            writeFile(updates, update::installerFileName(), QStringLiteral("!<arch>\n"));
         f.writeServerDat(QStringLiteral("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n"
                                         "edit_update_path_Text=%1\n").arg(updates));
         Harness h(f.dir());
@@ -855,8 +872,12 @@ private slots:
         QCOMPARE(h.ended, install);
         QCOMPARE(h.messages.texts().contains(update::kNewVersionMessage), install);
         QCOMPARE(h.shell.opened, install ? QStringList{QDir(updates).filePath(QStringLiteral("zuviv.deb"))} : QStringList());
-        if (!install)
+        const bool toldMissing = !package && !offered.isEmpty();
+        QCOMPARE(h.messages.shown.size(), install || toldMissing ? 1 : 0);
+        if (!install) {
+            QVERIFY(h.session->connection().isOpen());
             return;
+        }
         QVERIFY(!h.messages.texts().contains(texts::kCloseQuestion));
         QVERIFY(!h.session->connection().isOpen());
         QSqlQuery q(f.db->conn->db());
@@ -872,9 +893,11 @@ private slots:
         Harness h(f.dir());
         h.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
-        // Without the manual nothing opens and nothing is said.
+        // Without the manual nothing opens, and the user is told.
+        const int before = h.messages.shown.size();
         h.w<QToolButton>("grpProgItems3")->click();
         QVERIFY(h.shell.opened.isEmpty());
+        QCOMPARE(h.messages.texts().mid(before), QStringList{texts::kHelpMissing.arg(QStringLiteral("Help/index.html"))});
         const int said = h.messages.shown.size();
         QDir(f.dir()).mkdir(QStringLiteral("Help"));
         writeFile(QDir(f.dir()).filePath(QStringLiteral("Help")), QStringLiteral("index.html"), QStringLiteral("<html></html>"));
@@ -885,6 +908,76 @@ private slots:
         const QString index = QDir(f.dir()).filePath(QStringLiteral("Help/index.html"));
         QCOMPARE(h.shell.opened, (QStringList{index, index}));
         QCOMPARE(h.messages.shown.size(), said);
+        // No program for HTML: said, not only written to the error output.
+        h.shell.result = false;
+        QTest::keyClick(h.w<QTableView>("gridusr"), Qt::Key_F1);
+        QCOMPARE(h.messages.texts().mid(said), QStringList{texts::kHelpNotOpened.arg(index)});
+        QCOMPARE(h.messages.shown.last().kind, MsgKind::Warning);
+    }
+
+    // Qt's own dialogs speak Czech: the file dialogs, their overwrite question, printing.
+    void qtDialogsInCzech()
+    {
+        QTranslator *czech = installQtTranslations(*qApp);
+        QVERIFY2(czech, "no Czech translations of Qt (qt6-translations-l10n)");
+        const auto removed = qScopeGuard([czech] {
+            QCoreApplication::removeTranslator(czech);
+            delete czech;
+        });
+        QFileDialog dialog(nullptr, QStringLiteral("Uložit sešit"), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Hledat v:"));
+        QStringList buttons;
+        for (QAbstractButton *b : dialog.findChild<QDialogButtonBox *>()->buttons())
+            buttons << b->text();
+        QVERIFY2(buttons.contains(QStringLiteral("&Uložit")), qPrintable(buttons.join(QLatin1Char('|'))));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                    .contains(QStringLiteral("již existuje")));
+        QCOMPARE(QCoreApplication::translate("QPrintDialog", "&Print"), QStringLiteral("&Tisk"));
+    }
+
+    // The questions' buttons: Alt+A and Alt+N, and Esc answers Storno (Ne where there is none).
+    void questionKeys_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Alt+A") << int(Buttons::YesNoCancel) << int(Qt::Key_A) << true << int(Answer::Yes);
+        QTest::newRow("Alt+N") << int(Buttons::YesNoCancel) << int(Qt::Key_N) << true << int(Answer::No);
+        QTest::newRow("Esc is Storno") << int(Buttons::YesNoCancel) << int(Qt::Key_Escape) << false << int(Answer::Cancel);
+        QTest::newRow("Alt+A, no Storno") << int(Buttons::YesNo) << int(Qt::Key_A) << true << int(Answer::Yes);
+        QTest::newRow("Esc without Storno is Ne") << int(Buttons::YesNo) << int(Qt::Key_Escape) << false << int(Answer::No);
+        QTest::newRow("Esc in OK/Storno") << int(Buttons::OkCancel) << int(Qt::Key_Escape) << false << int(Answer::Cancel);
+    }
+    void questionKeys()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, key);
+        QFETCH(bool, alt);
+        QFETCH(int, answer);
+        QtMessages messages;
+        QStringList captions;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            box->activateWindow();
+            if (!QTest::qWaitForWindowActive(box))
+                qWarning("the question is not the active window");
+            // A key that does nothing must not leave the test waiting for ever.
+            QTimer::singleShot(5000, box, [box] { box->done(-1); });
+            QTest::keyClick(box, Qt::Key(key), alt ? Qt::AltModifier : Qt::NoModifier);
+        });
+        QCOMPARE(int(messages.ask(texts::kSaveChanges, Buttons(buttons), MsgKind::Confirmation)), answer);
+        captions.sort();
+        const QStringList expected = Buttons(buttons) == Buttons::YesNoCancel ? QStringList{"&Ano", "&Ne", "Storno"}
+                                     : Buttons(buttons) == Buttons::YesNo     ? QStringList{"&Ano", "&Ne"}
+                                                                              : QStringList{"OK", "Storno"};
+        QCOMPARE(captions, expected);
     }
 
     void aboutNamesVersionAndDatabase()

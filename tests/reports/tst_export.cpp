@@ -3,6 +3,7 @@
 // openpyxl (readxlsx.py), as a spreadsheet program would read it.
 
 #include "app/password.h"
+#include "app/programfiles.h"
 #include "data/values.h"
 #include "deals/columnsets.h"
 #include "gui/deallistpage.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -115,7 +117,10 @@ struct Folder {
 };
 
 struct Harness : qor::test::AppHarness {
-    explicit Harness(const QString &dir) : AppHarness(dir) {}
+    explicit Harness(const QString &dir, const QDateTime &now = QDateTime(QDate(2026, 12, 13), QTime(9, 5)))
+        : AppHarness(dir, now)
+    {
+    }
     ClientDataset &deals() { return session->deals(); }
     void start(const QString &login)
     {
@@ -455,7 +460,7 @@ private slots:
             DealExport e(*h.session, h.window->dealListPage()->dealFilter().state, h.messages, h.shell, &h.cursor);
             if (folderIsFile)
                 e.tempFolder = blocker + QStringLiteral("/Qor");
-            e.run(ColumnSet::Vyp_f_pr);
+            e.run(ColumnSet::Vyp_f_pr, h.clock, h.files);
         }
         QCOMPARE(h.messages.shown.size(), 1);
         QVERIFY2(h.messages.shown[0].text.contains(message), qPrintable(h.messages.shown[0].text));
@@ -480,6 +485,162 @@ private slots:
         QCOMPARE(h.messages.shown.size(), 1);
         QVERIFY(h.messages.shown[0].text.contains(QDir::toNativeSeparators(h.shell.opened[0])));
         QVERIFY(h.normalSet());
+    }
+
+    // Each workbook is named for its report and the day, the next of the same day
+    // numbered; no name of chance is left in the temporary folder.
+    void workbooksNamedForReportAndDay()
+    {
+        TempFolder temp;
+        Folder folder;
+        Harness h(folder.dir());
+        h.clock.current = QDateTime(QDate(2026, 12, 15), QTime(10, 30));
+        h.start(QStringLiteral("EKONOM"));
+        for (const char *item : {"grpAdminItems4", "grpAdminItems4", "grpAdminItems5", "grpAdminItems6", "grpAdminItems4"})
+            h.press(item);
+        QStringList names;
+        for (const QString &f : h.shell.opened)
+            names << QFileInfo(f).fileName();
+        QCOMPARE(names, (QStringList{"Předpoklad 15.12.2026.xlsx", "Předpoklad 15.12.2026 (2).xlsx",
+                                     "Skutečnost 15.12.2026.xlsx", "Statistiky 15.12.2026.xlsx",
+                                     "Předpoklad 15.12.2026 (3).xlsx"}));
+        for (const QString &f : h.shell.opened)
+            QVERIFY2(!readBack(f).isEmpty(), qPrintable(f));
+        QStringList left = QDir(programTempFolder()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        names.sort();
+        QCOMPARE(left, names);
+        QCOMPARE(h.messages.texts(), QStringList());
+    }
+
+    // At the start the workbooks of the exports older than a week go; anything
+    // else in the temporary folder stays, however old and however alike.
+    void oldWorkbooksRemovedAtStart()
+    {
+        TempFolder temp;
+        Folder folder;
+        const QDateTime now(QDate(2026, 12, 13), QTime(9, 5));
+        const QDir dir(programTempFolder());
+        QVERIFY(dir.mkpath(QStringLiteral(".")));
+        struct Entry {
+            const char *name;
+            int daysOld;
+            bool removed;
+        };
+        const Entry entries[] = {
+            {"Předpoklad 1.12.2026.xlsx", 8, true},
+            {"Skutečnost 1.12.2026 (2).xlsx", 8, true},
+            {"Statistiky 1.12.2026.xlsx", 30, true},
+            {"Export 5.12.2026.xlsx", 8, true},
+            {"D-Idezez 5.12.2026.xlsx", 8, true},
+            {"Predpoklad-CQIeaS.xlsx", 8, true},   // as earlier versions named them
+            {"D-Idezez-x1Y2z3.xlsx", 9, true},
+            {"Předpoklad 7.12.2026.xlsx", 6, false},
+            {"Předpoklad.xlsx", 30, false},
+            {"Předpoklad 1.12.2026.xlsx.bak", 30, false},
+            {"Moje Předpoklad 1.12.2026.xlsx", 30, false},
+            {"Predpoklad-CQIea.xlsx", 30, false},
+            {"Rozpočet 1.12.2026.xlsx", 30, false},
+        };
+        for (const Entry &e : entries) {
+            QFile f(dir.filePath(QString::fromUtf8(e.name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(now.addDays(-e.daysOld), QFileDevice::FileModificationTime));
+        }
+        // A folder named like a workbook is none.
+        QVERIFY(dir.mkdir(QStringLiteral("Export 1.1.2026.xlsx")));
+        Harness h(folder.dir(), now);
+        QStringList kept;
+        for (const Entry &e : entries)
+            if (!e.removed)
+                kept << QString::fromUtf8(e.name);
+        kept << QStringLiteral("Export 1.1.2026.xlsx");
+        kept.sort();
+        QStringList left = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, kept);
+    }
+
+    // No program opens the workbook: the user may save it where he chooses, as a
+    // whole copy, and is asked again when it cannot be written there.
+    void savedElsewhereWhenNothingOpensIt_data()
+    {
+        QTest::addColumn<QList<int>>("answers");     // to the questions, in turn
+        QTest::addColumn<QStringList>("targets");    // chosen in the dialogs, in turn ("" cancels)
+        QTest::addColumn<bool>("diskFull");          // while the copy is written
+        QTest::addColumn<int>("savedAs");            // the target that holds the workbook, or -1
+        const int yes = int(Answer::Yes), no = int(Answer::No);
+        QTest::newRow("declined") << QList<int>{no} << QStringList{} << false << -1;
+        QTest::newRow("dialog cancelled") << QList<int>{yes} << QStringList{""} << false << -1;
+        QTest::newRow("saved") << QList<int>{yes} << QStringList{"vybrany.xlsx"} << false << 0;
+        QTest::newRow("replaces an earlier file") << QList<int>{yes} << QStringList{"drivejsi.xlsx"} << false << 0;
+        QTest::newRow("no such folder, then saved") << QList<int>{yes, yes} << QStringList{"chybi/sesit.xlsx", "vybrany.xlsx"}
+                                                    << false << 1;
+        QTest::newRow("a device refused") << QList<int>{yes, no} << QStringList{"/dev/full"} << false << -1;
+        QTest::newRow("disk full, earlier file kept") << QList<int>{yes, no} << QStringList{"drivejsi.xlsx"} << true << -1;
+    }
+    void savedElsewhereWhenNothingOpensIt()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, targets);
+        QFETCH(bool, diskFull);
+        QFETCH(int, savedAs);
+        QTemporaryDir temp, chosen;
+        qor::test::writeFile(chosen.path(), QStringLiteral("drivejsi.xlsx"), QStringLiteral("dřívější"));
+        ScriptedMessages messages;
+        ScriptedShell shell;
+        shell.result = false;
+        ScriptedFileDialogs files;
+        for (int a : answers)
+            messages.answers.push_back(Answer(a));
+        for (const QString &t : targets)
+            files.answers << (t.isEmpty() || t.startsWith(QLatin1Char('/')) ? t : chosen.filePath(t));
+        std::unique_ptr<FileSizeLimit> full;
+        if (diskFull)
+            messages.whileShown = [&](const QString &) { full = std::make_unique<FileSizeLimit>(20000); };
+        const QByteArray workbook(100000, 'x');
+        const QString file = exportToTemp(temp.path(), QStringLiteral("Předpoklad"), QDate(2026, 12, 15), messages, shell,
+                                          files, [&](const QString &f, QString *) {
+                                              QFile out(f);
+                                              return out.open(QIODevice::WriteOnly) && out.write(workbook) == workbook.size();
+                                          });
+        full.reset();
+        QCOMPARE(file, temp.filePath(QStringLiteral("Předpoklad 15.12.2026.xlsx")));
+        QCOMPARE(shell.opened, QStringList{file});
+        // The workbook stays where it was written, and each question says where.
+        QCOMPARE(qor::test::readFile(temp.path(), QFileInfo(file).fileName()).toLatin1(), workbook);
+        QCOMPARE(messages.shown.size(), answers.size());
+        for (const ScriptedMessages::Shown &q : messages.shown)
+            QVERIFY2(q.question && q.text.contains(QDir::toNativeSeparators(file)) && q.text.endsWith(QStringLiteral("uložit jinam?")),
+                     qPrintable(q.text));
+        if (answers.size() > 1) {
+            const QString first = targets[0].startsWith(QLatin1Char('/')) ? targets[0] : chosen.filePath(targets[0]);
+            QVERIFY2(messages.shown[1].text.contains(QStringLiteral("nelze uložit jako \"%1\"").arg(QDir::toNativeSeparators(first))),
+                     qPrintable(messages.shown[1].text));
+        }
+        QCOMPARE(files.asked.size(), int(std::count(answers.begin(), answers.end(), int(Answer::Yes))));
+        for (const ScriptedFileDialogs::Asked &a : files.asked) {
+            QCOMPARE(a.filter, QStringLiteral("Sešit Excelu (*.xlsx)"));
+            QCOMPARE(QFileInfo(a.suggested).fileName(), QFileInfo(file).fileName());
+        }
+        // Whole where it was saved; an earlier file replaced only by a whole copy; nothing else left.
+        for (int k = 0; k < targets.size(); ++k) {
+            if (targets[k].isEmpty() || targets[k].startsWith(QLatin1Char('/')))
+                continue;
+            const QByteArray there = qor::test::readFile(chosen.path(), targets[k]).toLatin1();
+            if (k == savedAs)
+                QCOMPARE(there, workbook);
+            else if (targets[k] == QLatin1String("drivejsi.xlsx"))
+                QCOMPARE(qor::test::readFile(chosen.path(), targets[k]), QStringLiteral("dřívější"));
+        }
+        QStringList inChosen = QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden);
+        QStringList expected{QStringLiteral("drivejsi.xlsx")};
+        if (savedAs >= 0 && !targets[savedAs].contains(QLatin1String("drivejsi")))
+            expected << targets[savedAs];
+        inChosen.sort();
+        expected.sort();
+        QCOMPARE(inChosen, expected);
+        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
     }
 
 private:

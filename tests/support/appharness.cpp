@@ -32,7 +32,7 @@ AppHarness::AppHarness(const QString &dir, const QDateTime &now)
     clock.current = now;
     QDir::setCurrent(dir);
     session = std::make_unique<Session>(messages, clock);
-    window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor});
+    window = std::make_unique<MainWindow>(*session, Platform{messages, clock, shell, cursor, files});
     window->endProgram = [this] { ended = true; };
     window->setTray(&tray);
 }

@@ -21,6 +21,7 @@ struct AppHarness {
     ScriptedClock clock;
     ScriptedShell shell;
     ScriptedCursor cursor;
+    ScriptedFileDialogs files;
     ScriptedTray tray;
     std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> window;

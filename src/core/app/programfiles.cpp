@@ -1,4 +1,6 @@
 #include "app/programfiles.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +31,21 @@ QString shippedFile(const QString &relativePath, const QString &programDir, cons
         if (QFileInfo(c).isFile())
             return QDir::cleanPath(QFileInfo(c).absoluteFilePath());
     return {};
+}
+
+bool openHelp(const QString &programDir, const QString &applicationDir, Shell &shell, Messages &messages)
+{
+    const QString relative = QStringLiteral("Help/index.html");
+    const QString index = shippedFile(relative, programDir, applicationDir);
+    if (index.isEmpty()) {
+        messages.show(texts::kHelpMissing.arg(QDir::toNativeSeparators(relative)), MsgKind::Warning);
+        return false;
+    }
+    if (!shell.open(index)) {
+        messages.show(texts::kHelpNotOpened.arg(QDir::toNativeSeparators(index)), MsgKind::Warning);
+        return false;
+    }
+    return true;
 }
 
 QString programTempFolder()

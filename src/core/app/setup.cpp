@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include "app/recordclose.h"
 #include "data/attempt.h"
 
 namespace qor {
@@ -32,7 +33,10 @@ void SettingsEditor::FormShow()
     });
 }
 
-void SettingsEditor::FormClose() { cancel(); }
+bool SettingsEditor::closeQuery()
+{
+    return closeRecordForm(settings_, messages_, {[this] { return save(); }, [this] { cancel(); }});
+}
 
 bool SettingsEditor::editing() const
 {

@@ -25,8 +25,9 @@ public:
     ClientDataset &settings() { return settings_; }
     // On show: the first row is the one shown and used.
     void FormShow();
-    // Closing the window drops a change that was not saved.
-    void FormClose();
+    // FormCloseQuery: an unsaved change is asked about as in the record forms (save,
+    // drop, keep editing). True: the window may close.
+    bool closeQuery();
 
     // The text a field shows: what was typed while editing, else the stored amount;
     // empty when there is no settings row.

@@ -1,4 +1,5 @@
 #include "app/update.h"
+#include "platform/messages.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -98,18 +99,38 @@ Decision check(const QString &runningProgram, const QString &updateFolder)
         return d;
     d.runningVersion = versionText(runningProgram);
     d.folderVersion = versionText(candidate);
-    d.install = isNewer(d.runningVersion, d.folderVersion);
+    d.newer = isNewer(d.runningVersion, d.folderVersion);
+    d.package = QDir(updateFolder).filePath(installerFileName());
+    // A folder copied by halves must not end every start: only a package there is to read counts.
+    QFile package(d.package);
+    d.install = d.newer && QFileInfo(d.package).isFile() && package.open(QIODevice::ReadOnly) && package.size() > 0;
     return d;
 }
 
-void startInstaller(Shell &shell, const QString &updateFolder)
+bool startInstaller(Shell &shell, const QString &updateFolder)
 {
     const QString package = QDir(updateFolder).filePath(installerFileName());
 #ifdef Q_OS_WIN
-    shell.start(package, {QStringLiteral("/passive"), QStringLiteral("/norestart")}, updateFolder);
+    return shell.start(package, {QStringLiteral("/passive"), QStringLiteral("/norestart")}, updateFolder);
 #else
-    shell.open(package);
+    return shell.open(package);
 #endif
+}
+
+bool offer(const Decision &d, const QString &updateFolder, Messages &messages, Shell &shell)
+{
+    if (!d.newer)
+        return false;
+    auto told = [&](const QString &text) {
+        messages.show(text.arg(QDir::toNativeSeparators(d.package), d.folderVersion, d.runningVersion), MsgKind::Warning);
+        return false;
+    };
+    if (!d.install)
+        return told(kUnusablePackageMessage);
+    messages.show(kNewVersionMessage);
+    if (!startInstaller(shell, updateFolder))
+        return told(kInstallerNotStartedMessage);
+    return true;
 }
 
 } // namespace qor::update

@@ -8,6 +8,7 @@
 
 namespace qor {
 
+class Messages;
 class Shell;
 
 namespace update {
@@ -19,6 +20,13 @@ inline const QString kNoVersion = QStringLiteral("<není dostupné ...>");
 inline const QString kNewVersionMessage = QStringLiteral(
     "K dispozici je nová verze programu \"Qorvena\". Program bude nyní ukončen a spustí se automatická "
     "instalace. Počkejte prosím, než se dokončí instalace a poté spuťte program \"Qorvena\" znovu.");
+// %1 the package, %2 the folder's version, %3 the running version.
+inline const QString kUnusablePackageMessage = QStringLiteral(
+    "Ve složce aktualizací je nová verze programu \"Qorvena\" (%2), ale její instalační balíček \"%1\" chybí "
+    "nebo jej nelze otevřít. Program pokračuje ve verzi %3. Oznamte to prosím správci programu.");
+inline const QString kInstallerNotStartedMessage = QStringLiteral(
+    "Instalaci nové verze %2 nelze spustit: instalační balíček \"%1\" nemá v tomto počítači žádný program, "
+    "který by jej otevřel. Program pokračuje ve verzi %3. Oznamte to prosím správci programu.");
 
 // The program file's name in the update folder and its installer package.
 QString programFileName();
@@ -34,16 +42,24 @@ bool isNewer(const QString &running, const QString &candidate);
 
 // What the first showing decides.
 struct Decision {
-    bool install = false;
+    bool newer = false;         // the folder's program is newer than the running one
+    bool install = false;       // newer, and its installer package can be read
     QString runningVersion, folderVersion;
+    QString package;            // the installer package of the folder
 };
 // Compares the running program with the update folder's; an unreachable folder or one
-// without the program file decides nothing.
+// without the program file decides nothing. A package that is missing, empty or
+// unreadable (a folder still being copied) installs nothing.
 Decision check(const QString &runningProgram, const QString &updateFolder);
 // Starts the folder's installer: on Windows the package with "/passive /norestart" in
-// that folder, elsewhere opened by the desktop's package installer. Its result is not
-// checked: the program ends anyway.
-void startInstaller(Shell &shell, const QString &updateFolder);
+// that folder, elsewhere opened by the desktop's package installer. False when it
+// could not be started.
+bool startInstaller(Shell &shell, const QString &updateFolder);
+
+// QOR_Update after the check: the new version's message and the installer's start. True
+// when the program must end for the installation. A newer program whose package cannot
+// be used, or an installer that does not start, is told once and the program goes on.
+bool offer(const Decision &d, const QString &updateFolder, Messages &messages, Shell &shell);
 
 } // namespace update
 } // namespace qor

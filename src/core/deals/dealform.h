@@ -4,6 +4,7 @@
 // required fields and the close flow. The window binds its controls to the
 // current deal of Table1 and shows what this decides.
 
+#include "app/recordclose.h"
 #include "app/session.h"
 #include "calc/commissions.h"
 #include "calc/dealcalc.h"
@@ -16,7 +17,6 @@
 namespace qor {
 
 namespace texts {
-inline const QString kSaveChanges = QStringLiteral("Záznam byl změněn, chcete uložit změny?");
 inline const QString kNewDealCaption = QStringLiteral("Přidání nového záznamu");
 inline const QString kEditDealCaption = QStringLiteral("Editace záznamů");
 // "Nebyl vyplněn povinný údaj "<name>""
@@ -59,22 +59,6 @@ struct RequiredField {
 std::span<const RequiredField> requiredFields();
 // The message for the first empty required field of the current deal, if any.
 std::optional<QString> missingRequiredField(const DealRecord &rec);
-
-// A record of the list is being edited or inserted.
-bool isEditing(const ClientDataset &records);
-
-// FormCloseQuery of a record form, the deals' and the planner's alike. While the
-// record is being edited or inserted, kSaveChanges: Yes saves (a failed save keeps
-// the form open), No drops the edit (a dropped new record leaves nothing of the
-// user's to check: the form closes), Cancel keeps the form open. Then, after every
-// answer, while the list holds a record or one is being entered, the first
-// completeness message is shown and keeps the form open. True: the form may close.
-struct RecordClose {
-    std::function<bool()> save;
-    std::function<void()> drop;
-    std::function<std::optional<QString>()> incomplete;
-};
-bool closeRecordForm(ClientDataset &records, Messages &messages, const RecordClose &steps);
 
 // "Naposledy změněno uživatelem: ..." or empty.
 QString lastChangeLine(const ClientDataset &deals);

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/cursor.h"
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/preview.h"
 #include "platform/shell.h"
@@ -70,6 +71,21 @@ public:
     {
         started.append(QStringList{program} + args);
         return result;
+    }
+};
+
+// Every dialog asked for; each answers with the next of answers, then as cancelled.
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    struct Asked {
+        QString caption, suggested, filter;
+    };
+    QList<Asked> asked;
+    QStringList answers;
+    QString saveFileName(const QString &caption, const QString &suggested, const QString &filter) override
+    {
+        asked.append({caption, suggested, filter});
+        return answers.isEmpty() ? QString() : answers.takeFirst();
     }
 };
 

@@ -15,8 +15,8 @@ namespace qor::report {
 QString exportBaseName(ColumnSet set)
 {
     switch (set) {
-    case ColumnSet::Vyp_f_pr: return QStringLiteral("Predpoklad");
-    case ColumnSet::Vyp_f_sk: return QStringLiteral("Skutecnost");
+    case ColumnSet::Vyp_f_pr: return QStringLiteral("Předpoklad");
+    case ColumnSet::Vyp_f_sk: return QStringLiteral("Skutečnost");
     case ColumnSet::Vyp_f_st: return QStringLiteral("Statistiky");
     case ColumnSet::Vyp_f_u:
     case ColumnSet::Zap_f: break;
@@ -42,9 +42,9 @@ bool DealExport::write(ColumnSet set, const QString &file, QString *error)
     return writeXlsx(file, panels_.seller, columns, rows, error);
 }
 
-void DealExport::run(ColumnSet set)
+void DealExport::run(ColumnSet set, const Clock &clock, FileDialogs &files)
 {
-    const QString file = exportToTemp(tempFolder, exportBaseName(set), messages_, shell_,
+    const QString file = exportToTemp(tempFolder, exportBaseName(set), clock.today(), messages_, shell_, files,
                                       [&](const QString &f, QString *error) { return write(set, f, error); });
     if (file.isEmpty()) {
         applyColumnSet(session_.deals(), ColumnSet::Zap_f);   // also when no write began

@@ -5,7 +5,9 @@
 // spreadsheet program.
 
 #include "deals/columnsets.h"
+#include "platform/clock.h"
 #include "platform/cursor.h"
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -23,10 +25,11 @@ public:
     DealExport(Session &session, const FilterPanels &panels, Messages &messages, Shell &shell,
                Cursor *cursor = nullptr);
 
-    // The command: writes the workbook and has the shell open it. The normal
-    // column set and the cursor come back in every case; a workbook that could
-    // not be written whole is removed and the message says why.
-    void run(ColumnSet set);
+    // The command: writes the workbook, named for the report and the clock's day,
+    // and has the shell open it (or the user save it elsewhere when nothing opens
+    // it). The normal column set and the cursor come back in every case; a
+    // workbook that could not be written whole is removed and the message says why.
+    void run(ColumnSet set, const Clock &clock, FileDialogs &files);
     // The same workbook to a given file, not opened; false with a Czech message.
     bool write(ColumnSet set, const QString &file, QString *error);
 
@@ -41,7 +44,7 @@ private:
     Cursor *cursor_;
 };
 
-// The workbook's base name for a column set: Predpoklad, Skutecnost, Statistiky, Export.
+// The report a column set's workbook is named for: Předpoklad, Skutečnost, Statistiky, Export.
 QString exportBaseName(ColumnSet set);
 
 } // namespace report

@@ -38,9 +38,9 @@ bool OfficeExport::write(const QString &file, QString *error)
     return writeXlsx(file, QStringLiteral("D-Idezez"), columns, rows, error);
 }
 
-void OfficeExport::run()
+void OfficeExport::run(const Clock &clock, FileDialogs &files)
 {
-    const QString file = exportToTemp(tempFolder, QStringLiteral("D-Idezez"), messages_, shell_,
+    const QString file = exportToTemp(tempFolder, QStringLiteral("D-Idezez"), clock.today(), messages_, shell_, files,
                                       [&](const QString &f, QString *error) { return write(f, error); });
     if (!file.isEmpty())
         lastFile = file;

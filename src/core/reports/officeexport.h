@@ -3,6 +3,7 @@
 // their order, with the fields its list may show, into a new workbook (sheet
 // "D-Idezez") in the program's temporary folder that the desktop then opens.
 
+#include "platform/clock.h"
 #include "platform/cursor.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -24,9 +25,10 @@ class OfficeExport {
 public:
     OfficeExport(ClientDataset &office, Messages &messages, Shell &shell, Cursor *cursor = nullptr);
 
-    // The command: writes the workbook and has the shell open it; a workbook that
+    // The command: writes the workbook, named for the clock's day, and has the shell
+    // open it (or the user save it elsewhere when nothing opens it); a workbook that
     // could not be written whole is removed and the message says why.
-    void run();
+    void run(const Clock &clock, FileDialogs &files);
     // The same workbook to a given file, not opened; false with a Czech message.
     bool write(const QString &file, QString *error);
 

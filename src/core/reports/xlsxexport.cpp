@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -455,16 +458,77 @@ bool writeXlsx(const QString &file, const QString &sheet, const std::vector<Xlsx
     return true;
 }
 
-QString exportToTemp(const QString &tempFolder, const QString &baseName, Messages &messages, Shell &shell,
+// --- the workbooks of the temp folder ----------------------------------------------
+
+namespace {
+
+const QString kSaveElsewhere = QStringLiteral(" Chcete jej uložit jinam?");
+
+// A copy that is whole or not there: written beside the target, then put in its place.
+// A target that exists and is no regular file (a device, a folder) is refused.
+bool copyWhole(const QString &from, const QString &to)
+{
+    const QFileInfo target(to);
+    if (target.exists() && !target.isFile())
+        return false;
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(1 << 20);
+        if (piece.isEmpty() || out.write(piece) != piece.size()) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    return in.error() == QFileDevice::NoError && out.commit();
+}
+
+// A workbook that no program opened: saved where the user chooses, for as long as he
+// wants to try.
+void offerToSave(const QString &file, Messages &messages, FileDialogs &files)
+{
+    QString question = QStringLiteral("Sešit byl uložen jako \"%1\", ale nepodařilo se jej otevřít: pro soubory xlsx "
+                                      "není nastaven žádný program. V dočasné složce zůstane %2 dní.")
+                           .arg(QDir::toNativeSeparators(file))
+                           .arg(kWorkbookDays)
+                       + kSaveElsewhere;
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QFileInfo(file).fileName());
+    while (messages.ask(question, Buttons::YesNo, MsgKind::Warning) == Answer::Yes) {
+        const QString target = files.saveFileName(QStringLiteral("Uložit sešit"), suggested,
+                                                  QStringLiteral("Sešit Excelu (*.xlsx)"));
+        if (target.isEmpty() || copyWhole(file, target))
+            return;
+        question = QStringLiteral("Sešit nelze uložit jako \"%1\": do tohoto umístění nelze zapisovat nebo na disku "
+                                  "není dost místa. Sešit zůstává v dočasné složce jako \"%2\".")
+                       .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(file))
+                   + kSaveElsewhere;
+    }
+}
+
+// The names of the reports the exports write (exportBaseName, the planner's export) and
+// those earlier versions gave them with six random characters.
+const QRegularExpression kOurWorkbook(QStringLiteral(
+    "^(?:(?:Předpoklad|Skutečnost|Statistiky|Export|D-Idezez) \\d{1,2}\\.\\d{1,2}\\.\\d{4}(?: \\(\\d+\\))?"
+    "|(?:Predpoklad|Skutecnost|Statistiky|Export|D-Idezez)-[A-Za-z0-9]{6})\\.xlsx$"));
+
+} // namespace
+
+QString exportToTemp(const QString &tempFolder, const QString &report, const QDate &day, Messages &messages,
+                     Shell &shell, FileDialogs &files,
                      const std::function<bool(const QString &file, QString *error)> &write)
 {
     QString file, error;
-    {
-        QDir().mkpath(tempFolder);
-        QTemporaryFile reserve(QDir(tempFolder).filePath(baseName + QStringLiteral("-XXXXXX.xlsx")));
-        reserve.setAutoRemove(false);
-        if (reserve.open())
+    QDir().mkpath(tempFolder);
+    // The first name of the day that is free, taken at once so that a second export cannot take it too.
+    for (int copy = 1; copy < 1000 && file.isEmpty(); ++copy) {
+        QFile reserve(QDir(tempFolder).filePath(workbookName(report, day, copy)));
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             file = reserve.fileName();
+        else if (!reserve.exists())
+            break;
     }
     if (file.isEmpty()) {
         messages.show(QStringLiteral("Sešit nelze vytvořit v dočasné složce \"%1\": složka neexistuje nebo do ní "
@@ -479,11 +543,24 @@ QString exportToTemp(const QString &tempFolder, const QString &baseName, Message
         return {};
     }
     if (!shell.open(file))
-        messages.show(QStringLiteral("Sešit byl uložen jako \"%1\", ale nepodařilo se jej otevřít: pro soubory "
-                                     "xlsx není nastaven žádný program.")
-                          .arg(QDir::toNativeSeparators(file)),
-                      MsgKind::Warning);
+        offerToSave(file, messages, files);
     return file;
+}
+
+QString workbookName(const QString &report, const QDate &day, int copy)
+{
+    QString name = report + QLatin1Char(' ') + day.toString(QStringLiteral("d.M.yyyy"));
+    if (copy > 1)
+        name += QStringLiteral(" (%1)").arg(copy);
+    return name + QStringLiteral(".xlsx");
+}
+
+void removeOldWorkbooks(const QString &tempFolder, const QDateTime &before)
+{
+    const QFileInfoList entries = QDir(tempFolder).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo &f : entries)
+        if (kOurWorkbook.match(f.fileName()).hasMatch() && f.lastModified() < before)
+            QFile::remove(f.absoluteFilePath());
 }
 
 } // namespace qor::report

@@ -6,9 +6,11 @@
 // widths fitted to the content, amounts and dates as numbers, the title row
 // frozen and filtered.
 
+#include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <string>
@@ -97,10 +99,23 @@ bool writeXlsx(const QString &file, const QString &sheet, const std::vector<Xlsx
                QString *error, const QString &tmpDir = {});
 
 // The export commands' frame around a write into the program's temp folder:
-// a file name of its own (kept by an empty file until the workbook takes its
-// place), the write, and the desktop opening the result. Every failure is told
-// through messages and leaves no file. The workbook's path, or empty.
-QString exportToTemp(const QString &tempFolder, const QString &baseName, Messages &messages, Shell &shell,
+// a file named for the report and the day (kept by an empty file until the
+// workbook takes its place), the write, and the desktop opening the result.
+// Every failure of the write is told through messages and leaves no file. When
+// nothing opens the workbook the user may save it where he chooses. The
+// workbook's path, or empty.
+QString exportToTemp(const QString &tempFolder, const QString &report, const QDate &day, Messages &messages,
+                     Shell &shell, FileDialogs &files,
                      const std::function<bool(const QString &file, QString *error)> &write);
+
+// An export's workbook: "Předpoklad 15.12.2026.xlsx", the copy-th of the day
+// "Předpoklad 15.12.2026 (2).xlsx".
+QString workbookName(const QString &report, const QDate &day, int copy = 1);
+// At the start: removes from the temp folder the workbooks the exports left there
+// (named as workbookName names them, or as earlier versions did) that were last
+// changed before the given time. Nothing else is touched.
+void removeOldWorkbooks(const QString &tempFolder, const QDateTime &before);
+// How long the temp folder keeps a workbook.
+constexpr int kWorkbookDays = 7;
 
 } // namespace qor::report
