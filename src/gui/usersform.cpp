@@ -232,10 +232,12 @@ void UsersForm::showEvent(QShowEvent *e)
 void UsersForm::done(int r)
 {
     if (!closed_) {
-        closed_ = true;
         grid_->commitEditor();
-        admin_.FormClose();
+        const bool mayClose = admin_.FormClose();
         refresh();
+        if (!mayClose)
+            return;
+        closed_ = true;
     }
     QDialog::done(r);
 }

@@ -459,6 +459,52 @@ private slots:
         QCOMPARE(a.users().state(), DatasetState::Browse);
     }
 
+    // Closing on a row the save refuses keeps what was typed unless the user gives it up:
+    // a new user without a password, and a refused change of rights.
+    void closingKeepsARefusedRow_data()
+    {
+        QTest::addColumn<bool>("newUser");
+        QTest::newRow("new user without a password") << true;
+        QTest::newRow("the last administrator's right") << false;
+    }
+    void closingKeepsARefusedRow()
+    {
+        QFETCH(bool, newUser);
+        World w(Dialect::SQLite, kStaff, "eva");
+        UserAdmin a(*w.session, w.messages);
+        a.FormShow();
+        if (newUser) {
+            QVERIFY(a.add());
+            QVERIFY(a.setText(pass::LOGIN, QStringLiteral("PETR")));
+        } else {
+            World::go(a, "EVA");
+            QVERIFY(a.setChecked(pass::ADM, false));
+        }
+        const QString refusal = newUser ? texts::kNewUserNeedsPassword : texts::kCannotDropLastAdmin;
+        w.messages.answers = {Answer::No};
+        QVERIFY(!a.FormClose());
+        QCOMPARE(w.messages.texts(), (QStringList{refusal, texts::kDropRefusedUser}));
+        QVERIFY(a.editing());
+        QCOMPARE(a.text(pass::LOGIN), newUser ? QStringLiteral("PETR") : QStringLiteral("EVA"));
+        QVERIFY(!a.checked(pass::ADM));
+        // Mended, it is saved by the next close.
+        if (newUser)
+            QVERIFY(a.setTypedPassword(QStringLiteral("petrovo")));
+        else
+            QVERIFY(a.setChecked(pass::ADM, true) && a.setText(pass::JMENOAPRIJ, QStringLiteral("Eva Jiná")));
+        w.messages.shown.clear();
+        QVERIFY(a.FormClose());
+        QCOMPARE(w.messages.texts(), QStringList());
+        QCOMPARE(w.serverCount(newUser ? QStringLiteral("LOGIN = 'PETR'") : QStringLiteral("JMENOAPRIJ = 'Eva Jiná'")), 1);
+        // Given up, it is dropped and the form closes.
+        QVERIFY(newUser ? a.add() : a.setChecked(pass::ADM, false));
+        w.messages.answers = {Answer::Yes};
+        QVERIFY(a.FormClose());
+        QVERIFY(!a.editing());
+        QVERIFY(!a.users().hasPendingChanges());
+        QCOMPARE(w.serverCount(QStringLiteral("ADM = 1")), 1);
+    }
+
     // A database whose PASS column cannot hold a hash: the save says so and how to convert
     // it, and nothing is stored; after the conversion the same save goes through.
     void narrowPasswordColumn_data() { dialects_data(); }

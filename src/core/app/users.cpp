@@ -117,17 +117,20 @@ void UserAdmin::FormShow()
     typed_.clear();
 }
 
-void UserAdmin::FormClose()
+bool UserAdmin::FormClose()
 {
     if (editing() && !run([&] { users_.post(); })) {
-        // The session's list is never left open for editing behind the closed form.
-        users_.cancel();
+        // The refusal was shown; what was typed stays for the user to mend unless he gives it up.
+        if (messages_.ask(texts::kDropRefusedUser, Buttons::YesNo, MsgKind::Warning) != Answer::Yes)
+            return false;
+        users_.cancel();   // the session's list is never left open for editing behind the closed form
     }
     typed_.clear();
     run([&] {
         if (users_.isActive())
             users_.first();
     });
+    return true;
 }
 
 bool UserAdmin::editing() const

@@ -33,6 +33,9 @@ inline const QString kCannotDeleteLastAdmin = QStringLiteral(
 inline const QString kCannotLimitLastAdmin = QStringLiteral(
     "Poslední administrátor nemůže být zároveň \"Vedoucí prodeje\" ani \"Obchodník\": nikdo by pak nemohl spravovat "
     "uživatele a nastavení programu. Záznam nebyl uložen.");
+inline const QString kDropRefusedUser = QStringLiteral(
+    "Záznam uživatele nebyl uložen. Chcete změny zahodit a okno zavřít? (Ne: okno zůstane otevřené a změny můžete "
+    "opravit.)");
 inline const QString kNotAdministrator = QStringLiteral(
     "Uživatele a nastavení programu může měnit jen administrátor, který není vedoucím prodeje ani obchodníkem.");
 inline const QString kCannotDropLastAdmin = QStringLiteral(
@@ -79,9 +82,10 @@ public:
 
     // FormShow: the login index, the users read again from the server, the first user.
     void FormShow();
-    // FormClose: a row being edited is saved (a refused one is discarded, its message
-    // shown), then the list goes to its first user.
-    void FormClose();
+    // FormClose: a row being edited is saved, then the list goes to its first user. A refused
+    // row (its message shown) is dropped only when the user says so; false: it stays in
+    // editing and the form stays open.
+    bool FormClose();
 
     struct Commands {
         bool first = false, prior = false, next = false, last = false;
