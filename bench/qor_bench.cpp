@@ -1311,6 +1311,7 @@ int main(int argc, char **argv)
         clock.current = QDateTime::currentDateTime();
         ScriptedShell shell;
         ScriptedCursor cursor;
+        ScriptedFileDialogs files;
         Figure dataAlone, start, login;
         int listed = -1;
         for (int r = 0; r < kRuns; ++r) {
@@ -1326,7 +1327,7 @@ int main(int argc, char **argv)
             splash.show();
             app.processEvents();
             Session session(messages, clock);
-            MainWindow window(session, {messages, clock, shell, cursor}, &splash);
+            MainWindow window(session, {messages, clock, shell, cursor, files}, &splash);
             if (window.endedAtStart())
                 die("start-up ended: %s", qPrintable(messages.texts().join(QLatin1Char('\n'))));
             window.show();

@@ -125,6 +125,39 @@ private slots:
         QTest::newRow("PostgreSQL") << int(Dialect::PostgreSQL);
     }
 
+    // Every combination of the three rights: what the window shows, the deal list's own
+    // filter, and whether the user and settings windows are his.
+    void rightsOfEveryCombination_data()
+    {
+        QTest::addColumn<bool>("adm");
+        QTest::addColumn<bool>("adm1");
+        QTest::addColumn<bool>("usr");
+        // admin print, user print, admin filter, user filter, users, settings, own deals only
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no right") << false << false << false << "1111001";
+        QTest::newRow("administrator") << true << false << false << "1010110";
+        QTest::newRow("administrator and manager") << true << true << false << "1010000";
+        QTest::newRow("manager") << false << true << false << "1111001";
+        QTest::newRow("salesman") << false << false << true << "0101001";
+        QTest::newRow("administrator and salesman") << true << false << true << "0101001";
+        QTest::newRow("manager and salesman") << false << true << true << "0101001";
+        QTest::newRow("all three") << true << true << true << "0101001";
+    }
+    void rightsOfEveryCombination()
+    {
+        QFETCH(bool, adm);
+        QFETCH(bool, adm1);
+        QFETCH(bool, usr);
+        QFETCH(QString, expected);
+        const RightsLayout r = rightsLayout(adm, adm1, usr, QStringLiteral("Jan Novák"));
+        QString got;
+        for (bool b : {r.adminPrint, r.userPrint, r.adminFilter, r.userFilter, r.userEditItem, r.settingsItem,
+                       r.filter == RightsLayout::Filter::OwnDeals})
+            got += b ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(got, expected);
+        QCOMPARE(mayAdministerUsers(adm, adm1, usr), expected[4] == QLatin1Char('1'));
+    }
+
     // The condition text follows the box only when the mouse released it; the keyboard
     // changes the branch column alone. Saved rows are on the server at once.
     void branchConditionTexts()
@@ -310,7 +343,8 @@ private slots:
         // The refusal comes before any question, and nothing reached the server.
         QCOMPARE(w.messages.texts(), QStringList{refusal});
         QCOMPARE(serverRights(), before);
-        // Closing does not save what was refused.
+        // Closing does not save what was refused, and drops it when the user says so.
+        w.messages.answers = {Answer::Yes};
         a.FormClose();
         QCOMPARE(serverRights(), before);
         QVERIFY(!a.users().hasPendingChanges());
