@@ -178,8 +178,9 @@ struct FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };
 
-// Each writer of a file the user names, over output bigger than 64 KiB.
-bool writeOutput(const QString &writer, const QString &file, QString *error)
+// Each writer of a file the user names, over output bigger than 64 KiB; a report
+// stopped by the user at its fourth page when asked.
+bool writeOutput(const QString &writer, const QString &file, QString *error, bool stop = false)
 {
     if (writer == QLatin1String("workbook")) {
         FunctionRows rows(20000, [](int r, int c) {
@@ -198,7 +199,8 @@ bool writeOutput(const QString &writer, const QString &file, QString *error)
                                     .arg(p * 7919 + line * 104729)});
         return pg;
     });
-    return writer == QLatin1String("PDF") ? report.writePdf(file, error) : report.save(file, error);
+    const PreparedReport::Progress progress = [stop](int done, int) { return !stop || done < 3; };
+    return writer == QLatin1String("PDF") ? report.writePdf(file, error, progress) : report.save(file, error, progress);
 }
 
 QStringList filesIn(const QString &dir)
@@ -480,6 +482,8 @@ private slots:
             QTest::addRow("%s, device", writer) << writer << "device" << "není to soubor, ale složka nebo zařízení";
             QTest::addRow("%s, folder", writer) << writer << "folder" << "není to soubor, ale složka nebo zařízení";
         }
+        for (const char *writer : {"PDF", "saved report"})
+            QTest::addRow("%s, stopped by the user", writer) << writer << "stopped" << "Uložení sestavy bylo přerušeno.";
     }
     void wholeOrNothing()
     {
@@ -506,11 +510,12 @@ private slots:
         {
             std::unique_ptr<FileSizeLimit> full(target == QLatin1String("file size limit") ? new FileSizeLimit(60000)
                                                                                            : nullptr);
-            written = writeOutput(writer, file, &error);
+            written = writeOutput(writer, file, &error, target == QLatin1String("stopped"));
         }
         QVERIFY(!written);
         QVERIFY2(error.contains(message), qPrintable(error));
-        QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+        if (target != QLatin1String("stopped"))
+            QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
         QCOMPARE(filesIn(dir), before);
         if (target == QLatin1String("device"))
             QVERIFY(qor::test::isCharDevice(file));
