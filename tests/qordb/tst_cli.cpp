@@ -72,6 +72,8 @@ private slots:
     void initForceWaitsForAWriter();
     void failedInitLeavesNothing_data();
     void failedInitLeavesNothing();
+    void initKeepsForeignFile_data();
+    void initKeepsForeignFile();
 
 private:
     QTemporaryDir tmp_;
@@ -318,6 +320,50 @@ void TestCli::failedInitLeavesNothing()
     QCOMPARE(QDir(tmp_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     if (serverDatIsAFolder)
         QCOMPARE(QDir(prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"server.dat"});
+}
+
+// A file of the database's name that is not ours is refused without --force and
+// stays byte for byte as it was; no server.dat points at it.
+void TestCli::initKeepsForeignFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("unrelated SQLite database") << "sqlite";
+}
+
+void TestCli::initKeepsForeignFile()
+{
+    QFETCH(QString, kind);
+    const QString prog = tmp_.filePath(QStringLiteral("foreign-") + kind);
+    QVERIFY(QDir().mkpath(prog));
+    const QString path = prog + QStringLiteral("/qor.db");
+    if (kind == QLatin1String("sqlite")) {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE recepty (nazev text, postup text)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO recepty VALUES ('Svíčková', 'pomalu')")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    } else {
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QStringList files = QDir(prog).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const Run r = runQordb({"init", prog, "--password-stdin"}, "heslo\n");
+    QVERIFY(r.exitCode > 0);
+    QVERIFY2(oneLine(r.err) && r.err.contains(QLatin1String("--force")), qPrintable(r.err));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll() == before);
+    QCOMPARE(QDir(prog).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -127,6 +128,59 @@ private slots:
         QCOMPARE(again.exitCode, 0);
         QVERIFY2(again.out.startsWith(QStringLiteral("Nothing to do")), qPrintable(again.out));
         QCOMPARE(rows(conn), after);
+    }
+
+    // A file that is no database, or one without the users, is refused with the
+    // server's word and left as it was.
+    void refusesUnreadableDatabase_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("serverSays");
+        QTest::newRow("random bytes") << "random" << "file is not a database";
+        QTest::newRow("damaged header") << "header" << "file is not a database";
+        QTest::newRow("empty file") << "empty" << "no such table: pass";
+    }
+    void refusesUnreadableDatabase()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, serverSays);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qor.db"));
+        if (damage == QLatin1String("header")) {
+            {
+                QSqlDatabase mk = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mk"));
+                mk.setDatabaseName(path);
+                QVERIFY(mk.open());
+                QVERIFY(QSqlQuery(mk).exec(QStringLiteral("CREATE TABLE pass (ID integer primary key, PASS varchar(15))")));
+                mk.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("mk"));
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (damage == QLatin1String("random")) {
+            QByteArray junk;
+            for (int k = 0; k < 4096; ++k)
+                junk += char((k * 131 + 7) & 0xff);
+            f.write(junk);
+        } else if (damage == QLatin1String("header")) {
+            f.write("Qorvena format 1");   // over "SQLite format 3\0"
+        }
+        f.close();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QFile dat(dir.filePath(QStringLiteral("server.dat")));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
+        dat.close();
+
+        const Run r = runQordb({QStringLiteral("upgrade"), dir.path()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(serverSays) && r.err.contains(path), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == before);
     }
 
     // A folder without server.dat is refused with the reason.

@@ -2,10 +2,12 @@
 // the reports as PDF (their text read with pdftotext), the exports read back
 // with openpyxl, the user's rights and the filter options, the planner's
 // report and export with its pick lists, and one line and a non-zero status
-// for every bad argument.
+// for every bad argument; files that cannot be written whole, a run killed
+// while writing and a database the user may only read.
 
 #include "app/password.h"
 #include "data/catalogue.h"
+#include "smalldisk.h"
 #include "testdb.h"
 #include "toolrun.h"
 
@@ -17,7 +19,15 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qor;
 using qor::test::TestDb;
@@ -52,9 +62,25 @@ const Vehicle kVehicles[] = {
 
 using Run = qor::test::ToolRun;
 
-Run runTool(const QStringList &args, const QByteArray &input = kPassword)
+Run runTool(const QStringList &args, const QByteArray &input = kPassword,
+            const std::function<void(QProcess &)> &prepare = {})
 {
-    return qor::test::runTool(QStringLiteral(QORREPORT_EXE), args, input);
+    return qor::test::runTool(QStringLiteral(QORREPORT_EXE), args, input, prepare);
+}
+
+const QByteArray kEarlier = "dřívější";
+
+void writeEarlier(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(kEarlier) != kEarlier.size())
+        qFatal("cannot write %s", qPrintable(file));
+}
+
+QByteArray contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString pdfText(const QString &file)
@@ -475,6 +501,159 @@ private slots:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(out));
         QCOMPARE(QDir(folder.dir()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("OUT")), QStringList());
+    }
+
+    // A file that cannot be written whole: exit 1 with the reason, the earlier file
+    // as it was and nothing beside it; a device is neither written into nor replaced.
+    void unwritableFiles_data()
+    {
+        QTest::addColumn<QStringList>("output");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        const QStringList report{"--report", "predpoklady", "--pdf"}, workbook{"--export", "pr", "--xlsx"};
+        const QString notAFile = QStringLiteral("není to soubor, ale složka nebo zařízení");
+        QTest::newRow("report to /dev/full") << report << "/dev/full" << notAFile;
+        // Our own node of that device: a writer that replaced its target would take it.
+        QTest::newRow("export to a device") << workbook << "device" << notAFile;
+        QTest::newRow("report on a full disk") << report << "full disk" << "Sestava nebyla uložena";
+        QTest::newRow("export on a full disk") << workbook << "full disk" << "Export byl zrušen";
+    }
+    void unwritableFiles()
+    {
+        QFETCH(QStringList, output);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        Folder folder;
+        qor::test::SmallDisk disk("8k");
+        QTemporaryDir plain;
+        QString dir = plain.path(), file = plain.filePath(QStringLiteral("vystup"));
+        if (target == QLatin1String("/dev/full")) {
+            dir.clear();
+            file = target;
+        } else if (target == QLatin1String("device")) {
+            if (!qor::test::makeFullDevice(file))
+                QSKIP("no right to make a device node");
+        } else {
+            if (!disk.mounted())
+                QSKIP("no right to mount a small disk");
+            dir = disk.path();
+            file = disk.filePath(QStringLiteral("vystup"));
+            writeEarlier(file);
+        }
+        const QStringList before = dir.isEmpty() ? QStringList() : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        const Run r = runTool(folder.base("EKONOM") + output + QStringList{file});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message) && r.err.contains(file), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        if (!dir.isEmpty())
+            QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        if (target == QLatin1String("full disk"))
+            QCOMPARE(contents(file), kEarlier);
+        else
+            QVERIFY(qor::test::isCharDevice(file));
+    }
+
+    // A run killed while it writes a big report or export leaves the earlier file
+    // as it was and nothing beside it.
+    void killedMidWrite_data()
+    {
+        QTest::addColumn<QStringList>("output");
+        QTest::newRow("report") << QStringList{"--report", "predpoklady", "--pdf"};
+        QTest::newRow("export") << QStringList{"--export", "pr", "--xlsx"};
+    }
+    void killedMidWrite()
+    {
+        QFETCH(QStringList, output);
+        Folder folder;
+        QSqlQuery q(folder.db->conn->db());
+        QVERIFY2(q.exec(QStringLiteral(
+                     "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 30000) "
+                     "INSERT INTO qor2026 (CISFAKADP, PROVOZ, PRODEJCE, ODBERATEL, MODELRADA, MODELVOZU, DATUM, "
+                     "NAKCENABEZ, PRODCENACE) SELECT 'K' || k, PROVOZ, PRODEJCE, ODBERATEL || ' ' || k, MODELRADA, "
+                     "MODELVOZU, DATUM, NAKCENABEZ + k, PRODCENACE FROM n, qor2026 WHERE CISFAKADP = 'F1'")),
+                 qPrintable(q.lastError().text()));
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("vystup"));
+        writeEarlier(file);
+        QProcess p;
+        p.start(QStringLiteral(QORREPORT_EXE), folder.base("EKONOM") + output + QStringList{file});
+        p.write(kPassword);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForStarted());
+        // Stopped once a file it writes in the folder holds 64 KiB.
+        const QByteArray fds = QStringLiteral("/proc/%1/fd/").arg(p.processId()).toLatin1();
+        const QByteArray inFolder = QFile::encodeName(out.path()) + '/';
+        bool killed = false;
+        for (int round = 0; !killed && !p.waitForFinished(1) && round < 120000; ++round) {
+            for (const QString &fd : QDir(QString::fromLatin1(fds)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                const QByteArray path = fds + fd.toLatin1();
+                char link[4096];
+                const ssize_t n = ::readlink(path.constData(), link, sizeof link);
+                struct stat st {};
+                if (n > 0 && QByteArray(link, int(n)).startsWith(inFolder) && ::stat(path.constData(), &st) == 0
+                    && st.st_size > 65536) {
+                    ::kill(pid_t(p.processId()), SIGKILL);
+                    killed = true;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(killed, "the run ended before it could be stopped mid-write");
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("vystup")});
+        QCOMPARE(contents(file), kEarlier);
+        // The next run writes it whole.
+        const Run r = runTool(folder.base("EKONOM") + QStringList{"--branch", "VW"} + output + QStringList{file});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("vystup")});
+    }
+
+    // A database the user may only read, file and folder, in WAL mode as qordb makes
+    // it: a report needs no write and is made; a password still in its typed form
+    // stays so; nothing is written to or beside the database.
+    void readOnlyDatabase()
+    {
+        Folder folder;
+        folder.db->insert(QStringLiteral("pass"), {{{"JMENOAPRIJ", "Věra Stará"}, {"LOGIN", "STARA"},
+                                                    {"PASS", QString::fromUtf8(kPassword.trimmed())}, {"ADM", true},
+                                                    {"USR", false}}});
+        QSqlQuery wal(folder.db->conn->db());
+        QVERIFY2(wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")), qPrintable(wal.lastError().text()));
+        wal.finish();
+        folder.db->conn->close();   // the last connection: its -wal and -shm go with it
+        const QString db = folder.file(QStringLiteral("qor.db"));
+        const QStringList files = QDir(folder.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(!files.contains(QStringLiteral("qor.db-wal")));
+        const QByteArray bytes = contents(db);
+        const QByteArray dbName = QFile::encodeName(db), dirName = QFile::encodeName(folder.dir());
+        QVERIFY(::chmod(dbName.constData(), 0444) == 0 && ::chmod(dirName.constData(), 0555) == 0);
+        const auto writable = qScopeGuard([&] { ::chmod(dirName.constData(), 0700); });
+        QTemporaryDir out;
+        ::chmod(QFile::encodeName(out.path()).constData(), 0777);
+        // Root may write anything: the tool runs as a user who may not.
+        const bool root = ::geteuid() == 0;
+        const auto asReader = [&](QProcess &p) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), out.path());
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            p.setProcessEnvironment(env);
+            if (root)
+                p.setChildProcessModifier([] {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                        ::_exit(127);
+                });
+        };
+        const QString pdf = out.filePath(QStringLiteral("sestava.pdf"));
+        const Run r = runTool(folder.base("STARA") + QStringList{"--report", "predpoklady", "--pdf", pdf}, kPassword, asReader);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        const QString text = pdfText(pdf);
+        for (const QString &customer : kAll2026)
+            QVERIFY2(text.contains(customer), qPrintable(customer));
+        QCOMPARE(QDir(folder.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+        QVERIFY(contents(db) == bytes);
     }
 
     void notAProgramFolder()

@@ -1,6 +1,7 @@
 // The spreadsheet export: the side-bar items of the real window with the
 // scripted shell, and the writer on its own. Every workbook is read back with
-// openpyxl (readxlsx.py), as a spreadsheet program would read it.
+// openpyxl (readxlsx.py), as a spreadsheet program would read it. Files that
+// cannot be written whole: the workbook, the PDF and the saved report alike.
 
 #include "app/password.h"
 #include "app/programfiles.h"
@@ -10,8 +11,11 @@
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 #include "reports/dealexport.h"
+#include "reports/prepared.h"
+#include "reports/replacingfile.h"
 #include "reports/xlsxexport.h"
 #include "appharness.h"
+#include "smalldisk.h"
 #include "testdb.h"
 
 #include <QDir>
@@ -26,7 +30,10 @@
 #include <QToolButton>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace qor;
 using namespace qor::report;
@@ -175,6 +182,36 @@ struct FileSizeLimit {
     }
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };
+
+// Each writer of a file the user names, over output bigger than 64 KiB; a report
+// stopped by the user at its fourth page when asked.
+bool writeOutput(const QString &writer, const QString &file, QString *error, bool stop = false)
+{
+    if (writer == QLatin1String("workbook")) {
+        FunctionRows rows(20000, [](int r, int c) {
+            return c == 0 ? QVariant(QStringLiteral("Zákazník číslo %1").arg(r)) : QVariant(r * 1000.5 + c);
+        });
+        return writeXlsx(file, QStringLiteral("List"), {{"A", "Odběratel", CellKind::Text}, {"B", "Cena", CellKind::Amount}},
+                         rows, error);
+    }
+    PreparedReport report(QStringLiteral("Zkouška"), QSizeF(595, 842), 120, [](int p) {
+        PreparedPage pg;
+        for (int line = 0; line < 60; ++line)
+            pg.items.push_back({DrawItem::Text, QRectF(20, 20 + line * 13, 555, 12),
+                                QStringLiteral("Strana %1, řádek %2: Autoservis Dvořák a synové, %3 Kč")
+                                    .arg(p)
+                                    .arg(line)
+                                    .arg(p * 7919 + line * 104729)});
+        return pg;
+    });
+    const PreparedReport::Progress progress = [stop](int done, int) { return !stop || done < 3; };
+    return writer == QLatin1String("PDF") ? report.writePdf(file, error, progress) : report.save(file, error, progress);
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 } // namespace
 
@@ -434,6 +471,124 @@ private slots:
             QVERIFY2(writeXlsx(file, QStringLiteral("List"), columns, rows, &error), qPrintable(error));
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sestava.xlsx")});
         }
+    }
+
+    // Every file the user names is whole or not written: a target that is no file
+    // is refused, a disk that fills up leaves the earlier file as it was, and
+    // nothing is left beside it.
+    void wholeOrNothing_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        for (const char *writer : {"PDF", "workbook", "saved report"}) {
+            QTest::addRow("%s, full disk", writer) << writer << "full disk" << "není dost místa";
+            QTest::addRow("%s, file size limit", writer) << writer << "file size limit" << "není dost místa";
+            QTest::addRow("%s, device", writer) << writer << "device" << "není to soubor, ale složka nebo zařízení";
+            QTest::addRow("%s, folder", writer) << writer << "folder" << "není to soubor, ale složka nebo zařízení";
+        }
+        for (const char *writer : {"PDF", "saved report"})
+            QTest::addRow("%s, stopped by the user", writer) << writer << "stopped" << "Uložení sestavy bylo přerušeno.";
+    }
+    void wholeOrNothing()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        qor::test::SmallDisk disk;
+        QTemporaryDir plain;
+        if (target == QLatin1String("full disk") && !disk.mounted())
+            QSKIP("no right to mount a small disk");
+        const QString dir = target == QLatin1String("full disk") ? disk.path() : plain.path();
+        const QString file = QDir(dir).filePath(QStringLiteral("sestava"));
+        if (target == QLatin1String("device")) {
+            if (!qor::test::makeFullDevice(file))
+                QSKIP("no right to make a device node");
+        } else if (target == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(QDir(file).filePath(QStringLiteral("uvnitř"))));
+        } else {
+            qor::test::writeFile(dir, QStringLiteral("sestava"), QStringLiteral("dřívější"));
+        }
+        const QStringList before = filesIn(dir);
+        QString error;
+        bool written;
+        {
+            std::unique_ptr<FileSizeLimit> full(target == QLatin1String("file size limit") ? new FileSizeLimit(60000)
+                                                                                           : nullptr);
+            written = writeOutput(writer, file, &error, target == QLatin1String("stopped"));
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(message), qPrintable(error));
+        if (target != QLatin1String("stopped"))
+            QVERIFY2(error.contains(QDir::toNativeSeparators(file)), qPrintable(error));
+        QCOMPARE(filesIn(dir), before);
+        if (target == QLatin1String("device"))
+            QVERIFY(qor::test::isCharDevice(file));
+        else if (target == QLatin1String("folder"))
+            QCOMPARE(filesIn(file), QStringList{QStringLiteral("uvnitř")});
+        else
+            QCOMPARE(qor::test::readFile(dir, QStringLiteral("sestava")), QStringLiteral("dřívější"));
+    }
+
+    // The part beside the target, with and without a name of its own: put in the
+    // target's place whole, or gone with the earlier file untouched.
+    void partFiles_data()
+    {
+        QTest::addColumn<int>("naming");
+        QTest::addColumn<QString>("end");
+        for (const auto &[naming, name] : {std::pair{ReplacingFile::Naming::Unnamed, "unnamed"},
+                                           std::pair{ReplacingFile::Naming::Named, "named"}}) {
+            QTest::addRow("%s, committed", name) << int(naming) << "commit";
+            QTest::addRow("%s, given up", name) << int(naming) << "give up";
+            QTest::addRow("%s, a write failed", name) << int(naming) << "write fails";
+        }
+    }
+    void partFiles()
+    {
+        QFETCH(int, naming);
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("sestava.pdf"));
+        qor::test::writeFile(dir.path(), QStringLiteral("sestava.pdf"), QStringLiteral("dřívější"));
+        {
+            ReplacingFile part(file, ReplacingFile::Naming(naming));
+            QVERIFY(part.open());
+            const QByteArray text(100000, 'x');
+            if (end == QLatin1String("write fails")) {
+                FileSizeLimit full(50000);
+                part.device().write(text);
+            } else {
+                QCOMPARE(part.device().write(text), qint64(text.size()));
+            }
+            // Only the named part shows beside the target while it is written.
+            QCOMPARE(filesIn(dir.path()).size(), naming == int(ReplacingFile::Naming::Named) ? 2 : 1);
+            if (end != QLatin1String("give up"))
+                QCOMPARE(part.commit(), end == QLatin1String("commit"));
+        }
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("sestava.pdf")});
+        if (end == QLatin1String("commit"))
+            QCOMPARE(QFileInfo(file).size(), qint64(100000));
+        else
+            QCOMPARE(qor::test::readFile(dir.path(), QStringLiteral("sestava.pdf")), QStringLiteral("dřívější"));
+    }
+
+    // A named part whose writer was killed is removed by the next write into the
+    // folder; one that a running writer holds stays.
+    void staleParts()
+    {
+        QTemporaryDir dir;
+        const QString stale = dir.filePath(QStringLiteral(".sestava.pdf.qorpart-Ab12Cd"));
+        const QString held = dir.filePath(QStringLiteral(".seznam.xlsx.qorpart-Ef34Gh"));
+        const QString foreign = dir.filePath(QStringLiteral(".sestava.pdf.Ab12Cd"));
+        for (const QString &f : {stale, held, foreign})
+            qor::test::writeFile(dir.path(), QFileInfo(f).fileName(), QStringLiteral("část"));
+        const int writer = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX) == 0);
+        QString error;
+        QVERIFY2(writeOutput(QStringLiteral("PDF"), dir.filePath(QStringLiteral("jiná.pdf")), &error), qPrintable(error));
+        ::close(writer);
+        QCOMPARE(filesIn(dir.path()), (QStringList{QFileInfo(foreign).fileName(), QFileInfo(held).fileName(),
+                                                   QStringLiteral("jiná.pdf")}));
     }
 
     // The command when the workbook cannot be made: the message, nothing opened or

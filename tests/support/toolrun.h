@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qor::test {
 
@@ -13,9 +14,13 @@ struct ToolRun {
     QString out, err;
 };
 
-inline ToolRun runTool(const QString &program, const QStringList &args, const QByteArray &input = {})
+// prepare sets the process up before it starts (its environment, the user it runs as).
+inline ToolRun runTool(const QString &program, const QStringList &args, const QByteArray &input = {},
+                       const std::function<void(QProcess &)> &prepare = {})
 {
     QProcess p;
+    if (prepare)
+        prepare(p);
     p.start(program, args);
     p.write(input);
     p.closeWriteChannel();

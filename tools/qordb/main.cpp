@@ -336,15 +336,21 @@ int upgrade(const Args &a)
         return status;
     QString error;
     const QSqlDatabase db = conn.db();
+    // A file that is no database, or one without the users, has nothing to say about
+    // its column: the server's word is the answer.
+    QSqlQuery count(db);
+    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM pass")) || !count.next())
+        return fail(QStringLiteral("cannot read the table pass of %1: %2")
+                        .arg(cfg.driver == Dialect::SQLite ? QDir(dir).absoluteFilePath(cfg.database) : cfg.database,
+                             count.lastError().text().simplified()));
+    const int users = count.value(0).toInt();
+    count.finish();
     const int wanted = pass::PASS.def->size;
     const int width = qordb::passwordColumnWidth(db, cfg.driver);
     if (width == 0 || width >= wanted) {
         say(QStringLiteral("Nothing to do: the column PASS of table pass already holds password hashes.\n"));
         return 0;
     }
-    QSqlQuery count(db);
-    const int users = count.exec(QStringLiteral("SELECT COUNT(*) FROM pass")) && count.next() ? count.value(0).toInt() : -1;
-    count.finish();
     if (!qordb::widenPasswordColumn(db, cfg.driver, &error))
         return fail(QStringLiteral("widening the column PASS of table pass failed, nothing was changed: %1").arg(error));
     say(QStringLiteral("Widened the column PASS of table pass from %1 to %2 characters; %3 users kept.\n")

@@ -505,7 +505,8 @@ Session::Login Session::login(const QString &typedName, const QString &typedPass
                 narrowPasswordShown_ = true;
                 messages_.show(texts::kNarrowPassword.arg(passWidth_), MsgKind::Warning);
             }
-        } else if (!hash.isEmpty()) {
+        } else if (!hash.isEmpty() && !conn_.readOnly()) {
+            // A database we may only read keeps the typed form until a login that may write.
             try {
                 p.edit();
                 p.setValue(pass::PASS, hash);

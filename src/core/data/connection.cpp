@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -86,12 +87,15 @@ bool Connection::configure()
     }
     switch (config_.driver) {
     case Dialect::SQLite: {
-        const QString path = QDir::isAbsolutePath(config_.database)
-                                 ? config_.database
-                                 : QDir(programDir_).filePath(config_.database);
-        d.setDatabaseName(path);
-        // Refuse to create a new empty file: a missing database is an error.
-        d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NOCREATE;QSQLITE_BUSY_TIMEOUT=5000"));
+        const QString path = sqlitePath();
+        if (immutable_) {
+            d.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+            d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            d.setDatabaseName(path);
+            // Refuse to create a new empty file: a missing database is an error.
+            d.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NOCREATE;QSQLITE_BUSY_TIMEOUT=5000"));
+        }
         if (!QFileInfo::exists(path)) {
             lastError_ = QStringLiteral("Databázový soubor \"%1\" neexistuje.").arg(path);
             return false;
@@ -125,6 +129,7 @@ bool Connection::open(const ConnectionSettings &config, const QString &programDi
     config_ = config;
     programDir_ = programDir;
     lastError_.clear();
+    immutable_ = false;
     return reopen();
 }
 
@@ -139,9 +144,32 @@ bool Connection::reopen()
         return false;
     }
     sqlite_ = lookUpSqliteHandle();
+    if (!immutable_ && walUnreadable()) {
+        // A database we may only read needs nothing written; without a -wal file no one
+        // has it open, so it is read as it lies.
+        immutable_ = true;
+        return reopen();
+    }
     prepareSession();
     return true;
 }
+
+QString Connection::sqlitePath() const
+{
+    return QDir::isAbsolutePath(config_.database) ? config_.database : QDir(programDir_).filePath(config_.database);
+}
+
+// A WAL database that we may only read, in a folder where we may not make its
+// helper files, refuses even a read as "attempt to write a readonly database".
+bool Connection::walUnreadable()
+{
+    if (!sqlite_ || sqlite3_db_readonly(sqlite_, "main") != 1)
+        return false;
+    const int rc = sqlite3_exec(sqlite_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return (rc & 0xff) == SQLITE_READONLY && !QFileInfo::exists(sqlitePath() + QStringLiteral("-wal"));
+}
+
+bool Connection::readOnly() const { return sqlite_ && sqlite3_db_readonly(sqlite_, "main") == 1; }
 
 void Connection::prepareSession()
 {

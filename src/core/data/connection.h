@@ -49,6 +49,8 @@ public:
     sqlite3 *sqliteHandle() const;
     Dialect dialect() const { return config_.driver; }
     const ConnectionSettings &config() const { return config_; }
+    // Whether the database may only be read: an SQLite file or folder we may not write.
+    bool readOnly() const;
 
     // Checks the connection with a trivial statement and reopens it once when the
     // server went away in the meantime (then *reopened is set). False when it is
@@ -88,6 +90,9 @@ private:
     pg::PreparedStatements pgPrepared_;
     std::unordered_map<QString, sqlite3_stmt *> sqlitePrepared_;
     sqlite3 *sqlite_ = nullptr;   // set while open on SQLite, cleared by close
+    bool immutable_ = false;      // SQLite read as a file no one changes (see reopen)
+    QString sqlitePath() const;
+    bool walUnreadable();
     sqlite3 *lookUpSqliteHandle() const;
     StatementRun runSqlite(sqlite3 *handle, const QString &sql, const QVariantList &binds, Returns returns);
     void finalizeSqlite();

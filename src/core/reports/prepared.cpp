@@ -1,5 +1,7 @@
 #include "reports/prepared.h"
 
+#include "reports/replacingfile.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDataStream>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace qor::report {
@@ -18,6 +19,32 @@ namespace qor::report {
 namespace {
 const quint32 kMagic = 0x51525054;   // "QRPT"
 const quint16 kVersion = 2;   // 2: pages carry images
+const QString kStopped = QStringLiteral("Uložení sestavy bylo přerušeno.");
+
+QString notWritten(const QString &file, ReplacingFile::Fault fault)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    switch (fault) {
+    case ReplacingFile::Fault::NotAFile:
+        return QStringLiteral("Sestavu nelze uložit jako \"%1\": není to soubor, ale složka nebo zařízení.").arg(name);
+    case ReplacingFile::Fault::NoFolder:
+        return QStringLiteral("Soubor \"%1\" nelze zapsat: složka neexistuje nebo do ní nelze zapisovat.").arg(name);
+    case ReplacingFile::Fault::None:
+    case ReplacingFile::Fault::Write:
+        break;
+    }
+    return QStringLiteral("Soubor \"%1\" se nepodařilo celý zapsat: na disku není dost místa nebo do složky nelze "
+                          "zapisovat. Sestava nebyla uložena.")
+        .arg(name);
+}
+
+// Whether the file ends with the given bytes.
+bool endsWith(const QString &file, const QByteArray &tail)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.size() >= tail.size() && f.seek(f.size() - tail.size())
+           && f.read(tail.size()) == tail;
+}
 } // namespace
 
 QString PreparedPage::text() const
@@ -134,7 +161,12 @@ void PreparedReport::paint(QPainter &painter, int index) const
 
 bool PreparedReport::writePdf(const QString &file, QString *error, const Progress &progress) const
 {
-    QPdfWriter pdf(file);
+    ReplacingFile out(file);
+    if (!out.open()) {
+        *error = notWritten(file, out.fault());
+        return false;
+    }
+    QPdfWriter pdf(&out.device());
     if (!pdf.setPageSize(QPageSize(QPageSize::A4))
         || !pdf.setPageOrientation(landscape() ? QPageLayout::Landscape : QPageLayout::Portrait)) {
         *error = QStringLiteral("Nelze nastavit stránku A4.");
@@ -146,22 +178,23 @@ bool PreparedReport::writePdf(const QString &file, QString *error, const Progres
     pdf.setCreator(QStringLiteral("Qorvena"));
     QPainter painter;
     if (!painter.begin(&pdf)) {
-        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+        *error = notWritten(file, ReplacingFile::Fault::Write);
         return false;
     }
     for (int p = 0; p < count_; ++p) {
         if (progress && !progress(p, count_)) {
             painter.end();
-            QFile::remove(file);
-            *error = QStringLiteral("Uložení sestavy bylo přerušeno.");
+            *error = kStopped;
             return false;
         }
         if (p > 0)
             pdf.newPage();
         paint(painter, p);
     }
-    if (!painter.end()) {
-        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+    // The writer does not tell a failed write: the part's own device does, and a
+    // whole document ends with its end mark.
+    if (!painter.end() || !endsWith(out.path(), QByteArrayLiteral("%%EOF\n")) || !out.commit()) {
+        *error = notWritten(file, ReplacingFile::Fault::Write);
         return false;
     }
     return true;
@@ -169,18 +202,17 @@ bool PreparedReport::writePdf(const QString &file, QString *error, const Progres
 
 bool PreparedReport::save(const QString &file, QString *error, const Progress &progress) const
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+    ReplacingFile out(file);
+    if (!out.open()) {
+        *error = notWritten(file, out.fault());
         return false;
     }
-    QDataStream s(&out);
+    QDataStream s(&out.device());
     s.setVersion(QDataStream::Qt_6_4);
     s << kMagic << kVersion << title_ << pagePt_ << fontFamily << css << qint32(count_);
     for (int p = 0; p < count_; ++p) {
         if (progress && !progress(p, count_)) {
-            out.cancelWriting();
-            *error = QStringLiteral("Uložení sestavy bylo přerušeno.");
+            *error = kStopped;
             return false;
         }
         const PreparedPage &pg = page(p);
@@ -192,8 +224,8 @@ bool PreparedReport::save(const QString &file, QString *error, const Progress &p
         for (const QImage &img : pg.images)
             s << img;
     }
-    if (!out.commit()) {
-        *error = QStringLiteral("Soubor \"%1\" nelze zapsat.").arg(QDir::toNativeSeparators(file));
+    if (s.status() != QDataStream::Ok || !out.commit()) {
+        *error = notWritten(file, ReplacingFile::Fault::Write);
         return false;
     }
     return true;

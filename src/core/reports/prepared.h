@@ -54,9 +54,10 @@ public:
     void paint(QPainter &painter, int index) const;
     // Progress: pages done of all; false stops (the report was cancelled).
     using Progress = std::function<bool(int done, int total)>;
-    // PDF, A4 pages. False with a Czech message when the file cannot be written or the user stopped.
+    // PDF, A4 pages. False with a Czech message when the file cannot be written whole or
+    // the user stopped; an earlier file of that name then stays as it was.
     bool writePdf(const QString &file, QString *error, const Progress &progress = {}) const;
-    // The prepared-report form (.qrp) that load() reads back.
+    // The prepared-report form (.qrp) that load() reads back, written as the PDF is.
     bool save(const QString &file, QString *error, const Progress &progress = {}) const;
     static std::unique_ptr<PreparedReport> load(const QString &file, QString *error);
 

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "data/values.h"
+#include "reports/replacingfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace qor::report {
 
@@ -290,35 +290,21 @@ bool writeXlsx(const QString &file, const QString &sheet, const std::vector<Xlsx
         *error = QStringLiteral("Export nelze provést: není vybrán žádný sloupec.");
         return false;
     }
-    // Written beside the target under a name of its own and put in its place only
-    // when whole, so that a failed export leaves nothing and replaces nothing.
-    const QFileInfo target(file);
-    QString part;
-    {
-        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                               + QStringLiteral(".XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) {
-            *error = QStringLiteral("Sešit nelze vytvořit ve složce \"%1\": složka neexistuje nebo do ní nelze "
-                                    "zapisovat. Export byl zrušen.")
-                         .arg(QDir::toNativeSeparators(target.absolutePath()));
-            return false;
-        }
-        part = reserve.fileName();
+    // Written beside the target and put in its place only when whole, so that a
+    // failed export leaves nothing and replaces nothing.
+    ReplacingFile part(file);
+    if (!part.open()) {
+        *error = part.fault() == ReplacingFile::Fault::NotAFile
+                     ? QStringLiteral("Sešit nelze uložit jako \"%1\": není to soubor, ale složka nebo zařízení. "
+                                      "Export byl zrušen.")
+                           .arg(QDir::toNativeSeparators(file))
+                     : QStringLiteral("Sešit nelze vytvořit ve složce \"%1\": složka neexistuje nebo do ní nelze "
+                                      "zapisovat. Export byl zrušen.")
+                           .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()));
+        return false;
     }
-    bool done = false;
-    struct Cleanup {
-        const QString &part;
-        bool &done;
-        ~Cleanup()
-        {
-            if (!done)
-                QFile::remove(part);
-        }
-    } cleanup{part, done};
-
-    const QByteArray path = QFile::encodeName(part);
-    QByteArray tmp = QFile::encodeName(tmpDir.isEmpty() ? target.absolutePath() : tmpDir);
+    const QByteArray path = QFile::encodeName(part.path());
+    QByteArray tmp = QFile::encodeName(tmpDir.isEmpty() ? QFileInfo(file).absolutePath() : tmpDir);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmp.data();
@@ -442,19 +428,11 @@ bool writeXlsx(const QString &file, const QString &sheet, const std::vector<Xlsx
         *error = writeFailed(file);
         return false;
     }
-    if (!zipEntryEndsWith(part, QByteArrayLiteral("xl/worksheets/sheet1.xml"), QByteArrayLiteral("</worksheet>"))) {
+    if (!zipEntryEndsWith(part.path(), QByteArrayLiteral("xl/worksheets/sheet1.xml"), QByteArrayLiteral("</worksheet>"))
+        || !part.commit()) {
         *error = writeFailed(file);
         return false;
     }
-    // Readable by others as a file the user saved himself would be.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(path.constData(), 0666 & ~mask);
-    if (std::rename(path.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        *error = writeFailed(file);
-        return false;
-    }
-    done = true;
     return true;
 }
 

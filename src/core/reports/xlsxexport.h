@@ -92,9 +92,11 @@ QString sheetName(const QString &wanted);
 // The most data rows one sheet holds (below the title row).
 constexpr int kMaxXlsxRows = 1048575;
 
-// Writes the workbook to file (replacing it). False with a Czech message when it
-// cannot be written whole; what was written is then removed. Temporary files of
-// the writer go to tmpDir (default: the file's folder).
+// Writes the workbook to file, replacing a file of that name only when the
+// workbook is whole (a folder or a device of that name is refused). False with a
+// Czech message when it cannot be written whole; the earlier file then stays as
+// it was and nothing is left beside it. Temporary files of the writer go to
+// tmpDir (default: the file's folder).
 bool writeXlsx(const QString &file, const QString &sheet, const std::vector<XlsxColumn> &columns, XlsxRows &rows,
                QString *error, const QString &tmpDir = {});
 
