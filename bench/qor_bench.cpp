@@ -474,20 +474,23 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
     struct RefCell {
         int field;
         bool amount, date;
-        double x, w;
+        double x, y, w;
         int align;
     };
     std::vector<RefCell> cells;
     const QSizeF page = QPageSize(QPageSize::A4).size(QPageSize::Point).transposed();
     const double bodyW = page.width() - 2 * tmpl->marginPt;
-    double x = tmpl->marginPt;
-    for (const report::Cell &c : detail->rows[0].cells) {
-        const int f = ten.fieldIndex(c.variable);
-        const double w = bodyW * c.width / 100;
-        if (f >= 0)
-            cells.push_back({f, ten.fieldDef(f).type == FieldType::Float, ten.fieldDef(f).type == FieldType::DateTime,
-                             x + 2, w - 4, c.align});
-        x += w;
+    const double lineH = 10.5;
+    for (size_t line = 0; line < detail->rows.size(); ++line) {
+        double x = tmpl->marginPt;
+        for (const report::Cell &c : detail->rows[line].cells) {
+            const int f = ten.fieldIndex(c.variable);
+            const double w = bodyW * c.width / 100;
+            if (f >= 0)
+                cells.push_back({f, ten.fieldDef(f).type == FieldType::Float, ten.fieldDef(f).type == FieldType::DateTime,
+                                 x + 2, line * lineH, w - 4, c.align});
+            x += w;
+        }
     }
     auto reference = [&] {
         QPdfWriter writer(pdf);
@@ -499,7 +502,7 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
         QFont font(tmpl->fontFamily);
         font.setPointSizeF(tmpl->fontPt * 72.0 / writer.logicalDpiY());
         p.setFont(font);
-        const double rowH = 10.5;
+        const double rowH = lineH * double(detail->rows.size());
         double y = tmpl->marginPt;
         for (int r = 0; r < ten.recordCount(); ++r) {
             if (y + rowH > page.height() - tmpl->marginPt) {
@@ -512,7 +515,7 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
                     t = c.amount ? report::czechAmount(ten.valueAt(r, c.field).toDouble())
                         : c.date ? values::formatDate(ten.valueAt(r, c.field).toDateTime().date())
                                  : ten.textAt(r, c.field);
-                p.drawText(QRectF(c.x, y, c.w, rowH), c.align | Qt::AlignVCenter | Qt::TextSingleLine, t);
+                p.drawText(QRectF(c.x, y + c.y, c.w, lineH), c.align | Qt::AlignVCenter | Qt::TextSingleLine, t);
             }
             y += rowH;
         }
@@ -1065,7 +1068,8 @@ int main(int argc, char **argv)
     const std::vector<int64_t> rowIds = ids(raw, "select id from " + T + " not indexed");   // the order ours loads in
     std::printf("deals=%zu table=%s runs=%d (median [min-max])\n", rowIds.size(), T.c_str(), kRuns);
     // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone; =list: the figures of the deal list
-    // alone (open, filter, sorts, search); =filter: the open and the filters alone; =writeback:
+    // alone (open, filter, sorts, search); =filter: the open and the filters alone; =report: the
+    // open and the report figures alone; =writeback:
     // the open, the filters and the write-back; =pg: the open and the write-back on PostgreSQL alone.
     const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
     if (only == QLatin1String("demo_fill")) {
@@ -1184,6 +1188,11 @@ int main(int argc, char **argv)
         if (k >= refTotals.size() || std::fabs(ourTotals[k] - refTotals[k]) > 1e-6 * std::max(1.0, std::fabs(refTotals[k])))
             die("totals: our figure %s differs from SQLite's", k ? sumFields[k - 1] : "count");
     ds->setFiltered(false);
+    if (only == QLatin1String("report")) {
+        reportFigures(conn, *ds, year, QString::fromStdString(select));
+        std::printf("targets missed: %d\n", missed);
+        return 0;
+    }
     if (only == QLatin1String("filter")) {
         std::printf("targets missed: %d\n", missed);
         return 0;

@@ -26,6 +26,9 @@ constexpr double kMinZoom = 0.25, kMaxZoom = 6.0;
 // Points to logical pixels at 100 %: a point is 1/72 in, a logical pixel 1/96 in.
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr int kPaper = 12;   // grey border around the page
+// Work too short to need a progress window: pages saved or printed, rows prepared.
+constexpr int kProgressPages = 20;
+constexpr int kProgressRows = 1000;
 } // namespace
 
 void ReportPageView::updateSize()
@@ -265,20 +268,27 @@ bool ReportPreviewWindow::findNext(const QString &text)
     return false;
 }
 
-report::PreparedReport::Progress ReportPreviewWindow::progress(const QString &label, std::unique_ptr<QProgressDialog> &dlg)
+ReportProgress::ReportProgress(const QString &label, QWidget *parent, int minimumSteps, int delayMs)
+    : label_(label), parent_(parent), minimumSteps_(minimumSteps), delayMs_(delayMs)
 {
-    return [this, label, &dlg](int done, int total) {
-        if (total < 20)
-            return true;   // too short to need a window
-        if (!dlg) {
-            dlg = std::make_unique<QProgressDialog>(label, QStringLiteral("Storno"), 0, total, this);
-            dlg->setWindowModality(Qt::WindowModal);
-            dlg->setMinimumDuration(300);
-        }
-        dlg->setValue(done);
-        QApplication::processEvents();
-        return !dlg->wasCanceled();
-    };
+}
+
+ReportProgress::~ReportProgress() = default;
+
+bool ReportProgress::step(int done, int total)
+{
+    if (total < minimumSteps_)
+        return true;   // too short to need a window
+    if (!dialog_) {
+        dialog_ = std::make_unique<QProgressDialog>(label_, QStringLiteral("Storno"), 0, total, parent_);
+        dialog_->setObjectName(QStringLiteral("reportProgress"));
+        dialog_->setWindowTitle(QStringLiteral("Tisková sestava"));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setMinimumDuration(delayMs_);
+    }
+    dialog_->setValue(done);
+    QApplication::processEvents();
+    return !dialog_->wasCanceled();
 }
 
 bool ReportPreviewWindow::saveTo(const QString &file)
@@ -286,11 +296,13 @@ bool ReportPreviewWindow::saveTo(const QString &file)
     if (!report())
         return false;
     QString error;
-    std::unique_ptr<QProgressDialog> dlg;
-    const bool pdf = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
-    const bool ok = pdf ? report()->writePdf(file, &error, progress(QStringLiteral("Ukládání sestavy..."), dlg))
-                        : report()->save(file, &error, progress(QStringLiteral("Ukládání sestavy..."), dlg));
-    dlg.reset();
+    bool ok = false;
+    {
+        ReportProgress window(QStringLiteral("Ukládání sestavy..."), this, kProgressPages);
+        const auto step = [&](int done, int total) { return window.step(done, total); };
+        ok = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? report()->writePdf(file, &error, step)
+                                                                         : report()->save(file, &error, step);
+    }
     if (!ok)
         messages_.show(error, MsgKind::Error);
     return ok;
@@ -357,11 +369,10 @@ void ReportPreviewWindow::print()
         messages_.show(QStringLiteral("Tiskárnu nelze použít."), MsgKind::Error);
         return;
     }
-    std::unique_ptr<QProgressDialog> dlg;
-    const auto step = progress(QStringLiteral("Tisk sestavy..."), dlg);
+    ReportProgress window(QStringLiteral("Tisk sestavy..."), this, kProgressPages);
     const double s = printer.resolution() / 72.0;
     for (int p = from; p <= to; ++p) {
-        if (!step(p - from, to - from + 1)) {
+        if (!window.step(p - from, to - from + 1)) {
             printer.abort();
             return;
         }
@@ -383,6 +394,11 @@ void QtPreview::show(ReportPages &pages)
     ReportPreviewWindow window(messages_, parent);
     window.setReport(prepared);
     window.exec();
+}
+
+std::unique_ptr<ProgressWindow> QtPreview::preparing()
+{
+    return std::make_unique<ReportProgress>(QStringLiteral("Příprava sestavy..."), parent, kProgressRows, progressDelayMs);
 }
 
 } // namespace qor

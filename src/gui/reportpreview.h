@@ -33,6 +33,21 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 };
 
+// The progress window of long report work, with "Storno": shown only for work of
+// at least minimumSteps steps, and only once it has lasted delayMs.
+class ReportProgress : public ProgressWindow {
+public:
+    ReportProgress(const QString &label, QWidget *parent, int minimumSteps, int delayMs = 300);
+    ~ReportProgress() override;
+    bool step(int done, int total) override;
+
+private:
+    QString label_;
+    QWidget *parent_;
+    int minimumSteps_, delayMs_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
 class ReportPreviewWindow : public QDialog {
     Q_OBJECT
 public:
@@ -80,7 +95,6 @@ private:
     void refresh();
     void chooseAndSave();
     void chooseAndOpen();
-    report::PreparedReport::Progress progress(const QString &label, std::unique_ptr<QProgressDialog> &dlg);
 };
 
 // The preview of the running program: the window, modal.
@@ -88,7 +102,9 @@ class QtPreview : public Preview {
 public:
     explicit QtPreview(Messages &messages) : messages_(messages) {}
     QWidget *parent = nullptr;
+    int progressDelayMs = 300;   // how long preparing goes unseen before its window shows
     void show(ReportPages &report) override;
+    std::unique_ptr<ProgressWindow> preparing() override;
 
 private:
     Messages &messages_;

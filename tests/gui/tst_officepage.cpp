@@ -52,9 +52,10 @@ QVariantMap record(const char *vin, const char *holder, const char *recipient, Q
 const QList<QVariantMap> kRecords = {
     record("TMBAAA111", "Autoservis Jih", "Jan Malý",
            {{"Datum", QDateTime(QDate(2026, 3, 2), QTime())}, {"Tel", 420777123456.0}, {"PSC", 37001.0},
-            {"Mail", "servis@jih.cz"}, {"Inet_k", "www.malý.cz/o nás"}, {"Model", "Octavia"}}),
+            {"Mail", "servis@jih.cz"}, {"Inet_k", "www.malý.cz/o nás"}, {"Model", "Octavia"},
+            {"Financ_leasing", true}, {"Financ_hotov", false}}),
     record("TMBABC222", "Bednář s.r.o.", "Petr Veselý", {{"Model", "Fabia"}}),
-    record("WVWXABCY3", "Autoservis Jih", "Eva Nová", {{"Model", "Golf"}}),
+    record("WVWXABCY3", "Autoservis Jih", "Eva Nová", {{"Model", "Golf"}, {"Financ_hotov", true}}),
 };
 
 struct Folder {
@@ -607,7 +608,8 @@ private slots:
         QVERIFY(h.messages.shown.isEmpty());
     }
 
-    // "Export do excelu": the listed records, in their order, with the list's fields; numbers stay numbers.
+    // "Export do excelu": the listed records, in their order, with the list's fields under the
+    // record form's labels, the recipient's and the holder's apart; numbers stay numbers, flags read Ano / Ne.
     void exportReadBack()
     {
         Folder f;
@@ -630,20 +632,28 @@ private slots:
         QStringList titles;
         for (const QJsonValue &c : rows[0].toArray())
             titles << c.toObject()[QStringLiteral("v")].toString();
-        QCOMPARE(titles.size(), 31);
-        QCOMPARE(titles.mid(0, 4), (QStringList{"Datum", "Příjemce", "IČ", "DIČ"}));
-        QCOMPARE(titles.mid(28), (QStringList{"Barva", "VIN", "CisloTP"}));
+        const QStringList expected{
+            "Datum prodeje", "Příjemce", "IČ příjemce", "DIČ příjemce", "Ulice příjemce", "Město příjemce",
+            "PSČ příjemce", "Telefon příjemce", "Mobil příjemce", "Fax příjemce", "E-mail příjemce",
+            "Internet příjemce", "Držitel", "IČ držitele", "DIČ držitele", "Ulice držitele", "Město držitele",
+            "PSČ držitele", "Telefon držitele", "Mobil držitele", "Fax držitele", "E-mail držitele",
+            "Internet držitele", "Č. pojištění", "Leasing", "Hotově", "Model", "Označení", "Barva", "VIN", "Číslo TP"};
+        QCOMPARE(titles, expected);
         auto cell = [&](int row, const char *title) {
             return rows[row].toArray()[titles.indexOf(QString::fromUtf8(title))].toObject();
         };
         QCOMPARE(cell(1, "VIN")[QStringLiteral("v")].toString(), QStringLiteral("TMBAAA111"));
         QCOMPARE(cell(2, "VIN")[QStringLiteral("v")].toString(), QStringLiteral("WVWXABCY3"));
-        const int tel = titles.indexOf(QStringLiteral("Telefon"), titles.indexOf(QStringLiteral("Držitel")));
-        const QJsonObject phone = rows[1].toArray()[tel].toObject();
+        const QJsonObject phone = cell(1, "Telefon držitele");
         QCOMPARE(phone[QStringLiteral("t")].toString(), QStringLiteral("n"));
         QCOMPARE(phone[QStringLiteral("v")].toDouble(), 420777123456.0);
         QCOMPARE(phone[QStringLiteral("fmt")].toString(), QStringLiteral("0"));
-        QCOMPARE(cell(1, "Datum")[QStringLiteral("v")].toString(), QStringLiteral("2026-03-02T00:00:00"));
+        QVERIFY(cell(1, "Telefon příjemce")[QStringLiteral("v")].isNull());
+        QCOMPARE(cell(1, "Internet příjemce")[QStringLiteral("v")].toString(), QStringLiteral("www.malý.cz/o nás"));
+        QCOMPARE(cell(1, "Datum prodeje")[QStringLiteral("v")].toString(), QStringLiteral("2026-03-02T00:00:00"));
+        QCOMPARE(cell(1, "Leasing")[QStringLiteral("v")].toString(), QStringLiteral("Ano"));
+        QCOMPARE(cell(1, "Hotově")[QStringLiteral("v")].toString(), QStringLiteral("Ne"));
+        QCOMPARE(cell(2, "Hotově")[QStringLiteral("v")].toString(), QStringLiteral("Ano"));
     }
 };
 

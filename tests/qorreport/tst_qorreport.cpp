@@ -391,8 +391,7 @@ private slots:
         for (const QJsonValue &c : rows[0].toArray())
             titles << c.toObject()[QStringLiteral("v")].toString();
         const qsizetype vin = titles.indexOf(QStringLiteral("VIN"));
-        // The holder's phone: the "Telefon" after "Držitel" (the recipient's comes before).
-        const qsizetype tel = titles.indexOf(QStringLiteral("Telefon"), titles.indexOf(QStringLiteral("Držitel")));
+        const qsizetype tel = titles.indexOf(QStringLiteral("Telefon držitele"));
         QVERIFY(vin >= 0 && tel >= 0);
         QStringList got;
         for (qsizetype k = 1; k < rows.size(); ++k) {

@@ -14,11 +14,15 @@
 #include "appharness.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
@@ -171,6 +175,46 @@ struct Harness : qor::test::AppHarness {
         }
     }
 };
+
+// Words up to the length asked, the first and the last told apart.
+QString longText(int length)
+{
+    QString s = QStringLiteral("Začátek poznámky");
+    for (int k = 0; s.size() < length - 20; ++k)
+        s += QStringLiteral(" slovo%1").arg(k);
+    return s + QStringLiteral(" konec poznámky");
+}
+
+// Where the page footer begins: the top of its "Strana" text.
+double footerTop(const PreparedPage &pg)
+{
+    for (const DrawItem &it : pg.items)
+        if (it.kind == DrawItem::Text && it.text.startsWith(QLatin1String("Strana ")))
+            return it.rect.top();
+    return -1;
+}
+
+// Every item of every page inside the page and clear of the footer, which each page has.
+void checkPagesWhole(const PreparedReport &r)
+{
+    const QRectF paper(QPointF(0, 0), r.pageSize());
+    for (int p = 0; p < r.pageCount(); ++p) {
+        const PreparedPage &pg = r.page(p);
+        const double footer = footerTop(pg);
+        QVERIFY2(footer > 0, qPrintable(QStringLiteral("page %1 has no footer").arg(p + 1)));
+        for (const DrawItem &it : pg.items) {
+            const QString what = QStringLiteral("page %1: %2 at %3..%4")
+                                     .arg(p + 1)
+                                     .arg(it.text.left(40))
+                                     .arg(it.rect.top())
+                                     .arg(it.rect.bottom());
+            const QRectF at = it.rect.normalized();
+            QVERIFY2(at.left() >= 0 && at.top() >= 0 && at.right() <= paper.right() && at.bottom() <= paper.bottom(),
+                     qPrintable(what));
+            QVERIFY2(it.rect.top() >= footer - 0.01 || it.rect.bottom() <= footer + 0.01, qPrintable(what));
+        }
+    }
+}
 
 QString variable(const std::vector<std::pair<QString, QString>> &vars, const QString &name)
 {
@@ -655,6 +699,210 @@ private slots:
         QVERIFY(QFileInfo(folder.dir() + QStringLiteral("/sestava.pdf")).size() > 1000);
         QVERIFY(!w.openFrom(folder.dir() + QStringLiteral("/sestava.pdf")));
         QCOMPARE(h.messages.shown.size(), 1);
+    }
+
+    // A note longer than a page: the current-deal report continues it on the next
+    // pages, cut between lines, every word of it printed and nothing over the footer.
+    void longNoteContinues_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("5 000 characters") << 5000;
+        QTest::newRow("20 000 characters") << 20000;
+    }
+    void longNoteContinues()
+    {
+        QFETCH(int, length);
+        Folder folder;
+        const QString note = longText(length);
+        folder.db->insert(QStringLiteral("qor2026"), {{{"CISFAKADP", "N1"}, {"PROVOZ", "S"}, {"ODBERATEL", "Pavel Dlouhý"},
+                                                       {"POZNAMKY1", note}}});
+        Harness h(folder.dir());
+        h.start(QStringLiteral("EKONOM"));
+        h.deals().setFilter(QStringLiteral("CISFAKADP = 'N1'"));
+        h.deals().setFiltered(true);
+        QString message;
+        std::unique_ptr<PreparedReport> r = h.reports->prepare(DealReport::Aktualni, &message);
+        QVERIFY2(r, qPrintable(message));
+        QVERIFY(r->pageCount() >= 2);
+        checkPagesWhole(*r);
+        // The record's text, page after page, without the headers and footers between.
+        QStringList parts;
+        for (int p = 0; p < r->pageCount(); ++p)
+            for (const DrawItem &it : r->page(p).items)
+                if (it.kind == DrawItem::Rich)
+                    parts << PreparedPage{{it}, {}}.text();
+        QVERIFY(r->pageText(0).contains(QStringLiteral("Začátek poznámky")));   // begun where the record is
+        const QString printed = parts.join(QLatin1Char('\n'));
+        QVERIFY(printed.simplified().contains(note));
+        // Each part prints its own lines: no word twice.
+        QCOMPARE(printed.count(QStringLiteral("konec poznámky")), 1);
+        QCOMPARE(printed.count(QStringLiteral(" slovo100 ")), 1);
+    }
+
+    // The widest real values in every deal report: whole, amounts and invoice numbers
+    // on one line, long names in as many lines as they need, rows clear of each other.
+    void widestValues_data()
+    {
+        QTest::addColumn<DealReport>("report");
+        QTest::newRow("Předpoklad") << DealReport::Predpoklad;
+        QTest::newRow("Skutečnost") << DealReport::Skutecnost;
+        QTest::newRow("Statistiky") << DealReport::Statistiky;
+        QTest::newRow("Rychlý přehled") << DealReport::Prehled;
+        QTest::newRow("Aktuální záznam") << DealReport::Aktualni;
+    }
+    void widestValues()
+    {
+        QFETCH(DealReport, report);
+        Folder folder;
+        const QString invoice = QStringLiteral("2026000017");
+        const QStringList names{QStringLiteral("Škoda Octavia Combi Style Plus 2.0 TDI 4x4"),   // the model
+                                QStringLiteral("Autoservis a pneuservis Dvořák a synové"),
+                                QStringLiteral("Jaroslava Nováková-Dvořáčková"), invoice};
+        QVariantMap wide{{"CISFAKADP", invoice}, {"PROVOZ", "VWU"}, {"MODELVOZU", names[0]}, {"ODBERATEL", names[1]},
+                         {"PRODEJCE", names[2]}, {"LISSPOL", QStringLiteral("ČSOB Leasing a.s.")},
+                         {"DATUM", QDateTime(QDate(2026, 12, 28), QTime(0, 0))}};
+        for (const char *f : kMoneyFields)
+            wide.insert(QLatin1String(f), -12345678.9);
+        folder.db->insert(QStringLiteral("qor2026"), {wide});
+        Harness h(folder.dir());
+        h.start(QStringLiteral("EKONOM"));
+        h.deals().setFilter(QStringLiteral("CISFAKADP = '%1'").arg(invoice));
+        h.deals().setFiltered(true);
+        h.reports->prepareTotals(report);
+        QString message;
+        std::unique_ptr<PreparedReport> r = h.reports->prepare(report, &message);
+        QVERIFY2(r, qPrintable(message));
+        checkPagesWhole(*r);
+        const QString amount = czechAmount(-12345678.9);
+        QString all;
+        QStringList items;
+        for (int p = 0; p < r->pageCount(); ++p) {
+            all += r->pageText(p) + QLatin1Char('\n');
+            const std::vector<DrawItem> &page = r->page(p).items;
+            for (size_t k = 0; k < page.size(); ++k) {
+                const DrawItem &it = page[k];
+                if (it.kind != DrawItem::Text)
+                    continue;
+                items << it.text;
+                const QFontMetricsF &m = pointMetrics(r->fontFamily, it.fontPt, it.bold, it.italic);
+                const QStringList lines = textLines(it.text, m, it.rect.width());
+                QVERIFY2(linesHeight(0, int(lines.size()), m) <= it.rect.height() + 0.01, qPrintable(it.text));
+                if (it.text == amount || it.text == invoice)
+                    QVERIFY2(lines.size() == 1, qPrintable(it.text));
+                for (size_t j = k + 1; j < page.size(); ++j)
+                    if (page[j].kind == DrawItem::Text)
+                        QVERIFY2(!it.rect.intersects(page[j].rect), qPrintable(it.text + QStringLiteral(" / ") + page[j].text));
+            }
+        }
+        QVERIFY(!all.contains(QChar(0x2026)));   // nothing elided
+        for (const QString &v : names + QStringList{amount}) {
+            if (report == DealReport::Aktualni)
+                QVERIFY2(all.contains(v), qPrintable(v));
+            else
+                QVERIFY2(items.contains(v), qPrintable(v));   // a cell of its own, whole
+        }
+    }
+
+    // Preparing reports its progress and stops at "Storno": through the core no
+    // report; through the command no preview, the cursor back, the window closed.
+    void preparingStops()
+    {
+        Folder folder;
+        QList<QVariantMap> rows;
+        for (int k = 0; k < 1500; ++k)
+            rows << QVariantMap{{"CISFAKADP", QStringLiteral("P%1").arg(k)}, {"PROVOZ", "S"}, {"PRODEJCE", kMaly},
+                                {"ODBERATEL", QStringLiteral("Odběratel %1").arg(k)}, {"NAKCENABEZ", 1000.0}};
+        folder.db->insert(QStringLiteral("qor2026"), rows);
+        Harness h(folder.dir());
+        h.start(QStringLiteral("EKONOM"));
+        const int count = h.deals().recordCount();
+        QVERIFY(count > 1500);
+
+        ReportTemplate::Error error;
+        QString message;
+        auto t = std::make_shared<ReportTemplate>(*ReportTemplate::load(folder.templateFile(DealReport::Predpoklad), &error, &message));
+        ReportInput in;
+        in.master = &h.deals();
+        QList<std::pair<int, int>> steps;
+        bool stopped = false, calledAfter = false;
+        auto stopAt = [&](int at) {
+            return [&, at](int done, int total) {
+                calledAfter = calledAfter || stopped;
+                steps.append({done, total});
+                stopped = at >= 0 && done >= at;
+                return !stopped;
+            };
+        };
+        QVERIFY(!report::prepare(t, in, stopAt(700)));
+        QVERIFY(stopped);
+        QVERIFY(!calledAfter);
+        QVERIFY(steps.last().first >= 700 && steps.last().first < count);
+        steps.clear();
+        stopped = false;
+        std::unique_ptr<PreparedReport> whole = report::prepare(t, in, stopAt(-1));
+        QVERIFY(whole && whole->pageCount() > 10);
+        QCOMPARE(steps.first(), std::make_pair(0, count));
+        QCOMPARE(steps.last(), std::make_pair(count, count));
+        QVERIFY(steps.size() > 3);
+
+        // The command, with the preview's window.
+        h.preview.stornoAt = 700;
+        h.reports->predpoklad();
+        QCOMPARE(h.preview.shown.size(), 0);
+        QVERIFY(!h.preview.steps.isEmpty());
+        QCOMPARE(h.preview.windowsOpen, 0);
+        QCOMPARE(h.cursor.depth, 0);
+        QVERIFY(h.messages.shown.isEmpty());
+        h.preview.stornoAt = -1;
+        h.preview.steps.clear();
+        h.reports->predpoklad();
+        QCOMPARE(h.preview.shown.size(), 1);
+        QCOMPARE(h.preview.steps.last(), std::make_pair(count, count));
+        QCOMPARE(h.preview.windowsOpen, 0);
+    }
+
+    // The window's way: the side-bar item shows the progress window with "Storno";
+    // pressing it opens no preview.
+    void preparingWindow()
+    {
+        Folder folder;
+        QList<QVariantMap> rows;
+        for (int k = 0; k < 1500; ++k)
+            rows << QVariantMap{{"CISFAKADP", QStringLiteral("W%1").arg(k)}, {"PROVOZ", "VW"},
+                                {"ODBERATEL", QStringLiteral("Odběratel %1").arg(k)}};
+        folder.db->insert(QStringLiteral("qor2026"), rows);
+        Harness h(folder.dir());
+        h.start(QStringLiteral("EKONOM"));
+        QtPreview preview(h.messages);
+        preview.parent = h.window.get();
+        preview.progressDelayMs = 0;
+        h.window->reportCommands()->setPreview(&preview);
+        QString label, button;
+        bool previewShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *pw = qobject_cast<ReportPreviewWindow *>(w); pw && pw->isVisible()) {
+                    previewShown = true;
+                    pw->reject();
+                }
+            }
+            auto *dlg = h.window->findChild<QProgressDialog *>(QStringLiteral("reportProgress"));
+            if (dlg && dlg->isVisible() && label.isEmpty()) {
+                label = dlg->labelText();
+                auto *cancel = dlg->findChild<QPushButton *>();
+                button = cancel ? cancel->text() : QString();
+                if (cancel)
+                    cancel->click();
+            }
+        });
+        watch.start(0);
+        h.window->findChild<QToolButton *>(QStringLiteral("grpAdminItems0"))->click();
+        watch.stop();
+        QCOMPARE(label, QStringLiteral("Příprava sestavy..."));
+        QCOMPARE(button, QStringLiteral("Storno"));
+        QVERIFY(!previewShown);
+        QCOMPARE(h.cursor.depth, 0);
     }
 };
 

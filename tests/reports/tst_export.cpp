@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(v(2).toDouble(), 1234567.891);
         QCOMPARE(cellAt(ws, 1, 3)[QStringLiteral("fmt")].toString(), QStringLiteral("0"));
         QCOMPARE(v(3).toDouble(), 42.0);
-        QCOMPARE(v(4).toString(), QStringLiteral("True"));
+        QCOMPARE(v(4).toString(), QStringLiteral("Ano"));
         QVERIFY(v(5).isNull());
         QVERIFY(v(6).isNull());
         QCOMPARE(v(7).toString(), longText.left(32767 / 2));

@@ -69,6 +69,8 @@ std::unique_ptr<Connection> TestDb::connect(const QString &name) const
 void TestDb::insert(const QString &table, const QList<QVariantMap> &rows)
 {
     TableDef def = catalogue::isDealTableName(table) ? catalogue::dealTable(0) : *catalogue::auxTable(table);
+    // One transaction: a commit per row makes a fixture of a thousand deals take half a minute.
+    conn->db().transaction();
     for (const QVariantMap &row : rows) {
         QStringList names, marks;
         QVariantList values;
@@ -87,6 +89,8 @@ void TestDb::insert(const QString &table, const QList<QVariantMap> &rows)
         if (!q.exec())
             qFatal("insert: %s", qPrintable(q.lastError().text()));
     }
+    if (!conn->db().commit())
+        qFatal("insert: %s", qPrintable(conn->db().lastError().text()));
 }
 
 QVariant TestDb::scalar(const QString &sql) const

@@ -3,6 +3,7 @@
 // test reads their text. The command goes on only after the preview closes.
 
 #include <QString>
+#include <memory>
 
 namespace qor {
 
@@ -16,11 +17,21 @@ public:
     virtual QString pageText(int page) const = 0;
 };
 
+// A progress window with "Storno", open while the object lives.
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    // done of total steps; false once the user pressed "Storno".
+    virtual bool step(int done, int total) = 0;
+};
+
 class Preview {
 public:
     virtual ~Preview() = default;
     // Shows the report modally; returns when the user closed the preview.
     virtual void show(ReportPages &report) = 0;
+    // The progress window while a report is prepared; none: the work goes on unseen.
+    virtual std::unique_ptr<ProgressWindow> preparing() { return nullptr; }
 };
 
 } // namespace qor

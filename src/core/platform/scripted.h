@@ -119,6 +119,24 @@ public:
         if (whileShown)
             whileShown();
     }
+    // The steps the progress window of preparing was told, and when its "Storno" is pressed.
+    QList<std::pair<int, int>> steps;
+    int stornoAt = -1;   // the step at or after which "Storno" is pressed; -1: never
+    int windowsOpen = 0;
+    std::unique_ptr<ProgressWindow> preparing() override
+    {
+        struct Window : ProgressWindow {
+            ScriptedPreview &p;
+            explicit Window(ScriptedPreview &p) : p(p) { ++p.windowsOpen; }
+            ~Window() override { --p.windowsOpen; }
+            bool step(int done, int total) override
+            {
+                p.steps.append({done, total});
+                return p.stornoAt < 0 || done < p.stornoAt;
+            }
+        };
+        return std::make_unique<Window>(*this);
+    }
 };
 
 // Records every balloon; supported false stands for a desktop without balloons.

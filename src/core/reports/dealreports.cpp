@@ -154,9 +154,11 @@ void DealReports::show(DealReport r, const std::shared_ptr<ReportTemplate> &t)
     std::unique_ptr<PreparedReport> pages;
     {
         BusyCursor busy(cursor_);
-        pages = report::prepare(t, input(r));
+        pages = report::prepare(t, input(r), preview_);
     }
-    preview_.show(*pages);
+    // Stopped while prepared: no preview, the command ends as after it.
+    if (pages)
+        preview_.show(*pages);
 }
 
 void DealReports::dealReport(DealReport r)

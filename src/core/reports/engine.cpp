@@ -12,7 +12,9 @@
 #include <QLocale>
 #include <QPageSize>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
 
 namespace qor::report {
@@ -93,6 +95,33 @@ QImage &pointDevice()
     return img;
 }
 
+// A line of laid-out rich text, in points from the text's top.
+struct RichLine {
+    double top, bottom;
+    int block;
+    QString text;
+};
+
+constexpr double kGap = 6;   // between the parts of a page
+
+DrawItem item(DrawItem::Kind kind, const QRectF &rect, QRgb color, const QString &text = {})
+{
+    DrawItem it;
+    it.kind = kind;
+    it.rect = rect;
+    it.color = color;
+    it.text = text;
+    return it;
+}
+
+DrawItem line(const QRectF &from, const QColor &color, double width)
+{
+    DrawItem it = item(DrawItem::Line, from, color.rgba());
+    it.lineWidth = float(width);
+    return it;
+}
+constexpr double kEps = 0.01;
+
 struct Layout {
     std::shared_ptr<const ReportTemplate> t;
     ReportInput in;
@@ -101,17 +130,35 @@ struct Layout {
     int rows = 0;
     Data base{Data::type::object};   // variables, totals and report facts
     QHash<QString, QString> statics; // the same for single-variable cells
-    mutable QHash<QString, QFontMetricsF *> metrics;
-
-    struct Plan {
-        bool title = false, columns = false, summary = false;
-        bool chartTop = false, chartBottom = false;   // before the rows or after them
-        int first = 0, count = 0;
-        std::vector<int> records;
+    // The lines of the texts a cell has shown, by cell: a list repeats its customers and models.
+    mutable QHash<const Cell *, QHash<QString, int>> lineCache;
+    // How many lines a detail cell takes in a row, found without making its text where that can be:
+    // a cell no row's text overflows, or a text field's texts measured once each.
+    struct DetailCell {
+        enum Kind { Same, ByText, Each };
+        Kind kind = Each;
+        int lines = 1;            // Same: in every row
+        const QFontMetricsF *metrics = nullptr;
+        double room = 0;
+        const Column *column = nullptr;   // ByText: the field's texts
+        mutable std::vector<int> byText;  // ByText: lines of each text; 0 not measured yet
     };
-    std::vector<Plan> plans;
-    std::vector<double> recordHeights;
-    double titleH = 0, summaryH = 0, chartH = 0;
+    std::vector<std::vector<DetailCell>> detailCells;   // by row of the detail band, by cell
+    std::vector<std::pair<double, double>> detailSlots;  // by row of the detail band: its first line, a line more
+
+    // What a page shows between its header and its footer, in order.
+    struct Part {
+        enum Kind { Rich, Chart, Rows };
+        Kind kind = Rich;
+        const Band *band = nullptr;   // Rich: its band
+        int pos = -1;                 // Rich: the record of a record band; Rows: the first row
+        int count = 0;                // Rows: how many
+        double before = 0;            // Rich: room left above it
+        double from = 0, height = 0;  // Rich: the part of its text shown here; Chart: its height
+        QString partText;             // Rich shown in parts: the text of this one
+    };
+    std::vector<std::vector<Part>> plans;
+    double headerH = 0, footerH = 0, chartH = 0;
     // The chart where the template names it: before the rows when its band comes before them in the file.
     bool chartFirst() const
     {
@@ -119,8 +166,6 @@ struct Layout {
         const Band *rowsBand = t->band(QStringLiteral("detail")) ? t->band(QStringLiteral("detail")) : t->band(QStringLiteral("record"));
         return chart && (!rowsBand || chart->line < rowsBand->line);
     }
-
-    ~Layout() { qDeleteAll(metrics); }
 
     QFont font(double pt, bool bold, bool italic) const
     {
@@ -130,37 +175,85 @@ struct Layout {
         f.setItalic(italic);
         return f;
     }
-    const QFontMetricsF &fm(double pt, bool bold, bool italic) const
+    const QFontMetricsF &fm(double pt, bool bold, bool italic) const { return pointMetrics(t->fontFamily, pt, bold, italic); }
+    double rowPt(const CellRow &r) const { return r.style.fontPt > 0 ? r.style.fontPt : t->fontPt; }
+    // The height of a row's first line; every further line of a cell adds a line spacing.
+    double firstSlot(const CellRow &r) const
     {
-        const QString key = QStringLiteral("%1/%2/%3").arg(pt).arg(bold).arg(italic);
-        QFontMetricsF *&m = metrics[key];
-        if (!m)
-            m = new QFontMetricsF(font(pt, bold, italic), &pointDevice());
-        return *m;
+        return std::max(r.style.height, std::ceil(fm(rowPt(r), r.style.bold, r.style.italic).lineSpacing() * 1.3 * 4) / 4);
     }
-    double rowHeight(const CellRow &r) const
+    static double cellRoom(double cellWidth) { return cellWidth - 4; }
+
+    QTextDocument *richDocument(QTextDocument &doc, const QString &html) const
     {
-        const double pt = r.style.fontPt > 0 ? r.style.fontPt : t->fontPt;
-        return std::max(r.style.height, std::ceil(fm(pt, r.style.bold, r.style.italic).lineSpacing() * 1.3 * 4) / 4);
-    }
-    double bandHeight(const Band *b) const
-    {
-        double h = 0;
-        if (b)
-            for (const CellRow &r : b->rows)
-                h += rowHeight(r);
-        return h;
-    }
-    double richHeight(const QString &html) const
-    {
-        QTextDocument doc;
         doc.documentLayout()->setPaintDevice(&pointDevice());
         doc.setDocumentMargin(0);
         doc.setDefaultFont(font(t->fontPt, false, false));
         doc.setDefaultStyleSheet(t->css);
         doc.setHtml(html);
         doc.setTextWidth(bodyW);
-        return std::ceil(doc.size().height());
+        return &doc;
+    }
+    double richHeight(const QString &html) const
+    {
+        QTextDocument doc;
+        return std::ceil(richDocument(doc, html)->size().height());
+    }
+    // Every line of the laid-out text, table cells' too, in the order of the text.
+    std::vector<RichLine> richLines(const QString &html) const
+    {
+        QTextDocument doc;
+        richDocument(doc, html);
+        QAbstractTextDocumentLayout *layout = doc.documentLayout();
+        std::vector<RichLine> out;
+        int n = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next(), ++n) {
+            const QTextLayout *tl = b.layout();
+            if (!tl)
+                continue;
+            const double y = layout->blockBoundingRect(b).top() - tl->boundingRect().top();
+            const QString text = b.text();
+            for (int k = 0; k < tl->lineCount(); ++k) {
+                const QTextLine l = tl->lineAt(k);
+                out.push_back({y + l.y(), y + l.y() + l.height(), n, text.mid(l.textStart(), l.textLength())});
+            }
+        }
+        return out;
+    }
+    // The lowest place in (from, limit] where the text can be cut without cutting a line; from when none.
+    static double breakAt(const std::vector<RichLine> &lines, double from, double limit)
+    {
+        double best = from;
+        for (const RichLine &c : lines) {
+            if (c.top <= best + kEps || c.top > limit + kEps)
+                continue;
+            bool free = true;
+            for (const RichLine &l : lines)
+                free = free && !(l.top < c.top - kEps && l.bottom > c.top + kEps);
+            if (free)
+                best = c.top;
+        }
+        return best;
+    }
+    // The text of the lines that start in [from, to): a line per block.
+    static QString partText(const std::vector<RichLine> &lines, double from, double to)
+    {
+        QStringList out;
+        int block = -1;
+        for (const RichLine &l : lines) {
+            if (l.top < from - kEps || l.top >= to - kEps)
+                continue;
+            if (l.block != block || out.isEmpty())
+                out << l.text;
+            else
+                out.last() += l.text;
+            block = l.block;
+        }
+        QStringList kept;
+        for (const QString &line : out)
+            if (!line.trimmed().isEmpty())
+                kept << line.trimmed();
+        return kept.join(QLatin1Char('\n'));
     }
 
     // Every field of a master row, formatted and raw, for Mustache.
@@ -178,6 +271,13 @@ struct Layout {
         return d;
     }
     QString render(const std::shared_ptr<Mustache> &m, const Data &d) const { return QString::fromStdString(m->render(d)); }
+    Data pageData(int pageNo, int pages) const
+    {
+        Data d = base;
+        d.set("page", std::to_string(pageNo + 1));
+        d.set("pages", std::to_string(pages));
+        return d;
+    }
 
     QString cellText(const Cell &c, int pos, int pageNo, const Data *pageData) const
     {
@@ -203,43 +303,151 @@ struct Layout {
         }
         return plain(c.fixed.toStdString());
     }
-
-    // Draws the rows of a cell band from y on; returns the height used.
-    double drawCells(PreparedPage &pg, const Band *b, double y, int pos, int pageNo, const Data *pageData,
-                     int stripe = 0) const
+    int cellLines(const Cell &c, const QString &text, const QFontMetricsF &m, double room) const
+    {
+        if (text.isEmpty())
+            return 1;
+        QHash<QString, int> &seen = lineCache[&c];
+        auto it = seen.constFind(text);
+        if (it != seen.constEnd())
+            return *it;
+        const int n = int(textLines(text, m, room).size());
+        seen.insert(text, n);
+        return n;
+    }
+    // The rows of a cell band; each as tall as its cell of most lines. Drawn on pg when given.
+    double cells(PreparedPage *pg, const Band *b, double y, int pos, int pageNo, const Data *pageData, int stripe = 0) const
     {
         double used = 0;
+        std::vector<QString> texts;
+        std::vector<int> lines;
         for (const CellRow &r : b->rows) {
-            const double h = rowHeight(r);
-            const QRectF rowRect(bodyX, y + used, bodyW, h);
-            QColor fill = r.style.fill;
-            if (r.style.alternate.isValid() && stripe % 2 == 1)
-                fill = r.style.alternate;
-            if (fill.isValid())
-                pg.items.push_back({DrawItem::Fill, rowRect, {}, 0, 0, false, false, fill.rgba(), 0});
-            if (r.style.borderTop > 0)
-                pg.items.push_back({DrawItem::Line, QRectF(rowRect.topLeft(), rowRect.topRight()), {}, 0, 0, false,
-                                    false, r.style.borderColor.rgba(), float(r.style.borderTop)});
-            if (r.style.borderBottom > 0)
-                pg.items.push_back({DrawItem::Line, QRectF(rowRect.bottomLeft(), rowRect.bottomRight()), {}, 0, 0,
-                                    false, false, r.style.borderColor.rgba(), float(r.style.borderBottom)});
-            const double pt = r.style.fontPt > 0 ? r.style.fontPt : t->fontPt;
-            double x = bodyX;
+            const double pt = rowPt(r);
+            texts.clear();
+            lines.clear();
+            int most = 1;
             for (const Cell &c : r.cells) {
-                const double w = bodyW * c.width / 100.0;
-                QString text = cellText(c, pos, pageNo, pageData);
-                if (!text.isEmpty()) {
-                    const bool bold = r.style.bold || c.bold;
-                    const QFontMetricsF &m = fm(pt, bold, r.style.italic);
-                    const double room = w - 4;
-                    if (m.horizontalAdvance(text) > room)
-                        text = m.elidedText(text, Qt::ElideRight, room);
-                    pg.items.push_back({DrawItem::Text, QRectF(x + 2, y + used, room, h), text, c.align, float(pt),
-                                        bold, r.style.italic, r.style.color.rgba(), 0});
-                }
-                x += w;
+                texts.push_back(cellText(c, pos, pageNo, pageData));
+                const QFontMetricsF &m = fm(pt, r.style.bold || c.bold, r.style.italic);
+                lines.push_back(cellLines(c, texts.back(), m, cellRoom(bodyW * c.width / 100.0)));
+                most = std::max(most, lines.back());
             }
+            const double slot = firstSlot(r);
+            const double h = linesHeight(slot, most, fm(pt, r.style.bold, r.style.italic));
+            if (pg)
+                drawRow(*pg, r, y + used, h, slot, texts, lines, stripe);
             used += h;
+        }
+        return used;
+    }
+    void drawRow(PreparedPage &pg, const CellRow &r, double y, double h, double slot, const std::vector<QString> &texts,
+                 const std::vector<int> &lines, int stripe) const
+    {
+        const QRectF rowRect(bodyX, y, bodyW, h);
+        QColor fill = r.style.fill;
+        if (r.style.alternate.isValid() && stripe % 2 == 1)
+            fill = r.style.alternate;
+        if (fill.isValid())
+            pg.items.push_back(item(DrawItem::Fill, rowRect, fill.rgba()));
+        if (r.style.borderTop > 0)
+            pg.items.push_back(line(QRectF(rowRect.topLeft(), rowRect.topRight()), r.style.borderColor, r.style.borderTop));
+        if (r.style.borderBottom > 0)
+            pg.items.push_back(
+                line(QRectF(rowRect.bottomLeft(), rowRect.bottomRight()), r.style.borderColor, r.style.borderBottom));
+        const double pt = rowPt(r);
+        double x = bodyX;
+        for (size_t k = 0; k < r.cells.size(); ++k) {
+            const Cell &c = r.cells[k];
+            const double w = bodyW * c.width / 100.0;
+            if (!texts[k].isEmpty()) {
+                const bool bold = r.style.bold || c.bold;
+                const double cellH = linesHeight(slot, lines[k], fm(pt, bold, r.style.italic));
+                DrawItem it = item(DrawItem::Text, QRectF(x + 2, y, cellRoom(w), cellH), r.style.color.rgba(), texts[k]);
+                it.align = c.align;
+                it.fontPt = float(pt);
+                it.bold = bold;
+                it.italic = r.style.italic;
+                pg.items.push_back(std::move(it));
+            }
+            x += w;
+        }
+    }
+    double bandHeight(const Band *b, const Data *pageData) const { return b ? cells(nullptr, b, 0, -1, 0, pageData) : 0; }
+
+    // Looks at each detail cell once over all the rows (see DetailCell).
+    void studyDetail(const Band *detail)
+    {
+        const ClientDataset *ds = in.master;
+        for (const CellRow &r : detail->rows) {
+            detailSlots.push_back({firstSlot(r), fm(rowPt(r), r.style.bold, r.style.italic).lineSpacing()});
+            std::vector<DetailCell> row;
+            for (const Cell &c : r.cells) {
+                DetailCell d;
+                const QFontMetricsF &m = fm(rowPt(r), r.style.bold || c.bold, r.style.italic);
+                const double room = cellRoom(bodyW * c.width / 100.0);
+                d.metrics = &m;
+                d.room = room;
+                // Fits with room to spare, whatever small differences there are between equal-length texts.
+                auto fits = [&](const QString &text) { return m.horizontalAdvance(text) <= room * 0.95; };
+                const int f = ds && !c.variable.isEmpty() ? ds->fieldIndex(c.variable) : -1;
+                if (f < 0 && c.tmpl == nullptr && (c.variable.isEmpty() || statics.contains(c.variable))) {
+                    d.kind = DetailCell::Same;   // the same text in every row
+                    d.lines = cellLines(c, cellText(c, -1, 0, &base), m, room);
+                } else if (f >= 0) {
+                    const Column &col = ds->column(f);
+                    if (col.isText()) {
+                        d.kind = DetailCell::ByText;
+                        d.column = &col;
+                        d.byText.assign(col.dict.size(), 0);
+                    } else if (col.type == FieldType::Float) {
+                        // The widest amount has the most digits: the least or the greatest.
+                        double lo = 0, hi = 0;
+                        for (uint32_t row : ds->viewRows()) {
+                            const double v = col.floatAt(row);
+                            if (v == v) {
+                                lo = std::min(lo, v);
+                                hi = std::max(hi, v);
+                            }
+                        }
+                        if (fits(czechAmount(lo)) && fits(czechAmount(hi)))
+                            d.kind = DetailCell::Same;
+                    } else if (col.type == FieldType::DateTime) {
+                        if (fits(values::formatDate(QDate(2000, 12, 28))))
+                            d.kind = DetailCell::Same;
+                    }
+                }
+                row.push_back(std::move(d));
+            }
+            detailCells.push_back(std::move(row));
+        }
+    }
+    // A detail row's height, its texts made only for the cells that need them.
+    double detailHeight(const Band *detail, int pos) const
+    {
+        const uint32_t stored = in.master->viewRows()[size_t(pos)];
+        double used = 0;
+        for (size_t k = 0; k < detail->rows.size(); ++k) {
+            const CellRow &r = detail->rows[k];
+            int most = 1;
+            for (size_t c = 0; c < r.cells.size(); ++c) {
+                const DetailCell &d = detailCells[k][c];
+                const Cell &cell = r.cells[c];
+                int lines = d.lines;
+                if (d.kind == DetailCell::ByText) {
+                    const uint32_t id = d.column->t[stored];
+                    if (id == StringDict::kNone)
+                        lines = 1;
+                    else {
+                        if (d.byText[id] == 0)
+                            d.byText[id] = int(textLines(d.column->dict.string(id), *d.metrics, d.room).size());
+                        lines = d.byText[id];
+                    }
+                } else if (d.kind == DetailCell::Each) {
+                    lines = cellLines(cell, cellText(cell, pos, 0, nullptr), *d.metrics, d.room);
+                }
+                most = std::max(most, lines);
+            }
+            used += detailSlots[k].first + (most - 1) * detailSlots[k].second;
         }
         return used;
     }
@@ -252,7 +460,7 @@ struct Layout {
         spec.type = cb.horizontal ? ChartSpec::HorizontalBars : ChartSpec::Bars;
         spec.decimals = cb.decimals;
         spec.fontFamily = t->fontFamily;
-        spec.sizePt = QSizeF(bodyW, chartH - 6);
+        spec.sizePt = QSizeF(bodyW, chartH - kGap);
         if (cb.title)
             spec.title = plain(cb.title->render(pageData));
         const ClientDataset *ds = in.master;
@@ -266,20 +474,26 @@ struct Layout {
                 out.values.push_back(f >= 0 && !ds->isNullAt(pos, f) ? ds->valueAt(pos, f).toDouble() : 0.0);
             spec.series.push_back(std::move(out));
         }
-        const QRectF place(bodyX, y, bodyW, chartH - 6);
+        const QRectF place(bodyX, y, bodyW, chartH - kGap);
         // Three pixels a point: sharp when printed.
         const QImage img = in.charts ? in.charts->render(spec, 3.0) : QImage();
         if (img.isNull()) {
-            pg.items.push_back({DrawItem::Text, place, QStringLiteral("Graf nelze vykreslit."), Qt::AlignHCenter,
-                                float(t->fontPt), false, true, 0xff808080, 0});
+            DrawItem it = item(DrawItem::Text, place, 0xff808080, QStringLiteral("Graf nelze vykreslit."));
+            it.align = Qt::AlignHCenter;
+            it.fontPt = float(t->fontPt);
+            it.italic = true;
+            pg.items.push_back(std::move(it));
         } else {
-            pg.items.push_back({DrawItem::Image, place, {}, int(pg.images.size()), 0, false, false, 0, 0});
+            DrawItem it = item(DrawItem::Image, place, 0);
+            it.align = int(pg.images.size());
+            pg.items.push_back(std::move(it));
             pg.images.push_back(img);
         }
         return chartH;
     }
 
-    void plan()
+    // Lays the bands out over pages; false when progress stopped it.
+    bool plan(const PreparedReport::Progress &progress)
     {
         const Band *header = t->band(QStringLiteral("pageheader"));
         const Band *footer = t->band(QStringLiteral("pagefooter"));
@@ -289,121 +503,148 @@ struct Layout {
         const Band *record = t->band(QStringLiteral("record"));
         const Band *summary = t->band(QStringLiteral("summary"));
         const Band *chart = t->band(QStringLiteral("chart"));
-        const double gap = 6;
-        const double avail = bottom - top - bandHeight(header) - bandHeight(footer) - (header ? gap : 0)
-                             - (footer ? gap : 0);
-        if (title)
-            titleH = richHeight(render(title->html, base)) + gap;
-        if (summary)
-            summaryH = richHeight(render(summary->html, base)) + 2 * gap;
-        Plan cur;
+        const Data first = pageData(0, 1);
+        headerH = bandHeight(header, &first);
+        footerH = bandHeight(footer, &first);
+        const double avail = bottom - top - headerH - footerH - (header ? kGap : 0) - (footer ? kGap : 0);
+        std::vector<Part> cur;
         double used = 0;
-        if (title) {
-            cur.title = true;
-            used += titleH;
-        }
-        if (chart) {
-            // Never taller than a page leaves room for.
-            chartH = std::min(chart->chart.heightPt, std::max(20.0, avail - (title ? titleH : 0) - gap)) + gap;
-            if (chartFirst()) {
-                cur.chartTop = true;
-                used += chartH;
+        auto newPage = [&] {
+            plans.push_back(std::move(cur));
+            cur.clear();
+            used = 0;
+        };
+        // A rich band whole where it fits, else whole on the next page, else in parts
+        // cut between lines, each as much as its page holds.
+        auto rich = [&](const Band *b, int pos, const Data &d, double before) {
+            const QString html = render(b->html, d);
+            const double h = richHeight(html);
+            if (used > 0 && used + before + h + kGap > avail && before + h + kGap <= avail)
+                newPage();
+            if (used + before + h + kGap <= avail) {
+                cur.push_back({Part::Rich, b, pos, 0, before, 0, h, {}});
+                used += before + h + kGap;
+                return;
             }
-        }
-        if (detail) {
-            const double colsH = bandHeight(columns);
-            const double rowH = bandHeight(detail);
-            int idx = 0;
-            cur.columns = true;
+            const std::vector<RichLine> lines = richLines(html);
+            double from = 0;
             for (;;) {
-                const int fit = int(std::floor((avail - used - colsH) / rowH + 1e-9));
-                const int take = std::max(0, std::min(fit, rows - idx));
-                cur.first = idx;
-                cur.count = take;
-                used += colsH + take * rowH;
-                idx += take;
-                if (idx >= rows)
-                    break;
-                plans.push_back(cur);
-                cur = Plan{};
-                cur.columns = true;
-                used = 0;
-            }
-        } else if (record) {
-            for (int pos = 0; pos < rows; ++pos) {
-                const double h = richHeight(render(record->html, rowData(pos))) + gap;
-                recordHeights.push_back(h);
-                if (used > 0 && used + h > avail) {
-                    plans.push_back(cur);
-                    cur = Plan{};
-                    used = 0;
+                const double room = avail - used - before - kGap;
+                double to = breakAt(lines, from, from + room);
+                if (h - from <= room + kEps) {
+                    cur.push_back({Part::Rich, b, pos, 0, before, from, h - from, partText(lines, from, h + 1)});
+                    used += before + h - from + kGap;
+                    return;
                 }
-                cur.records.push_back(pos);
+                if (to <= from + kEps) {
+                    if (used > 0) {   // not a line more here: on the next page
+                        newPage();
+                        before = 0;
+                        continue;
+                    }
+                    to = from + std::max(room, 1.0);   // a line taller than a page
+                }
+                cur.push_back({Part::Rich, b, pos, 0, before, from, to - from, partText(lines, from, to)});
+                newPage();
+                from = to;
+                before = 0;
+            }
+        };
+        auto chartPart = [&] {
+            if (used > 0 && used + chartH > avail)
+                newPage();
+            cur.push_back({Part::Chart, chart, -1, 0, 0, 0, chartH, {}});
+            used += chartH;
+        };
+        if (title)
+            rich(title, -1, base, 0);
+        if (chart)
+            // Never taller than a page leaves room for.
+            chartH = std::min(chart->chart.heightPt, std::max(20.0, avail - used - kGap)) + kGap;
+        if (chart && chartFirst())
+            chartPart();
+        const int step = 256;   // rows between two reports of progress
+        if (progress && !progress(0, rows))
+            return false;
+        if (detail) {
+            const double colsH = bandHeight(columns, &first);
+            studyDetail(detail);
+            Part part{Part::Rows, detail, 0, 0, 0, 0, 0, {}};
+            if (used > 0 && used + colsH > avail)
+                newPage();
+            used += colsH;
+            for (int pos = 0; pos < rows; ++pos) {
+                if (pos % step == step - 1 && progress && !progress(pos, rows))
+                    return false;
+                const double h = detailHeight(detail, pos);
+                // A page holds at least one row, under the column titles.
+                if (used + h > avail && (part.count > 0 || used > colsH + kEps)) {
+                    if (part.count > 0)
+                        cur.push_back(part);
+                    newPage();
+                    part.pos = pos;
+                    part.count = 0;
+                    used = colsH;
+                }
+                ++part.count;
                 used += h;
             }
-        }
-        if (chart && !chartFirst()) {
-            if (used > 0 && used + chartH > avail) {
-                plans.push_back(cur);
-                cur = Plan{};
-                used = 0;
+            cur.push_back(part);
+        } else if (record) {
+            for (int pos = 0; pos < rows; ++pos) {
+                if (progress && !progress(pos, rows))
+                    return false;
+                rich(record, pos, rowData(pos), 0);
             }
-            cur.chartBottom = true;
-            used += chartH;
         }
-        if (summary) {
-            if (used > 0 && used + summaryH > avail) {
-                plans.push_back(cur);
-                cur = Plan{};
-            }
-            cur.summary = true;
-        }
-        plans.push_back(cur);
+        if (chart && !chartFirst())
+            chartPart();
+        if (summary)
+            rich(summary, -1, base, kGap);
+        plans.push_back(std::move(cur));
+        return !progress || progress(rows, rows);
     }
 
     PreparedPage make(int pageNo) const
     {
         PreparedPage pg;
-        const Plan &p = plans[size_t(pageNo)];
-        Data pageData = base;
-        pageData.set("page", std::to_string(pageNo + 1));
-        pageData.set("pages", std::to_string(plans.size()));
-        const double gap = 6;
+        const Data data = pageData(pageNo, int(plans.size()));
         double y = top;
         if (const Band *header = t->band(QStringLiteral("pageheader")))
-            y += drawCells(pg, header, y, -1, pageNo, &pageData) + gap;
-        auto rich = [&](const Band *b, const Data &d, double h) {
-            pg.items.push_back({DrawItem::Rich, QRectF(bodyX, y, bodyW, h - gap), render(b->html, d), 0,
-                                float(t->fontPt), false, false, 0xff000000, 0});
-            y += h;
-        };
-        if (p.title)
-            rich(t->band(QStringLiteral("title")), pageData, titleH);
-        if (p.chartTop)
-            y += drawChart(pg, y, pageData);
-        if (p.columns)
-            if (const Band *columns = t->band(QStringLiteral("columns")))
-                y += drawCells(pg, columns, y, -1, pageNo, &pageData);
-        if (const Band *detail = t->band(QStringLiteral("detail")))
-            for (int k = 0; k < p.count; ++k)
-                y += drawCells(pg, detail, y, p.first + k, pageNo, nullptr, p.first + k);
-        for (int pos : p.records)
-            rich(t->band(QStringLiteral("record")), rowData(pos), recordHeights[size_t(pos)]);
-        if (p.chartBottom)
-            y += drawChart(pg, y, pageData);
-        if (p.summary) {
-            y += gap;
-            rich(t->band(QStringLiteral("summary")), pageData, summaryH - gap);
+            y += cells(&pg, header, y, -1, pageNo, &data) + kGap;
+        for (const Part &p : plans[size_t(pageNo)]) {
+            switch (p.kind) {
+            case Part::Rich: {
+                const QString html = render(p.band->html, p.pos >= 0 ? rowData(p.pos) : data);
+                DrawItem it = item(DrawItem::Rich, QRectF(bodyX, y + p.before, bodyW, p.height), 0xff000000, html);
+                it.fontPt = float(t->fontPt);
+                it.from = float(p.from);
+                it.partText = p.partText;
+                pg.items.push_back(std::move(it));
+                y += p.before + p.height + kGap;
+                break;
+            }
+            case Part::Chart:
+                y += drawChart(pg, y, data);
+                break;
+            case Part::Rows:
+                if (const Band *columns = t->band(QStringLiteral("columns")))
+                    y += cells(&pg, columns, y, -1, pageNo, &data);
+                for (int k = 0; k < p.count; ++k)
+                    y += cells(&pg, p.band, y, p.pos + k, pageNo, nullptr, p.pos + k);
+                break;
+            }
         }
         if (const Band *footer = t->band(QStringLiteral("pagefooter")))
-            drawCells(pg, footer, bottom - bandHeight(footer), -1, pageNo, &pageData);
+            cells(&pg, footer, bottom - footerH, -1, pageNo, &data);
         return pg;
     }
 };
 
 } // namespace
 
-std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTemplate> &tmpl, const ReportInput &input)
+std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTemplate> &tmpl, const ReportInput &input,
+                                        const PreparedReport::Progress &progress)
 {
     auto lay = std::make_shared<Layout>();
     lay->t = tmpl;
@@ -441,12 +682,20 @@ std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTempla
         total.set("raw", raw);
         lay->base.set("total", total);
     }
-    lay->plan();
+    if (!lay->plan(progress))
+        return nullptr;
     auto report = std::make_unique<PreparedReport>(input.title, lay->page, int(lay->plans.size()),
                                                    [lay](int p) { return lay->make(p); });
     report->fontFamily = tmpl->fontFamily;
     report->css = tmpl->css;
     return report;
+}
+
+std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTemplate> &tmpl, const ReportInput &input,
+                                        Preview &preview)
+{
+    const std::unique_ptr<ProgressWindow> window = preview.preparing();
+    return prepare(tmpl, input, [&](int done, int total) { return !window || window->step(done, total); });
 }
 
 } // namespace qor::report

@@ -29,8 +29,14 @@ struct ReportInput {
 };
 
 // Lays the report out. Pages are filled when first asked for, from the master
-// dataset as it is now: keep it unchanged while the report is used.
-std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTemplate> &tmpl, const ReportInput &input);
+// dataset as it is now: keep it unchanged while the report is used. Progress
+// counts the master rows laid out; when it says stop, there is no report.
+std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTemplate> &tmpl, const ReportInput &input,
+                                        const PreparedReport::Progress &progress = {});
+
+// The same with the preview's progress window, whose "Storno" stops it: then no report.
+std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTemplate> &tmpl, const ReportInput &input,
+                                        Preview &preview);
 
 // "1 234 567,89": two decimals, groups of three.
 QString czechAmount(double v);

@@ -216,12 +216,13 @@ void GraphStats::print(Preview &preview)
     std::unique_ptr<PreparedReport> pages;
     {
         BusyCursor busy(cursor_);
-        pages = report::prepare(std::make_shared<ReportTemplate>(std::move(*t)), input(kind_));
+        pages = report::prepare(std::make_shared<ReportTemplate>(std::move(*t)), input(kind_), preview);
         // Every page now: a chart is drawn by a scene of its own, which must not run inside the preview's painting.
-        for (int p = 0; p < pages->pageCount(); ++p)
+        for (int p = 0; pages && p < pages->pageCount(); ++p)
             pages->page(p);
     }
-    preview.show(*pages);
+    if (pages)
+        preview.show(*pages);
 }
 
 } // namespace qor::report

@@ -9,6 +9,54 @@
 
 namespace qor::report {
 
+namespace {
+
+// The record form's labels, the recipient's and the holder's told apart.
+const std::pair<const FieldId *, const char *> kTitles[] = {
+    {&office::Datum, "Datum prodeje"},
+    {&office::Klient, "Příjemce"},
+    {&office::Ulice_k, "Ulice příjemce"},
+    {&office::Mesto_k, "Město příjemce"},
+    {&office::PSC_K, "PSČ příjemce"},
+    {&office::Ico_k, "IČ příjemce"},
+    {&office::Dic_k, "DIČ příjemce"},
+    {&office::Tel_k, "Telefon příjemce"},
+    {&office::Fax_k, "Fax příjemce"},
+    {&office::Mobil_k, "Mobil příjemce"},
+    {&office::Mail_k, "E-mail příjemce"},
+    {&office::Inet_k, "Internet příjemce"},
+    {&office::Zakaznik, "Držitel"},
+    {&office::Ulice, "Ulice držitele"},
+    {&office::Mesto, "Město držitele"},
+    {&office::PSC, "PSČ držitele"},
+    {&office::Ico, "IČ držitele"},
+    {&office::Dic, "DIČ držitele"},
+    {&office::Tel, "Telefon držitele"},
+    {&office::Fax, "Fax držitele"},
+    {&office::Mobil, "Mobil držitele"},
+    {&office::Mail, "E-mail držitele"},
+    {&office::Inet, "Internet držitele"},
+    {&office::Cislo_poj, "Č. pojištění"},
+    {&office::Financ_leasing, "Leasing"},
+    {&office::Financ_hotov, "Hotově"},
+    {&office::VIN, "VIN"},
+    {&office::Model, "Model"},
+    {&office::Barva, "Barva"},
+    {&office::Oznaceni, "Označení"},
+    {&office::CisloTP, "Číslo TP"},
+    {&office::Poznamky, "Poznámka"},
+};
+
+} // namespace
+
+QString officeTitle(const QString &field)
+{
+    for (const auto &[f, title] : kTitles)
+        if (f->str() == field)
+            return QString::fromUtf8(title);
+    return field;
+}
+
 std::vector<XlsxColumn> officeColumns(const ClientDataset &office)
 {
     std::vector<XlsxColumn> out;
@@ -17,6 +65,7 @@ std::vector<XlsxColumn> officeColumns(const ClientDataset &office)
         if (f < 0 || office.def().hiddenInGrid[size_t(f)])
             continue;
         XlsxColumn col = c;
+        col.title = officeTitle(c.field);
         // A phone number is no amount: no decimals, no grouping.
         if (office.fieldDef(f).type == FieldType::Float)
             col.kind = CellKind::Integer;

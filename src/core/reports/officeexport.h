@@ -18,8 +18,11 @@ class ClientDataset;
 namespace report {
 
 // The columns of the export: every field of the records not hidden in grids,
-// titled by its display label; the postcodes, phones and numbers as whole numbers.
+// titled as the record form labels it (the recipient's and the holder's told
+// apart); the postcodes, phones and numbers as whole numbers.
 std::vector<XlsxColumn> officeColumns(const ClientDataset &office);
+// That title of a field of the records; the field's name when it has none.
+QString officeTitle(const QString &field);
 
 class OfficeExport {
 public:

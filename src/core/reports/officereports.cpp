@@ -79,14 +79,16 @@ void OfficeReports::run(bool current)
     });
     if (listed) {
         QString message;
+        ReportTemplate::Error error = ReportTemplate::Error::None;
+        std::optional<ReportTemplate> t = ReportTemplate::load(templatePath(), &error, &message);
         std::unique_ptr<PreparedReport> pages;
-        {
+        if (t) {
             BusyCursor busy(planner_.cursor());
-            pages = prepare(current, &message);
+            pages = report::prepare(std::make_shared<ReportTemplate>(std::move(*t)), input(current), preview_);
         }
         if (pages)
             preview_.show(*pages);
-        else
+        else if (!t)
             messages.show(message, MsgKind::Error);
     }
     // Afterwards the whole list, and the pick lists say so.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -18,7 +19,21 @@ namespace qor::report {
 
 namespace {
 const quint32 kMagic = 0x51525054;   // "QRPT"
-const quint16 kVersion = 2;   // 2: pages carry images
+const quint16 kVersion = 3;   // 2: pages carry images; 3: rich text in parts
+
+QImage &pointDevice()
+{
+    // 72 dots per inch: one pixel is one point.
+    static QImage img = [] {
+        QImage i(1, 1, QImage::Format_ARGB32);
+        i.setDotsPerMeterX(2835);
+        i.setDotsPerMeterY(2835);
+        return i;
+    }();
+    return img;
+}
+
+bool breaksLine(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r'); }
 const QString kStopped = QStringLiteral("Uložení sestavy bylo přerušeno.");
 
 QString notWritten(const QString &file, ReplacingFile::Fault fault)
@@ -47,12 +62,71 @@ bool endsWith(const QString &file, const QByteArray &tail)
 }
 } // namespace
 
+const QFontMetricsF &pointMetrics(const QString &family, double pt, bool bold, bool italic)
+{
+    static QHash<QString, std::shared_ptr<QFontMetricsF>> cache;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(family).arg(pt).arg(bold).arg(italic);
+    std::shared_ptr<QFontMetricsF> &m = cache[key];
+    if (!m) {
+        QFont f(family);
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        f.setItalic(italic);
+        m = std::make_shared<QFontMetricsF>(f, &pointDevice());
+    }
+    return *m;
+}
+
+QStringList textLines(const QString &text, const QFontMetricsF &metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return {text};
+    QStringList lines;
+    QString line;
+    qsizetype k = 0;
+    while (k < text.size()) {
+        while (k < text.size() && breaksLine(text[k]))
+            ++k;
+        qsizetype end = k;
+        while (end < text.size() && !breaksLine(text[end]))
+            ++end;
+        if (end == k)
+            break;
+        QString word = text.mid(k, end - k);
+        k = end;
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines << line;
+        line.clear();
+        // A word wider than the cell goes in pieces that fit, at least a character each.
+        while (metrics.horizontalAdvance(word) > width) {
+            qsizetype n = 1;
+            while (n < word.size() && metrics.horizontalAdvance(word.left(n + 1)) <= width)
+                ++n;
+            if (word[n - 1].isHighSurrogate() && n < word.size())
+                ++n;
+            lines << word.left(n);
+            word.remove(0, n);
+        }
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines << line;
+    return lines;
+}
+
 QString PreparedPage::text() const
 {
     QStringList lines;
     for (const DrawItem &it : items) {
         if (it.kind == DrawItem::Text)
             lines << it.text;
+        else if (it.kind == DrawItem::Rich && !it.partText.isEmpty())
+            lines << it.partText;
         else if (it.kind == DrawItem::Rich) {
             QTextDocument doc;
             doc.setHtml(it.text);
@@ -123,16 +197,19 @@ void PreparedReport::paint(QPainter &painter, int index) const
                 fontSet = true;
             }
             painter.setPen(QColor::fromRgba(it.color));
-            painter.drawText(it.rect, it.align | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, it.text);
+            // Broken as when the page was laid out, whatever the device.
+            const QFontMetricsF &m = pointMetrics(fontFamily, it.fontPt, it.bold, it.italic);
+            const QStringList lines = textLines(it.text, m, it.rect.width());
+            const double slot = it.rect.height() - (lines.size() - 1) * m.lineSpacing();
+            for (int k = 0; k < lines.size(); ++k)
+                painter.drawText(QRectF(it.rect.x(), it.rect.y() + k * m.lineSpacing(), it.rect.width(), slot),
+                                 it.align | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, lines[k]);
             break;
         }
         case DrawItem::Rich: {
             // Laid out at 72 points per inch, as when the page was prepared.
-            QImage ref(1, 1, QImage::Format_ARGB32);
-            ref.setDotsPerMeterX(2835);
-            ref.setDotsPerMeterY(2835);
             QTextDocument doc;
-            doc.documentLayout()->setPaintDevice(&ref);
+            doc.documentLayout()->setPaintDevice(&pointDevice());
             doc.setDocumentMargin(0);
             QFont base(fontFamily);
             base.setPointSizeF(it.fontPt);
@@ -141,8 +218,8 @@ void PreparedReport::paint(QPainter &painter, int index) const
             doc.setHtml(it.text);
             doc.setTextWidth(it.rect.width());
             painter.save();
-            painter.translate(it.rect.topLeft());
-            doc.drawContents(&painter, QRectF(0, 0, it.rect.width(), it.rect.height()));
+            painter.translate(it.rect.topLeft() - QPointF(0, it.from));
+            doc.drawContents(&painter, QRectF(0, it.from, it.rect.width(), it.rect.height()));
             painter.restore();
             fontSet = false;
             break;
@@ -219,7 +296,7 @@ bool PreparedReport::save(const QString &file, QString *error, const Progress &p
         s << quint32(pg.items.size());
         for (const DrawItem &it : pg.items)
             s << quint8(it.kind) << it.rect << it.text << qint32(it.align) << it.fontPt << it.bold << it.italic
-              << quint32(it.color) << it.lineWidth;
+              << quint32(it.color) << it.lineWidth << it.from << it.partText;
         s << quint32(pg.images.size());
         for (const QImage &img : pg.images)
             s << img;
@@ -268,6 +345,8 @@ std::unique_ptr<PreparedReport> PreparedReport::load(const QString &file, QStrin
             qint32 align = 0;
             quint32 color = 0;
             s >> kind >> it.rect >> it.text >> align >> it.fontPt >> it.bold >> it.italic >> color >> it.lineWidth;
+            if (version >= 3)
+                s >> it.from >> it.partText;
             if (kind > DrawItem::Image) {
                 *error = notOurs;
                 return nullptr;

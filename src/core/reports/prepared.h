@@ -6,6 +6,7 @@
 #include "platform/preview.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -22,12 +23,16 @@ struct DrawItem {
     enum Kind : quint8 { Text, Rich, Fill, Line, Image };
     Kind kind = Text;
     QRectF rect;            // Line: from the top left to the bottom right
-    QString text;           // Text: the text; Rich: its HTML
+    QString text;           // Text: the text, in as many lines as its width needs (textLines); Rich: its HTML
     int align = 0;          // Qt::Alignment of Text; Image: its index in the page's images
     float fontPt = 8;
     bool bold = false, italic = false;
     QRgb color = 0xff000000;   // text or line colour; Fill: the fill
     float lineWidth = 0;
+    // Rich text longer than a page is drawn in parts: this part starts so far down
+    // the text and shows the text of its lines (a whole text: 0 and empty).
+    float from = 0;
+    QString partText;
 };
 
 struct PreparedPage {
@@ -35,6 +40,17 @@ struct PreparedPage {
     std::vector<QImage> images;   // drawn by the Image items, scaled into their rects
     QString text() const;
 };
+
+// Metrics of a font in points (72 dots per inch), as the pages are laid out.
+const QFontMetricsF &pointMetrics(const QString &family, double pt, bool bold, bool italic);
+// The lines of a text item: broken between words so that each fits the width,
+// inside a word only when the word alone is wider.
+QStringList textLines(const QString &text, const QFontMetricsF &metrics, double width);
+// The height of a text item's rect for its lines: the first line's slot, the others a line each.
+inline double linesHeight(double firstSlot, int lines, const QFontMetricsF &metrics)
+{
+    return firstSlot + (lines - 1) * metrics.lineSpacing();
+}
 
 class PreparedReport : public ReportPages {
 public:

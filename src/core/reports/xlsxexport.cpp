@@ -70,6 +70,9 @@ double columnWidth(size_t titleChars, size_t dataChars)
     return std::min(kMaxWidth, std::max({title, data, 4.0}));
 }
 
+// A flag as the user reads it, not as the program stores it.
+QString yesNo(bool v) { return v ? QStringLiteral("Ano") : QStringLiteral("Ne"); }
+
 // The text of a value the cell keeps alive in scratch.
 XlsxCell textCell(std::string *scratch, const QString &s)
 {
@@ -196,7 +199,7 @@ XlsxCell DatasetRows::cell(int row, int column)
     case FieldType::Int16:
     case FieldType::Int32: return {XlsxCell::Number, double(c.i[r])};
     case FieldType::DateTime: return {XlsxCell::Date, double(c.dt[r]) / double(wallclock::kMsPerDay)};
-    case FieldType::Bool: return textCell(&scratch_, values::formatBool(c.b[r] != 0));
+    case FieldType::Bool: return textCell(&scratch_, yesNo(c.b[r] != 0));
     case FieldType::Text:
     case FieldType::Memo: break;
     }
@@ -228,7 +231,7 @@ XlsxCell FunctionRows::cell(int row, int column)
     case QMetaType::QDateTime:
         return {XlsxCell::Date, double(wallclock::fromDateTime(v.toDateTime())) / double(wallclock::kMsPerDay)};
     case QMetaType::Bool:
-        return textCell(&scratch_, values::formatBool(v.toBool()));
+        return textCell(&scratch_, yesNo(v.toBool()));
     default:
         return textCell(&scratch_, v.toString());
     }
