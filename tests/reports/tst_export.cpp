@@ -196,13 +196,15 @@ bool writeOutput(const QString &writer, const QString &file, QString *error, boo
     }
     PreparedReport report(QStringLiteral("Zkouška"), QSizeF(595, 842), 120, [](int p) {
         PreparedPage pg;
-        for (int line = 0; line < 60; ++line)
-            pg.items.push_back({.kind = DrawItem::Text,
-                                .rect = QRectF(20, 20 + line * 13, 555, 12),
-                                .text = QStringLiteral("Strana %1, řádek %2: Autoservis Dvořák a synové, %3 Kč")
-                                            .arg(p)
-                                            .arg(line)
-                                            .arg(p * 7919 + line * 104729)});
+        for (int line = 0; line < 60; ++line) {
+            DrawItem text;
+            text.rect = QRectF(20, 20 + line * 13, 555, 12);
+            text.text = QStringLiteral("Strana %1, řádek %2: Autoservis Dvořák a synové, %3 Kč")
+                            .arg(p)
+                            .arg(line)
+                            .arg(p * 7919 + line * 104729);
+            pg.items.push_back(text);
+        }
         return pg;
     });
     const PreparedReport::Progress progress = [stop](int done, int) { return !stop || done < 3; };
