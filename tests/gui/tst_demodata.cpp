@@ -106,7 +106,8 @@ private slots:
         QTest::newRow("administrator") << "ekonom" << false << "101011" << QStringList{"O", "S", "VW", "VWU"};
         QTest::newRow("sales manager") << "kucera" << false << "101000" << QStringList{"VW", "VWU"};
         QTest::newRow("salesman") << "novak" << false << "010100" << QStringList();
-        QTest::newRow("manager without ADM") << "vp-bez-adm" << false << "111111" << QStringList();
+        // The window design, but never the user and settings windows.
+        QTest::newRow("manager without ADM") << "vp-bez-adm" << false << "111100" << QStringList();
         QTest::newRow("manager without branches") << "vp-bez-provozu" << true << "" << QStringList();
     }
     void loginsHaveTheirRoles()
