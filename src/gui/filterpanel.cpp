@@ -320,8 +320,8 @@ void DealFilterPanel::sync()
     boxDat1_->setChecked(s.boxDat1);
     btnGrafPrd_->setEnabled(s.grafPrdEnabled);
     btnGrafMr_->setEnabled(s.grafMrEnabled);
-    adminPanel_->setTitle(s.captionAdm);
-    salesmanPanel_->setTitle(s.captionUsr);
+    adminPanel_->setTitle(filter_.caption());
+    salesmanPanel_->setTitle(filter_.caption());
     syncing_ = false;
 }
 
