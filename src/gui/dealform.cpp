@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +36,9 @@ const QColor DealEditForm::kBackground(234, 219, 149);
 namespace {
 
 constexpr int kWidth = 769, kHeight = 601, kRow = 22, kEditH = 19;
+constexpr int kIdentWidth = 124;   // the identification fields
+// The widest customer and car model a deal keeps (30 characters): their fields show them whole.
+const char *const kWidestTexts[] = {"ZEMĚDĚLSKÉ DRUŽSTVO MŠENO A.S.", "Škoda Octavia Combi RS 2.0 TDI"};
 constexpr int kSpinEmpty = -1000;   // the spinner's value standing for an empty percentage
 
 // The date field: text in d.M.yyyy and a calendar drop-down.
@@ -149,7 +154,19 @@ DealEditForm::DealEditForm(Session &session, Messages &messages, Cursor &cursor,
     lay->setMenuBar(menuBar_);
     menuBar_->hide();
     body_ = new QWidget(this);
-    body_->setFixedSize(kWidth, kHeight);
+    // The form grows to the right by what the customer's and the car model's fields need more.
+    QComboBox probe(body_);
+    probe.setEditable(true);
+    QStyleOptionComboBox opt;
+    opt.initFrom(&probe);
+    opt.editable = true;
+    int need = 0;
+    for (const char *text : kWidestTexts)
+        need = std::max(need, probe.fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+    // The line edit inside keeps a margin on either side of its text.
+    need = style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(need + 8, probe.fontMetrics().height()), &probe).width();
+    dx_ = std::max(0, need - kIdentWidth);
+    body_->setFixedSize(kWidth + dx_, kHeight);
     lay->addWidget(body_);
     build();
     buildCommands();
@@ -261,15 +278,16 @@ void DealEditForm::build()
         l->setGeometry(x, y, w, kEditH + 2);
         return l;
     };
-    frame(4, 4, 502, 184);
-    frame(510, 4, 255, 436);
-    frame(4, 192, 250, 248);
-    frame(258, 192, 248, 248);
-    frame(4, 444, 761, 118);
-    frame(4, 566, 761, 31);
+    const int dx = dx_;
+    frame(4, 4, 502 + dx, 184);
+    frame(510 + dx, 4, 255, 436);
+    frame(4, 192, 250 + dx, 248);
+    frame(258 + dx, 192, 248, 248);
+    frame(4, 444, 761 + dx, 118);
+    frame(4, 566, 761 + dx, 31);
 
     // Identification.
-    const int lx = 10, ex = 106, ew = 124;
+    const int lx = 10, ex = 106, ew = kIdentWidth, wide = kIdentWidth + dx;
     int y = 10;
     label("Datum:", lx, y, 94);
     auto *date = new DateField(body_);
@@ -278,11 +296,11 @@ void DealEditForm::build()
     connect(date->edit, &QLineEdit::textEdited, this, [this](const QString &t) { edited(deal::DATUM.str(), t); });
     date->picked = [this](const QString &t) { edited(deal::DATUM.str(), t); };
     label("Odběratel:", lx, y += kRow, 94);
-    comboField(deal::ODBERATEL, ex, y, ew, 0, LookupId::Customers);
+    comboField(deal::ODBERATEL, ex, y, wide, 0, LookupId::Customers);
     label("Leasingová. spol.:", lx, y += kRow, 94);
-    comboField(deal::LISSPOL, ex, y, ew, 1, LookupId::Leasing);
+    comboField(deal::LISSPOL, ex, y, wide, 1, LookupId::Leasing);
     label("Model vozu:", lx, y += kRow, 94);
-    comboField(deal::MODELVOZU, ex, y, ew, 2, LookupId::Models);
+    comboField(deal::MODELVOZU, ex, y, wide, 2, LookupId::Models);
     label("Modelová řada:", lx, y += kRow, 94);
     auto *rada = new QComboBox(body_);
     rada->setMaxVisibleItems(30);
@@ -293,14 +311,14 @@ void DealEditForm::build()
             edited(deal::MODELRADA.str(), t);
     });
     label("VIN:", lx, y += kRow, 94);
-    lineField(deal::VIN, ex, y, ew);
+    lineField(deal::VIN, ex, y, wide);
     label("Číslo komise:", lx, y += kRow, 94);
     lineField(deal::CISLOKOMIS, ex, y, ew);
     label("Provozovna:", lx, y += kRow, 94);
     comboField(deal::PROVOZ, ex, y, 60, -1, LookupId::Customers);
 
     // Second column.
-    const int l2 = 262, e2 = 382, w2 = 118;
+    const int l2 = 262 + dx, e2 = 382 + dx, w2 = 118;
     y = 10;
     label("Prodejce:", l2, y, 118);
     lineField(deal::PRODEJCE, e2, y, w2)->setEnabled(false);
@@ -330,7 +348,7 @@ void DealEditForm::build()
     valueField(deal::NAKLAD_CEL, 150, y, 98);
     label("Poznámky: ", 10, y += kRow + 4, 140);
     auto *notes = new QPlainTextEdit(body_);
-    notes->setGeometry(10, y + 18, 238, 412 - y);
+    notes->setGeometry(10, y + 18, 238 + dx, 412 - y);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notes->setTabChangesFocus(true);
     add(deal::POZNAMKY1, Kind::Memo, notes);
@@ -340,7 +358,7 @@ void DealEditForm::build()
     });
 
     // Expected revenues.
-    const int l3 = 264, e3 = 392, w3 = 108;
+    const int l3 = 264 + dx, e3 = 392 + dx, w3 = 108;
     heading("Výnosy", l3, 196, 200);
     y = 218;
     label("Prodejní cena celkem:", l3, y, 128);
@@ -365,7 +383,7 @@ void DealEditForm::build()
     valueField(deal::ROZDIL5, e3, y, w3)->setToolTip(QStringLiteral("Předpokládaná marže celkem s provizemi (zprostředkovatel + prodejce)"));
 
     // Actual figures.
-    const int l4 = 516, e4 = 650, w4 = 108;
+    const int l4 = 516 + dx, e4 = 650 + dx, w4 = 108;
     heading("Skutečnost", l4, 8, 200, 10);
     heading("Náklady", l4, 30, 100);
     y = 50;
@@ -381,7 +399,7 @@ void DealEditForm::build()
     auto *cislo9 = new QLineEdit(body_);
     cislo9->setReadOnly(true);
     cislo9->setFocusPolicy(Qt::NoFocus);
-    cislo9->setGeometry(600, y, 50, kEditH);
+    cislo9->setGeometry(600 + dx, y, 50, kEditH);
     cislo9->hide();
     add(deal::CISLO9, Kind::Line, cislo9);
     y += kRow;
@@ -474,7 +492,7 @@ void DealEditForm::build()
     btnProvize_ = new QPushButton(QStringLiteral(" &Sečíst vše + Výpočet provize "), body_);
     btnProvize_->setObjectName(QStringLiteral("btnProvize"));
     btnProvize_->setToolTip(QStringLiteral("Sečte náklady a výnosy aktuálního obchodu a vypočítá provize"));
-    btnProvize_->setGeometry(420, 500, 320, 44);
+    btnProvize_->setGeometry(420 + dx, 500, 320, 44);
     connect(btnProvize_, &QPushButton::clicked, this, &DealEditForm::btnProvizeClick);
 
     // Bottom bar.
@@ -484,10 +502,10 @@ void DealEditForm::build()
     add(deal::ZAMEK1, Kind::Value, zamek1);
     lastChange_ = new QLabel(body_);
     lastChange_->setObjectName(QStringLiteral("lblPosledni"));
-    lastChange_->setGeometry(134, 571, 390, kEditH + 2);
+    lastChange_->setGeometry(134, 571, 390 + dx, kEditH + 2);
     navigator_ = new DbNavigator(session_.deals(), messages_, body_);
     navigator_->setObjectName(QStringLiteral("DBNavigator1"));
-    navigator_->setGeometry(528, 569, 232, 25);
+    navigator_->setGeometry(528 + dx, 569, 232, 25);
     navigator_->setVisibleButtons({DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last,
                                    DbNavigator::Post, DbNavigator::Cancel});
     navigator_->setHint(DbNavigator::Prior, QStringLiteral("Pžedchozí záznam"));

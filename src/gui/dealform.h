@@ -63,6 +63,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    int dx_ = 0;   // how much wider than its design the form is, for the identification fields
     enum class Kind { Line, Combo, Pick, Date, Memo, Spin, Check, Value };
     struct Bound {
         Field<Columns::Deal> id;

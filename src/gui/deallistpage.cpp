@@ -80,12 +80,12 @@ DealListPage::DealListPage(Session &session, Platform platform, QWidget *parent)
     buildGrid();
     v->addWidget(gridusr_, 1);
 
-    auto *strip = new QWidget(this);
-    strip->setFixedHeight(197);
-    auto *sh = new QHBoxLayout(strip);
+    strip_ = new QWidget(this);
+    strip_->setFixedHeight(kStripHeight);
+    auto *sh = new QHBoxLayout(strip_);
     sh->setContentsMargins(0, 0, 0, 0);
-    buildFilterStrip(strip, sh);
-    v->addWidget(strip);
+    buildFilterStrip(strip_, sh);
+    v->addWidget(strip_);
 
     buildSortStrip();
     v->addWidget(sortStrip_);
@@ -449,8 +449,8 @@ void DealListPage::applyRights(const RightsLayout &r)
         else
             sellers->setEditText(r.sellerList);
     }
-    filterPanel_->adminPanel()->setVisible(r.adminFilter);
-    filterPanel_->salesmanPanel()->setVisible(r.userFilter);
+    filterPanel_->showPanels(r.adminFilter, r.userFilter);
+    strip_->setFixedHeight(r.adminFilter && r.userFilter ? 2 * kStripHeight : kStripHeight);
 }
 
 void DealListPage::block()

@@ -121,6 +121,8 @@ private:
     QTableView *gridusr_ = nullptr;
     DatasetModel *dealModel_ = nullptr;
     QWidget *sortStrip_ = nullptr;
+    QWidget *strip_ = nullptr;   // the filter panels and the totals
+    static constexpr int kStripHeight = 197;
     std::vector<QRadioButton *> dealSort_;
     std::unique_ptr<DealFilter> filter_;
     std::unique_ptr<Totals> totals_;

@@ -132,14 +132,21 @@ void DealFilterPanel::addLists(QGroupBox *panel, QVBoxLayout *column, std::initi
 
 DealFilterPanel::DealFilterPanel(DealFilter &filter, QWidget *parent) : QWidget(parent), filter_(filter)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(2);
     buildAdminPanel();
     buildSalesmanPanel();
-    row->addWidget(adminPanel_, 1);
-    row->addWidget(salesmanPanel_, 1);
+    row_->addWidget(adminPanel_, 1);
+    row_->addWidget(salesmanPanel_, 1);
     connectControls();
+}
+
+void DealFilterPanel::showPanels(bool admin, bool salesman)
+{
+    adminPanel_->setVisible(admin);
+    salesmanPanel_->setVisible(salesman);
+    row_->setDirection(admin && salesman ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 QComboBox *DealFilterPanel::filterList(const QString &name, int rows, QWidget *parent)
@@ -320,8 +327,8 @@ void DealFilterPanel::sync()
     boxDat1_->setChecked(s.boxDat1);
     btnGrafPrd_->setEnabled(s.grafPrdEnabled);
     btnGrafMr_->setEnabled(s.grafMrEnabled);
-    adminPanel_->setTitle(s.captionAdm);
-    salesmanPanel_->setTitle(s.captionUsr);
+    adminPanel_->setTitle(filter_.caption());
+    salesmanPanel_->setTitle(filter_.caption());
     syncing_ = false;
 }
 

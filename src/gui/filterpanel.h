@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QRadioButton;
+class QBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -30,6 +31,9 @@ public:
     // The lists' entries, each list's all-entry first.
     void fillLists(const QStringList &sellers, const QStringList &models, const QStringList &customers,
                    const QStringList &companies);
+    // The panels the rights give. One stands beside the totals; both (a user with
+    // neither role) stand one above the other, as side by side they do not fit.
+    void showPanels(bool admin, bool salesman);
     QGroupBox *adminPanel() const { return adminPanel_; }
     QGroupBox *salesmanPanel() const { return salesmanPanel_; }
     QComboBox *sellerList() const { return editUser_; }
@@ -51,6 +55,7 @@ private:
     QCheckBox *boxDat_ = nullptr, *boxOj_ = nullptr, *boxZam_ = nullptr, *boxDat1_ = nullptr;
     QRadioButton *grafYes_ = nullptr, *grafNo_ = nullptr;
     QToolButton *btnGrafPrd_ = nullptr, *btnGrafMr_ = nullptr;
+    QBoxLayout *row_ = nullptr;
     bool syncing_ = false;
     void buildAdminPanel();
     void buildSalesmanPanel();

@@ -69,7 +69,7 @@ MainWindow::MainWindow(Session &session, Platform platform, QSplashScreen *splas
     endProgram = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     programFile = QCoreApplication::applicationFilePath();
     chooseYear = [this](const QStringList &choices) {
-        YearDialog d(choices, this);
+        YearDialog d(choices, int(session_.yearStatements().indexOf(session_.statement)), this);
         return d.exec() == QDialog::Accepted ? d.chosen() : -1;
     };
     stack_ = new QStackedWidget(this);

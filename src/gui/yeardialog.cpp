@@ -4,11 +4,12 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace qor {
 
-YearDialog::YearDialog(const QStringList &choices, QWidget *parent) : QDialog(parent)
+YearDialog::YearDialog(const QStringList &choices, int active, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TTablesForm"));
     setWindowTitle(QStringLiteral("Vybrat rok"));
@@ -17,7 +18,7 @@ YearDialog::YearDialog(const QStringList &choices, QWidget *parent) : QDialog(pa
     auto *gl = new QVBoxLayout(group);
     list_ = new QListWidget(group);
     list_->addItems(choices);
-    list_->setCurrentRow(0);
+    list_->setCurrentRow(active >= 0 && active < choices.size() ? active : 0);
     list_->setMinimumHeight(300);
     list_->setMinimumWidth(360);
     gl->addWidget(list_);
@@ -31,6 +32,13 @@ YearDialog::YearDialog(const QStringList &choices, QWidget *parent) : QDialog(pa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     list_->setFocus();
+}
+
+void YearDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // Only now is the list its final height.
+    list_->scrollToItem(list_->currentItem(), QAbstractItemView::PositionAtCenter);
 }
 
 int YearDialog::chosen() const { return list_->currentRow(); }

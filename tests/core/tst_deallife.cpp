@@ -121,6 +121,7 @@ struct FilterCase {
     const char *expression;
     int datesAsked;
     std::function<bool(const FilterPanels &)> after;
+    const char *caption = nullptr;   // the panels' caption afterwards, when checked
 };
 } // namespace
 
@@ -140,7 +141,7 @@ private slots:
              [](const FilterPanels &s) { return s.boxZam; }},
             {"VWU with dates and box_zam", [](FilterPanels &s) { s.boxDat = true; s.boxZam = true; s.boxOj = true; },
              [](DealFilter &f) { f.showVwCommercialBranch(); }, "PROVOZ = 'VWU' and DATUM > '1.3.2026' and DATUM < '1.4.2026' and ZAMEK1 <> 'Obchod je uzamčen'", 1,
-             [](const FilterPanels &s) { return s.boxOj && s.captionAdm.endsWith(QStringLiteral("Provoz VW Užitkové")); }},
+             [](const FilterPanels &s) { return s.boxOj; }, " Filtry -  Aktivní filtr: Provoz VW Užitkové"},
             {"Ojeté clears both options", [](FilterPanels &s) { s.boxOj = true; s.boxZam = true; s.seller = QStringLiteral("Jan Novák"); },
              [](DealFilter &f) { f.showUsedCarBranch(); }, "PROVOZ = 'O' and PRODEJCE = 'Jan Novák'", 0,
              [](const FilterPanels &s) { return !s.boxOj && !s.boxZam && s.adm == Adm::Ojete; }},
@@ -161,7 +162,7 @@ private slots:
                                                 && s.customer == filtertexts::kAllCustomers && s.company == filtertexts::kAllCompanies; }},
             {"support received ignores the branch", [](FilterPanels &s) { s.adm = Adm::Skoda; },
              [](DealFilter &f) { f.showReceivedSupport(); }, "PODPORADOS <> '0'", 0,
-             [](const FilterPanels &s) { return s.adm == Adm::Skoda && s.captionAdm == QStringLiteral(" Filtry -  Již došlé podpory"); }},
+             [](const FilterPanels &s) { return s.adm == Adm::Skoda; }, " Filtry -  Již došlé podpory"},
             {"support pending without used cars", [](FilterPanels &s) { s.boxOj = true; },
              [](DealFilter &f) { f.showPendingSupport(); }, "PROVOZ <> 'O' and PODPORADOS = null", 0, nullptr},
             {"support partial with dates and box_zam", [](FilterPanels &s) { s.boxDat = true; s.boxZam = true; },
@@ -171,9 +172,26 @@ private slots:
              "PROVOZ <> 'O' and ZAMEK1 <> 'Obchod je uzamčen' and PODPORADOS <> '0'", 0, nullptr},
             {"seller with a model line", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); s.model = QStringLiteral("Fabia"); s.boxDat = true; },
              [](DealFilter &f) { f.sellerPicked(); }, "PRODEJCE = 'Jan Novák' and MODELRADA = 'Fabia'", 0, nullptr},
-            {"all models after a branch selects Vše", [](FilterPanels &s) { s.adm = Adm::Skoda; s.captionAdm = QStringLiteral("branch"); s.boxDat = true; },
+            // Every deal listed: the caption no longer names the branch chosen before.
+            {"all models after a branch selects Vše", [](FilterPanels &s) { s.adm = Adm::Skoda; s.boxDat = true; },
              [](DealFilter &f) { f.modelPicked(); }, "", 1,
-             [](const FilterPanels &s) { return s.adm == Adm::All && s.captionAdm == QLatin1String("branch"); }},
+             [](const FilterPanels &s) { return s.adm == Adm::All; }, " Filtry -  Aktivní filtr: Zobrazovat vše"},
+            {"seller after Škoda lists every branch", [](FilterPanels &s) { s.seller = QStringLiteral("Jan Novák"); },
+             [](DealFilter &f) { f.showSkodaBranch(); f.state.boxDat = true; f.sellerPicked(); },
+             "PRODEJCE = 'Jan Novák' and DATUM > '1.3.2026' and DATUM < '1.4.2026'", 1,
+             [](const FilterPanels &s) { return s.adm == Adm::Skoda; }, " Filtry -  Aktivní filtr: Zobrazovat vše"},
+            {"customer after Ojeté lists every branch", nullptr,
+             [](DealFilter &f) { f.showUsedCarBranch(); f.state.customer = QStringLiteral("První"); f.customerPicked(); },
+             "ODBERATEL = 'První'", 0, nullptr, " Filtry -  Aktivní filtr: Zobrazovat vše"},
+            {"customer in Škoda keeps the branch", nullptr,
+             [](DealFilter &f) { f.showSkodaBranch(); f.state.customer = QStringLiteral("První"); f.customerPicked(); },
+             "PROVOZ = 'S' and ODBERATEL = 'První'", 0, nullptr, " Filtry -  Aktivní filtr: Provoz Škoda"},
+            {"locked deals", nullptr, [](DealFilter &f) { f.showLockedDeals(); }, "ZAMEK1 = 'Obchod je uzamčen'", 0,
+             nullptr, " Filtry -  Aktivní filtr: Uzamčené"},
+            {"received support without used cars and locked deals", nullptr,
+             [](DealFilter &f) { f.showReceivedSupportNewUnlocked(); },
+             "PROVOZ <> 'O' and ZAMEK1 <> 'Obchod je uzamčen' and PODPORADOS <> '0'", 0, nullptr,
+             " Filtry -  Již došlých podpor, bez ojetých vozů a bez uzamčených obchodů"},
             {"customer over all branches after Ojeté", [](FilterPanels &s) { s.adm = Adm::Ojete; s.boxOj = true; s.customer = QStringLiteral("První"); },
              [](DealFilter &f) { f.customerPicked(); }, "ODBERATEL = 'První'", 0, nullptr},
             {"company honours box_oj", [](FilterPanels &s) { s.adm = Adm::None; s.boxOj = true; s.company = QStringLiteral("ŠKODA LEASING"); },
@@ -214,6 +232,8 @@ private slots:
             QVERIFY2(w.filter->dateAsked == c.datesAsked, c.name);
             if (c.after)
                 QVERIFY2(c.after(w.filter->state), c.name);
+            if (c.caption)
+                QVERIFY2(w.filter->caption() == QString::fromUtf8(c.caption), qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.name), w.filter->caption())));
         }
     }
 
@@ -298,6 +318,34 @@ private slots:
         QVERIFY2(foreignListed().isEmpty(), qPrintable(QStringLiteral("after a new deal: ") + foreignListed()));
     }
 
+    // A new deal opens the list: the caption, the totals and the report headings
+    // follow the list shown, whatever branch stays chosen on the panel.
+    void newDealShowsWhatThePanelSays_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("expression");   // the list while the new deal is edited
+        QTest::addColumn<double>("support");       // CISLO1 of the totals then
+        QTest::newRow("administrator") << "eva" << "" << 18000.0;
+        QTest::newRow("salesman") << "jan" << "PRODEJCE = 'Jan Novák'" << 13000.0;
+    }
+    void newDealShowsWhatThePanelSays()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, expression);
+        QFETCH(double, support);
+        World w(login);
+        w.session->isAdm() ? w.filter->showSkodaBranch() : w.filter->showOwnSkoda();
+        QCOMPARE(w.filter->caption(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda"));
+        QCOMPARE(w.filter->branchShown(), QStringLiteral("S"));
+        QCOMPARE(w.totals->value(deal::CISLO1), 10000.0);
+        w.deals().insert();
+        QCOMPARE(w.filter->expression(), expression);
+        QCOMPARE(w.filter->caption(), filtertexts::kCaptionAll);
+        QCOMPARE(w.filter->branchShown(), QString());
+        QCOMPARE(w.totals->value(deal::CISLO1), support);
+        w.deals().cancel();
+    }
+
     void dateRanges()
     {
         World w(QStringLiteral("eva"));
@@ -320,6 +368,8 @@ private slots:
         QCOMPARE(w.messages.shown.last().kind, MsgKind::Warning);
         QVERIFY(w.messages.texts().last().contains(QStringLiteral("31.2.2026")));
         QCOMPARE(w.listed(), QStringList{"A2"});
+        QCOMPARE(w.filter->caption(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW"));   // not "Uzamčené"
+        QCOMPARE(w.filter->datesShown(), QStringLiteral("1.3.2026 - 5.3.2026"));   // not the text typed
     }
 
     void officeLists()
@@ -595,7 +645,7 @@ private slots:
         QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from qor2026 where CISFAKADP = 'SHARED'")).toInt(), 1);
         QCOMPARE(w.db->scalar(QStringLiteral("select ODBERATEL from qor2026 where CISFAKADP = 'SHARED'")).toString(), QStringLiteral("První"));
         QCOMPARE(w.db->scalar(QStringLiteral("select ODBERATEL from del")).toString(), QStringLiteral("Druhý"));
-        QCOMPARE(w.filter->state.captionAdm, filtertexts::kCaptionAll);
+        QCOMPARE(w.filter->caption(), filtertexts::kCaptionAll);
         QCOMPARE(w.deals().recordCount(), 5);
 
         QVERIFY(w.seek(QStringLiteral("A2")));
@@ -667,18 +717,38 @@ private slots:
         QCOMPARE(w.messages.shown.size(), told);
     }
 
-    void failedDeleteRestoresTheBranchFilter()
+    // A deletion the dataset refuses puts back the list as it was, whatever choice
+    // made it, with its totals; the caption names it again.
+    void failedDeleteRestoresTheList_data()
     {
+        QTest::addColumn<bool>("dates");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("Škoda of a seller") << false << "PROVOZ = 'S' and PRODEJCE = 'Eva Adminová'";
+        QTest::newRow("Škoda in a date range") << true << "PROVOZ = 'S' and DATUM > '1.3.2026' and DATUM < '1.4.2026'";
+    }
+    void failedDeleteRestoresTheList()
+    {
+        QFETCH(bool, dates);
+        QFETCH(QString, expression);
         World w(QStringLiteral("eva"));
         w.filter->state.seller = QStringLiteral("Eva Adminová");
+        w.filter->state.boxDat = dates;
+        w.nextFrom = QStringLiteral("1.3.2026");
+        w.nextTo = QStringLiteral("1.4.2026");
         w.filter->showSkodaBranch();
+        QCOMPARE(w.filter->expression(), expression);
+        QVERIFY(w.seek(QStringLiteral("A4")));
+        const double listedSupport = w.totals->value(deal::CISLO1);
+        w.life->Table1BeforeDelete();   // narrows the list to the invoice number
         QCOMPARE(w.listed(), QStringList{"A4"});
-        w.deals().setFilter(QStringLiteral("CISFAKADP = 'A4'"));   // as the delete narrowed it
+        w.totals->PrepocitejSoucty();
         w.messages.answers = {Answer::No};
         const ErrorAction a = w.deals().onDeleteError(DatasetError(QStringLiteral("x")));
         QCOMPARE(a, ErrorAction::Abort);
         QCOMPARE(w.messages.shown.last().text, lifecycletexts::kDeleteError);
-        QCOMPARE(w.filter->expression(), QStringLiteral("PROVOZ = 'S' and PRODEJCE = 'Eva Adminová'"));
+        QCOMPARE(w.filter->expression(), expression);
+        QCOMPARE(w.filter->caption(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda"));
+        QCOMPARE(w.totals->value(deal::CISLO1), listedSupport);
     }
 
     void conflictAsksTheReconcileQuestion_data()

@@ -1,8 +1,10 @@
 // The office planner's records headless: the addresses its labels open, how its
 // numbers read, the search's first and later presses, the walk over the listed
-// records and the sending of changes when two users change the same record.
+// records, a deletion sent at once, the completeness check of the record form
+// and the sending of changes when two users change the same record.
 
 #include "app/session.h"
+#include "deals/dealform.h"
 #include "deals/search.h"
 #include "planner/planner.h"
 #include "platform/scripted.h"
@@ -191,6 +193,101 @@ private slots:
         for (int f = 0; f < w.records().fieldCount(); ++f)
             names << w.records().fieldDef(f).nameStr();
         QCOMPARE(names.removeDuplicates(), 0);
+    }
+
+    // "Odstranit záznam": asked first; Cancel keeps the record, OK deletes it and
+    // sends the deletion at once, the count following. The last record leaves an empty list.
+    void deleteIsSentAtOnce()
+    {
+        World w;
+        QStringList counts;
+        w.planner->statusChanged = [&] { counts << w.planner->countText(); };
+        QVERIFY(w.seek(QStringLiteral("TMBABC222")));
+        w.messages.answers = {Answer::Cancel};
+        QVERIFY(!w.planner->deleteRecord());
+        QCOMPARE(w.messages.texts(), QStringList{plannertexts::kDeleteQuestion});
+        QCOMPARE(w.records().recordCount(), 4);
+        auto onServer = [&] { return w.db->scalar(QStringLiteral("select count(*) from eoffice")).toInt(); };
+        const char *vins[] = {"TMBABC222", "TMBAAA111", "WVWXABCY3", "TMBZZZ444"};
+        for (int k = 0; k < 4; ++k) {
+            QVERIFY(w.seek(QLatin1String(vins[k])));
+            counts.clear();
+            w.messages.answers = {Answer::Ok};
+            QVERIFY(w.planner->deleteRecord());
+            QCOMPARE(w.records().changeCount(), 0);
+            QCOMPARE(onServer(), 3 - k);
+            QCOMPARE(w.db->scalar(QStringLiteral("select count(*) from eoffice where VIN = '%1'").arg(QLatin1String(vins[k]))).toInt(), 0);
+            QVERIFY(!counts.isEmpty());
+            QCOMPARE(counts.last(), plannertexts::kCountPrefix + QString::number(3 - k));
+        }
+        w.messages.answers = {Answer::Ok};
+        QVERIFY(!w.planner->deleteRecord());   // nothing left to delete, nothing asked
+        QCOMPARE(w.messages.texts().size(), 5);
+    }
+
+    // A deletion the server refuses (another user changed the record meanwhile):
+    // the question, and the deletion stays pending; the other user's record stays.
+    void refusedDeleteStaysPending()
+    {
+        World w;
+        auto other = w.db->connect(QStringLiteral("other"));
+        ClientDataset theirs(catalogue::datasetTable(Dataset::Office));
+        theirs.open(*other);
+        for (theirs.first(); theirs.text(office::VIN) != QLatin1String("TMBZZZ444"); theirs.next()) {}
+        theirs.edit();
+        theirs.setText(office::Model, QStringLiteral("Jejich"));
+        theirs.post();
+        QVERIFY(theirs.applyUpdates(0).ok());
+        QVERIFY(w.seek(QStringLiteral("TMBZZZ444")));
+        w.messages.answers = {Answer::Ok, Answer::Yes};
+        QVERIFY(w.planner->deleteRecord());
+        QCOMPARE(w.messages.texts(), (QStringList{plannertexts::kDeleteQuestion, plannertexts::kReconcile}));
+        QCOMPARE(w.records().changeCount(), 1);
+        QCOMPARE(w.db->scalar(QStringLiteral("select Model from eoffice where VIN = 'TMBZZZ444'")).toString(), QStringLiteral("Jejich"));
+    }
+
+    // The completeness check when the form closes, in its order: both ways of
+    // financing first, then the recipient, the holder and the VIN; a saved
+    // record that fails it keeps the form open and stays saved.
+    void completenessCheck_data()
+    {
+        QTest::addColumn<QStringList>("cleared");   // text fields emptied
+        QTest::addColumn<bool>("leasing");
+        QTest::addColumn<bool>("cash");
+        QTest::addColumn<QString>("message");       // empty: the form closes
+        QTest::newRow("complete, leasing") << QStringList() << true << false << QString();
+        QTest::newRow("complete, no financing") << QStringList() << false << false << QString();
+        QTest::newRow("both ways of financing") << QStringList{"VIN"} << true << true << plannertexts::kBothFinancing;
+        QTest::newRow("no recipient") << QStringList{"Klient", "VIN"} << false << true << texts::missingField("Příjemce");
+        QTest::newRow("no holder") << QStringList{"Zakaznik", "VIN"} << false << false << texts::missingField("Držitel");
+        QTest::newRow("no VIN") << QStringList{"VIN"} << false << false << texts::missingField("VIN");
+    }
+    void completenessCheck()
+    {
+        QFETCH(QStringList, cleared);
+        QFETCH(bool, leasing);
+        QFETCH(bool, cash);
+        QFETCH(QString, message);
+        World w;
+        OfficeEditor editor(*w.planner);
+        QVERIFY(w.seek(QStringLiteral("TMBABC222")));
+        for (const QString &f : cleared)
+            editor.edited(f, QString());
+        editor.setFlag(QStringLiteral("Financ_leasing"), leasing);
+        editor.setFlag(QStringLiteral("Financ_hotov"), cash);
+        QCOMPARE(editor.incomplete().value_or(QString()), message);
+        w.messages.answers = {Answer::Yes};
+        QCOMPARE(editor.closeQuery(), message.isEmpty());
+        const QStringList asked{texts::kSaveChanges};
+        QCOMPARE(w.messages.texts(), message.isEmpty() ? asked : asked + QStringList{message});
+        QCOMPARE(w.records().state(), DatasetState::Browse);   // saved either way
+        QCOMPARE(w.records().asBool(office::Financ_hotov), cash);
+        editor.afterClose();
+        QCOMPARE(w.db->scalar(QStringLiteral("select Financ_hotov from eoffice where Tel = 777123456")).toBool(), cash);
+        // Nothing open any more: closing asks nothing and checks again.
+        w.messages.shown.clear();
+        QCOMPARE(editor.closeQuery(), message.isEmpty());
+        QCOMPARE(w.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     // Another user changed a record since it was read: the change is not written

@@ -307,19 +307,57 @@ private slots:
         QCOMPARE(w.list().recordCount(), 5);
     }
 
-    // A record being edited cannot be walked: the tick leaves the timer for a later one.
-    void tickWhileEditing()
+    // A record being typed or changed cannot be walked: the tick leaves the timer
+    // for a later one, which announces every reminder due once the record is
+    // saved or dropped. With the form closed the tick announces at once.
+    void tickWhileARecordIsOpen_data()
     {
+        QTest::addColumn<QString>("open");   // what the record form holds; empty: the form is closed
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new record typed, saved") << "new" << true;
+        QTest::newRow("new record typed, dropped") << "new" << false;
+        QTest::newRow("record changed, saved") << "edited" << true;
+        QTest::newRow("record changed, dropped") << "edited" << false;
+        QTest::newRow("form closed") << "" << false;
+    }
+    void tickWhileARecordIsOpen()
+    {
+        QFETCH(QString, open);
+        QFETCH(bool, saved);
         World w;
+        OfficeEditor editor(*w.planner);
         w.reminders->loginAttempt(true);
-        w.records().edit();
-        w.reminders->timerTick();
-        QVERIFY(w.reminders->timer().isActive());
-        QVERIFY(w.messages.shown.isEmpty());
-        w.records().cancel();
+        QStringList due{"Servisní prohlídka", "Pojistka", kLong, "STK"};
+        if (open == QLatin1String("new")) {
+            QVERIFY(w.planner->newRecord());
+            for (const auto &[field, text] : {std::pair{"Klient", "Nový"}, {"Zakaznik", "Nový"}, {"VIN", "TMBNEW555"},
+                                              {"Alarm", "13.12.2026"}, {"AlarmTxt", "Předání"}})
+                editor.edited(QLatin1String(field), QString::fromUtf8(text));
+        } else if (open == QLatin1String("edited")) {
+            QVERIFY(w.seek(QStringLiteral("WVWXABCY3")));
+            editor.edited(QStringLiteral("Alarm3"), QStringLiteral("13.12.2026"));
+            editor.edited(QStringLiteral("AlarmTxt3"), QStringLiteral("Předání"));
+        }
+        if (!open.isEmpty()) {
+            w.reminders->timerTick();
+            QVERIFY(w.reminders->timer().isActive());
+            QVERIFY(w.messages.shown.isEmpty());
+            if (saved)
+                QVERIFY(editor.UlozitData());
+            else
+                editor.NeulozitNic();
+            QCOMPARE(w.records().state(), DatasetState::Browse);
+            QVERIFY(w.reminders->timer().isActive());
+        }
         w.reminders->timerTick();
         QVERIFY(!w.reminders->timer().isActive());
-        QCOMPARE(w.messages.shown.size(), 4);
+        if (saved)
+            due << QStringLiteral("Předání");
+        QStringList shown = w.messages.texts();
+        shown.sort();
+        QStringList expected = boxesFor(due);
+        expected.sort();
+        QCOMPARE(shown, expected);
     }
 
     // The alarm list is closed under the first message box: the check stops with

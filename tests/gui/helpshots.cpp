@@ -172,7 +172,7 @@ void administratorShots(const Demo &demo)
 
     // The year dialog as the side-bar item shows it.
     {
-        YearDialog year(h.session->yearChoices(), win);
+        YearDialog year(h.session->yearChoices(), int(h.session->yearStatements().indexOf(h.session->statement)), win);
         year.show();
         save(&year, "rok");
     }

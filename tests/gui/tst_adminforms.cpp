@@ -379,6 +379,46 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(h.messages.texts(), QStringList());
     }
+
+    // Each of the four amounts saved alone reaches the server, and only it: the
+    // navigator's save and Enter along the chain (which saves after VWU).
+    void eachAmountIsSaved_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("byEnter");
+        for (const char *column : {"S", "O", "VW", "VWU"}) {
+            QTest::addRow("%s, save button", column) << QString::fromLatin1(column) << false;
+            QTest::addRow("%s, Enter", column) << QString::fromLatin1(column) << true;
+        }
+    }
+    void eachAmountIsSaved()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, byEnter);
+        Folder f;
+        Harness h(f.dir(), QStringLiteral("eva"));
+        const QMap<QString, double> stored{{"S", 500.0}, {"O", 300.0}, {"VW", 400.0}, {"VWU", 450.0}};
+        SetupForm form(*h.session, h.messages, h.window.get());
+        form.show();
+        QLineEdit *box = form.findChild<QLineEdit *>(QStringLiteral("DBEdit") + column);
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("1234,5"));
+        if (byEnter) {
+            for (int k = 0; k < 4 && form.editor().editing(); ++k)
+                QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+        } else {
+            form.navigator()->button(DbNavigator::Post)->click();
+        }
+        QVERIFY(!form.editor().editing());
+        QCOMPARE(h.messages.texts(), QStringList());
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            const double want = it.key() == column ? 1234.5 : it.value();
+            QCOMPARE(f.db->scalar(QStringLiteral("select %1 from nastaveni").arg(it.key())).toDouble(), want);
+        }
+        form.close();
+    }
 };
 
 QTEST_MAIN(TestAdminForms)

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -211,6 +212,51 @@ private slots:
         Harness h2(off.dir());
         QVERIFY(!h2.w<QCheckBox>("box_up_eoff1")->isChecked());
         QVERIFY(!h2.window->reminderTimer()->isActive());
+    }
+
+    // The automatic check's tick comes while the record form is open, on a new
+    // record being typed or on a record being changed: it waits, and once the
+    // form is closed the next tick announces every reminder due.
+    void tickWhileTheFormIsOpen_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("new record") << "RzGroup2Items1";
+        QTest::newRow("open record") << "RzGroup2Items2";
+    }
+    void tickWhileTheFormIsOpen()
+    {
+        QFETCH(QString, command);
+        Folder f(true);
+        Harness h(f.dir());
+        QTimer *timer = h.window->reminderTimer();
+        QVERIFY(timer->isActive());
+        h.pages()->setCurrentIndex(1);
+        QVERIFY(h.seek(QStringLiteral("WVWXABCY3")));
+        int ticks = 0;
+        QObject::connect(timer, &QTimer::timeout, [&] { ++ticks; });
+        int shownWhileOpen = -1;
+        bool ticked = false;
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            OfficeForm *form = h.page()->recordForm();
+            if (!form->isVisible())
+                return;
+            typist.stop();
+            QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("Barva")), QStringLiteral("Modra"));
+            timer->setInterval(0);
+            ticked = QTest::qWaitFor([&] { return ticks >= 3; }, 2000);
+            shownWhileOpen = int(h.messages.shown.size());
+            h.messages.answers = {Answer::No};
+            form->close();
+        });
+        typist.start(0);
+        h.w<QToolButton>(qPrintable(command))->click();
+        QVERIFY(ticked);
+        QCOMPARE(shownWhileOpen, 0);
+        QTRY_COMPARE(h.messages.shown.size(), 4);   // the save question, then three alarms
+        QCOMPARE(h.messages.shown.first().text, QStringLiteral("Záznam byl změněn, chcete uložit změny?"));
+        QCOMPARE(h.messages.shown.last().text, alarmMessageText(kLong));
+        QVERIFY(!timer->isActive());
     }
 
     // Double click on a row opens that vehicle's record under "Editace záznamů";

@@ -428,6 +428,37 @@ private slots:
         QCOMPARE(f.db->scalar(QStringLiteral("select PRODEJCE from qor")).toString(), QStringLiteral("Eva Adminová"));
     }
 
+    // The customer's and the car model's fields show the longest texts a deal keeps
+    // (30 characters, wide capitals with háčky) and the VIN whole; their "P." buttons stay clear
+    // of the second column and the form fits a 1024 pixels wide screen.
+    void longestTextsShowWhole()
+    {
+        Folder f({fullDeal(QStringLiteral("Eva Adminová"))});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        const std::pair<const char *, QString> widest[] = {
+            {"ODBERATEL", QStringLiteral("AUTODOPRAVA WOLF & MŠENO, A.S.")},
+            {"ODBERATEL", QStringLiteral("Wágnerová Marie - ŠKODA SERVIS")},
+            {"MODELVOZU", QStringLiteral("Škoda Kodiaq Sportline 2.0 TSI")},
+            {"MODELVOZU", QStringLiteral("VW Multivan Highline 2.0 TDI W")},
+        };
+        for (const auto &[field, text] : widest) {
+            QCOMPARE(text.size(), 30);
+            auto *combo = qobject_cast<QComboBox *>(form->control(QLatin1String(field)));
+            combo->setEditText(text);
+            const QLineEdit *e = combo->lineEdit();
+            QVERIFY2(e->fontMetrics().horizontalAdvance(text) <= e->contentsRect().width() - 4,
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(text).arg(e->contentsRect().width())));
+            const QRect button = form->findChild<QToolButton *>(QStringLiteral("P_") + QLatin1String(field))->geometry();
+            for (const QLabel *label : combo->parentWidget()->findChildren<QLabel *>())
+                QVERIFY2(!label->isVisible() || !label->geometry().intersects(button), qPrintable(label->text()));
+        }
+        // The VIN beside them: seventeen capitals.
+        auto *vin = qobject_cast<QLineEdit *>(form->control(QStringLiteral("VIN")));
+        QVERIFY(vin->fontMetrics().horizontalAdvance(QStringLiteral("WVWZZZ3CZWE123456")) <= vin->contentsRect().width() - 4);
+        QVERIFY(form->width() <= 1024);
+    }
+
     void branchList_data()
     {
         QTest::addColumn<QString>("login");

@@ -5,7 +5,9 @@
 #include "data/datasetmodel.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
+#include "gui/reportcommands.h"
 #include "platform/scripted.h"
+#include "totals/totals.h"
 #include "appharness.h"
 #include "testdb.h"
 
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGroupBox>
+#include <QSqlQuery>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -411,6 +415,52 @@ private slots:
         QCOMPARE(h.formOpened, QList<bool>{true});
         QCOMPARE(h.deals().state(), DatasetState::Insert);
         QCOMPARE(h.deals().text(QStringLiteral("PRODEJCE")), QStringLiteral("Jan Novák"));
+    }
+
+    // "Aktuální záznam" and a new deal open the list to every deal while Škoda
+    // stays chosen: the caption, the totals and the next overview's heading say
+    // what is listed, not the branch.
+    void listOpenedByACommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Aktuální záznam") << "grpAdminItems10";
+        QTest::newRow("Nový záznam") << "grpStylesItems0";
+    }
+    void listOpenedByACommand()
+    {
+        QFETCH(QString, command);
+        Folder f;
+        QVERIFY(QSqlQuery(f.db->conn->db()).exec(QStringLiteral("update qor2026 set PODORA = 1000")));
+        QVERIFY(QDir(f.dir()).mkpath(QStringLiteral("print")));
+        // The heading of both reports: the branch variable only.
+        for (const char *name : {"sktualQOR", "prehledy"})
+            f.write(QStringLiteral("print/%1.html").arg(QLatin1String(name)),
+                    QStringLiteral("<section data-band=\"detail\"><table><tr><td width=\"100%\">{{CISFAKADP}}</td></tr></table></section>"
+                                   "<section data-band=\"summary\"><p>Provozovna: {{prvz}}</p></section>"));
+        Harness h(f.dir());
+        h.start(QStringLiteral("ekonom"));
+        h.withForm();
+        ScriptedPreview preview;
+        h.window->reportCommands()->setPreview(&preview);
+        auto *panel = h.w<QGroupBox>("GroupBox6");
+        const Totals &totals = h.window->dealListPage()->totals();
+        h.w<QAction>("koda1")->trigger();
+        QCOMPARE(panel->title(), QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda"));
+        QCOMPARE(h.deals().recordCount(), 2);
+        QCOMPARE(totals.value(deal::CISLO1), 2000.0);
+
+        h.w<QToolButton>(qPrintable(command))->click();
+        QCOMPARE(h.messages.texts().join(QLatin1Char('|')), QString());
+        QCOMPARE(h.deals().recordCount(), 8);
+        QCOMPARE(panel->title(), QStringLiteral(" Filtry -  Aktivní filtr: Zobrazovat vše"));
+        QCOMPARE(totals.value(deal::CISLO1), 8000.0);
+        QCOMPARE(h.w<QLabel>("pane4")->text(), QStringLiteral("Počet záznamů QOR: 8"));
+        if (h.deals().state() == DatasetState::Insert)
+            h.deals().cancel();
+        h.w<QToolButton>("grpAdminItems12")->click();   // "Rychlý přehled"
+        QCOMPARE(preview.shown.last().title, QStringLiteral("Rychlý přehled"));
+        QVERIFY2(preview.shown.last().pages.join(QString()).contains(QStringLiteral("Provozovna: Všechny provozovny")),
+                 qPrintable(preview.shown.last().pages.join(QString())));
     }
 
     void deleting_data()

@@ -32,6 +32,8 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QApplication>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -423,6 +425,62 @@ private slots:
         QVERIFY(h.messages.texts().last().contains(QStringLiteral("qor2010")));
         QVERIFY(!h.session->deals().isActive());
         QVERIFY(h.window->windowTitle().contains(QStringLiteral("2010")));
+    }
+
+    // The year list opens on the active year, chosen and in sight: OK or Enter keeps it.
+    void yearListShowsTheActiveYear()
+    {
+        Folder f(staff(), hash);
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
+        Harness h(f.dir());
+        h.window->show();
+        h.login(QStringLiteral("ekonom"), kPassword);
+        QString chosen;
+        bool inSight = false;
+        QTimer::singleShot(0, [&] {
+            auto *list = qobject_cast<QListWidget *>(QApplication::activeModalWidget()->findChild<QListWidget *>());
+            QVERIFY(list);
+            chosen = list->currentItem()->text();
+            inSight = list->viewport()->rect().contains(list->visualItemRect(list->currentItem()));
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        h.w<QToolButton>("Button1")->click();   // "Otevřít jiný rok"
+        QCOMPARE(chosen, QStringLiteral("2026"));
+        QVERIFY(inSight);
+        QCOMPARE(h.session->statement, QStringLiteral("SELECT * from qor2026"));
+    }
+
+    // Both filter panels shown (no role; a sales manager without branches, blocked):
+    // side by side, neither over the other, every option's text whole.
+    void bothFilterPanelsFit_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::newRow("no role") << "nikdo";
+        QTest::newRow("blocked sales manager") << "horak";
+    }
+    void bothFilterPanelsFit()
+    {
+        QFETCH(QString, login);
+        Folder f(staff(), hash);
+        f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
+        Harness h(f.dir());
+        h.window->show();
+        h.login(login, kPassword);
+        QCoreApplication::processEvents();
+        auto *admin = h.w<QGroupBox>("GroupBox6");
+        auto *salesman = h.w<QGroupBox>("GroupBox4");
+        QVERIFY(admin->isVisible() && salesman->isVisible());
+        const QRect a(admin->mapTo(h.window.get(), QPoint()), admin->size());
+        const QRect b(salesman->mapTo(h.window.get(), QPoint()), salesman->size());
+        QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("%1,%2 %3x%4 and %5,%6 %7x%8").arg(a.x()).arg(a.y()).arg(a.width())
+                                                  .arg(a.height()).arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())));
+        for (QGroupBox *panel : {admin, salesman}) {
+            const QRect inWindow(panel->mapTo(h.window.get(), QPoint()), panel->size());
+            QVERIFY(h.window->rect().contains(inWindow));
+            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
+                QVERIFY2(box->width() >= box->sizeHint().width() && panel->rect().contains(QRect(box->mapTo(panel, QPoint()), box->size())),
+                         qPrintable(box->text()));
+        }
     }
 
     void legacyPlainPasswordIsHashedAtLogin()

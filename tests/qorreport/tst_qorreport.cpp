@@ -240,9 +240,10 @@ private slots:
                                              << QStringList{"Petr Malý", "0,00"} << "Statistika prodejce";
         QTest::newRow("models") << QStringList{"--report", "grafy_1", "--models", "Octavia;Golf;Fabia"}
                                 << QStringList{"Fabia 1", "Golf 1", "Octavia 2"} << "Statistika modelů";
+        // A line the seller sold none of is named all the same.
         QTest::newRow("models, no locked, one seller")
             << QStringList{"--report", "grafy_1", "--models", "Octavia;Golf", "--no-locked", "--seller", "Jan Novák"}
-            << QStringList{"0", "Octavia 1"} << "Statistika modelů";
+            << QStringList{"Golf 0", "Octavia 1"} << "Statistika modelů";
     }
     void graphReports()
     {

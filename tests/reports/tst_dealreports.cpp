@@ -337,7 +337,8 @@ private slots:
         QCOMPARE(h.total("CELKEMTOT"), 0.0);
     }
 
-    // The variables for both kinds of user, read by the report and shown in its header.
+    // The variables for both kinds of user, read by the report and shown in its
+    // header: they name what the list is filtered by, not choices left on the panels.
     void variables()
     {
         Folder folder;
@@ -350,12 +351,14 @@ private slots:
             QCOMPARE(variable(vars, "modvoz"), QStringLiteral("Všechny modely"));
             QCOMPARE(variable(vars, "skutqor"), QStringLiteral("Odběratel: Beta a.s."));
             QCOMPARE(variable(vars, "prvz"), QStringLiteral("Všechny provozovny"));
-            // The range last asked counts only while the date option is ticked.
+            // The range last asked counts only while the list is filtered by it.
             h.filter().state.from = QStringLiteral("1.2.2026");
             h.filter().state.to = QStringLiteral("28.2.2026");
             QCOMPARE(variable(h.reports->variables(), "datvyb"), QStringLiteral("13.12.2026"));
             h.filter().state.boxDat = true;
             h.filter().state.boxDat1 = false;
+            QCOMPARE(variable(h.reports->variables(), "datvyb"), QStringLiteral("13.12.2026"));   // ticked, not chosen
+            h.filter().applyAll(true);
             QCOMPARE(variable(h.reports->variables(), "datvyb"), QStringLiteral("1.2.2026 - 28.2.2026"));
             const QList<std::pair<FilterPanels::Adm, QString>> branches{
                 {FilterPanels::Adm::Skoda, "Škoda"}, {FilterPanels::Adm::VW, "VW Osobní"},
@@ -364,12 +367,22 @@ private slots:
                 {FilterPanels::Adm::None, "Všechny provozovny"}};
             for (const auto &[choice, text] : branches) {
                 h.filter().state.adm = choice;
+                h.filter().applyAll(true);
                 QCOMPARE(variable(h.reports->variables(), "prvz"), text);
             }
-            h.filter().state.adm = FilterPanels::Adm::VWU;
+            // Choices on the panel that the list is not filtered by name nothing:
+            // the list still shows every branch and seller of February.
+            h.filter().state.adm = FilterPanels::Adm::Skoda;
             h.filter().state.seller = kMaly;
             h.filter().state.model = QStringLiteral("Caddy");
+            h.filter().state.from = QStringLiteral("1.3.2026");
+            for (const char *name : {"prvz", "eduser", "modvoz"})
+                QCOMPARE(variable(h.reports->variables(), name), variable(vars, name));
+            QCOMPARE(variable(h.reports->variables(), "datvyb"), QStringLiteral("1.2.2026 - 28.2.2026"));
+            h.filter().state.from = QStringLiteral("1.2.2026");
+            h.filter().state.adm = FilterPanels::Adm::VWU;
             h.filter().state.model1 = QStringLiteral("jiný");
+            h.filter().applyAll(true);
             h.reports->statistiky();
             const QString page = h.preview.shown.last().pages.first();
             for (const QString &s : {QStringLiteral("VW Užitkové"), QStringLiteral("Prodejce: Petr Malý"),
@@ -387,17 +400,21 @@ private slots:
             s.from = QStringLiteral("2.3.2026");
             s.to = QStringLiteral("9.3.2026");
             s.boxDat = true;   // the administrator's box does not count for a salesman
+            h.filter().applyAll(false);
             QCOMPARE(variable(h.reports->variables(), "modvoz"), QStringLiteral("Octavia"));
             QCOMPARE(variable(h.reports->variables(), "datvyb"), QStringLiteral("13.12.2026"));
             s.boxDat1 = true;
+            h.filter().applyAll(false);
             QCOMPARE(variable(h.reports->variables(), "datvyb"), QStringLiteral("2.3.2026 - 9.3.2026"));
             s.adm = FilterPanels::Adm::Skoda;   // the other panel's branch does not count either
+            h.filter().applyAll(false);
             QCOMPARE(variable(h.reports->variables(), "prvz"), QStringLiteral("Všechny provozovny"));
             const QList<std::pair<FilterPanels::Usr, QString>> branches{
                 {FilterPanels::Usr::Skoda, "Škoda"}, {FilterPanels::Usr::VW, "VW Osobní"},
                 {FilterPanels::Usr::VWU, "VW Užitkové"}, {FilterPanels::Usr::All, "Všechny provozovny"}};
             for (const auto &[choice, text] : branches) {
                 s.usr = choice;
+                h.filter().applyAll(false);
                 QCOMPARE(variable(h.reports->variables(), "prvz"), text);
             }
         }
@@ -420,6 +437,7 @@ private slots:
         s.company = QStringLiteral("ČSOB Leasing");
         h.deals().setFilter(QStringLiteral("PROVOZ = 'S'"));
         h.deals().setFiltered(true);
+        h.window->dealListPage()->totals().PrepocitejSoucty();
         h.gotoAdp(QStringLiteral("F7"), QStringLiteral("Emil Černý"));
         const double before = h.total("CISLO4");
         int panelsShown = 0;
@@ -445,7 +463,12 @@ private slots:
         QCOMPARE(s.company, QStringLiteral("ČSOB Leasing"));
         QVERIFY(!h.deals().filtered());
         QCOMPARE(h.deals().recordCount(), 5);
-        QCOMPARE(h.total("CISLO4"), before);   // the totals panel is not refreshed
+        // The totals panel sums the list shown, every deal of the year, not the branch any more.
+        const double after = h.total("CISLO4");
+        QVERIFY(after != before);
+        h.window->dealListPage()->totals().PrepocitejSoucty();
+        QCOMPARE(h.total("CISLO4"), after);
+        QCOMPARE(h.filter().caption(), QStringLiteral(" Filtry -  Aktivní filtr: Zobrazovat vše"));
         QCOMPARE(panelsShown, 1);
     }
 

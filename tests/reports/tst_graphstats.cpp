@@ -17,6 +17,7 @@
 #include "appharness.h"
 #include "testdb.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -316,7 +317,8 @@ private slots:
         QVERIFY(h.rows().valueAt(0, h.rows().field(deal::CISLO3)).toDouble() == 1234567.89123457);
     }
 
-    // Model rows: the model line of the first listed deal and the number listed.
+    // Model rows: the model line the list is filtered by and the number listed,
+    // also when none is listed.
     void modelRows()
     {
         Folder folder;
@@ -326,7 +328,7 @@ private slots:
         h.addModel(QStringLiteral("Octavia"));
         h.addModel(QStringLiteral("Caddy"));
         h.addModel(QStringLiteral("Superb"));
-        QCOMPARE(h.column(deal::MODELRADA), (QStringList{QString(), QStringLiteral("Caddy"), QStringLiteral("Octavia")}));
+        QCOMPARE(h.column(deal::MODELRADA), (QStringList{QStringLiteral("Superb"), QStringLiteral("Caddy"), QStringLiteral("Octavia")}));
         QCOMPARE(h.column(deal::CISLO7), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
         for (int k = 0; k < 3; ++k) {
             QVERIFY(h.rows().isNullAt(k, h.rows().field(deal::PRODEJCE)));
@@ -334,6 +336,32 @@ private slots:
             QVERIFY(h.rows().isNullAt(k, h.rows().field(deal::CELKEMTOT)));
         }
         QVERIFY(h.button("grpAdminItems11")->isEnabled());
+    }
+
+    // A seller still chosen from the seller statistics: each model row counts his
+    // deals of the line and is named by it, also when he sold none. A choice the
+    // list no longer filters by adds no row.
+    void modelRowsOfTheSellerStillChosen()
+    {
+        Folder folder;
+        Harness h(folder.dir());
+        h.start();
+        h.chooseKind(Kind::Seller);
+        h.addSeller(kNovak);
+        h.messages.answers = {Answer::Yes};
+        h.chooseKind(Kind::Model);
+        h.addModel(QStringLiteral("Golf"));
+        h.addModel(QStringLiteral("Octavia"));
+        QCOMPARE(h.column(deal::MODELRADA), (QStringList{QStringLiteral("Octavia"), QStringLiteral("Golf")}));
+        QCOMPARE(h.column(deal::CISLO7), (QStringList{QStringLiteral("2"), QStringLiteral("0")}));
+
+        // Škoda lists his deals of the branch, no longer of the model line: nothing to add.
+        h.window->findChild<QAction *>(QStringLiteral("koda1"))->trigger();
+        QCOMPARE(h.deals().filter(), QStringLiteral("PROVOZ = 'S' and PRODEJCE = 'Jan Novák'"));
+        h.button("btn_graf_mr")->click();
+        QCOMPARE(h.rows().recordCount(), 2);
+        QCOMPARE(h.messages.texts(), QStringList{QStringLiteral(
+                     "Změnili jste se druh grafu na \"Statistika modelů\", chcete vymazat data pro graf této statistiky?")});
     }
 
     // The grid's columns per kind, with their titles.

@@ -83,8 +83,15 @@ void DealFilter::apply(const QStringList &terms)
         noFilter();
         return;
     }
-    deals_.setFilter(terms.join(QStringLiteral(" and ")));
+    const QString expression = terms.join(QStringLiteral(" and "));
+    deals_.setFilter(expression);
     deals_.setFiltered(true);
+    inForce_ = terms;
+    applied_ = expression;
+    if (terms.contains(dateTerm(state.from, state.to))) {
+        from_ = state.from;
+        to_ = state.to;
+    }
     notify();
     if (refreshTotals)
         refreshTotals();
@@ -93,9 +100,57 @@ void DealFilter::apply(const QStringList &terms)
 void DealFilter::noFilter()
 {
     deals_.setFiltered(false);
+    inForce_.clear();
+    applied_.clear();
     notify();
     if (refreshTotals)
         refreshTotals();
+}
+
+bool DealFilter::showing(const QString &term) const
+{
+    return deals_.filtered() && deals_.filter() == applied_ && inForce_.contains(term);
+}
+
+QString DealFilter::branchShown() const
+{
+    if (showing(kLockedOnly))
+        return kLocked;
+    for (const char *code : {"S", "VW", "VWU", "O"})
+        if (showing(branchTerm(QLatin1String(code))))
+            return QLatin1String(code);
+    return {};
+}
+
+bool DealFilter::sellerShown() const { return state.sellerSelected() && showing(sellerTerm(state.seller)); }
+bool DealFilter::modelShown(const QString &model) const
+{
+    return model != kAllModels && showing(term(deal::MODELRADA, model));
+}
+QString DealFilter::datesShown() const
+{
+    return !from_.isEmpty() && showing(dateTerm(from_, to_)) ? from_ + QStringLiteral(" - ") + to_ : QString();
+}
+
+QString DealFilter::caption() const
+{
+    if (showing(kSupportReceived))
+        return showing(kNoUsed) && showing(kNoLocked)
+                   ? QStringLiteral(" Filtry -  Již došlých podpor, bez ojetých vozů a bez uzamčených obchodů")
+                   : QStringLiteral(" Filtry -  Již došlé podpory");
+    if (showing(kSupportPending))
+        return QStringLiteral(" Filtry -  Ještě nedošlé podpory");
+    if (showing(kSupportPartial))
+        return QStringLiteral(" Filtry -  Částečně došlé podpory");
+    const QString branch = branchShown();
+    if (branch == kLocked)
+        return QStringLiteral(" Filtry -  Aktivní filtr: Uzamčené");
+    const std::pair<const char *, const char *> named[] = {
+        {"S", "Škoda"}, {"VW", "VW"}, {"VWU", "VW Užitkové"}, {"O", "Ojeté"}};
+    for (const auto &[code, name] : named)
+        if (branch == QLatin1String(code))
+            return QStringLiteral(" Filtry -  Aktivní filtr: Provoz ") + QString::fromUtf8(name);
+    return kCaptionAll;
 }
 
 // --- administrator ------------------------------------------------------------
@@ -108,7 +163,7 @@ void DealFilter::selectAdm(Adm choice)
     admHandler(choice, true);
 }
 
-void DealFilter::menuAdm(Adm choice, const QString &caption)
+void DealFilter::menuAdm(Adm choice)
 {
     if (state.adm == choice) {
         state.adm = Adm::None;
@@ -116,8 +171,6 @@ void DealFilter::menuAdm(Adm choice, const QString &caption)
     }
     state.adm = choice;
     admHandler(choice, true);
-    state.captionAdm = caption;
-    notify();
 }
 
 void DealFilter::admHandler(Adm choice, bool selected)
@@ -198,20 +251,19 @@ void DealFilter::admHandler(Adm choice, bool selected)
     }
 }
 
-void DealFilter::showAllBranches() { menuAdm(Adm::All, kCaptionAll); }
-void DealFilter::showSkodaBranch() { menuAdm(Adm::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
-void DealFilter::showVwBranch() { menuAdm(Adm::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
-void DealFilter::showVwCommercialBranch() { menuAdm(Adm::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
-void DealFilter::showUsedCarBranch() { menuAdm(Adm::Ojete, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Ojeté")); }
-void DealFilter::showLockedDeals() { menuAdm(Adm::Zamcene, QStringLiteral(" Filtry -  Aktivní filtr: Uzamčené")); }
+void DealFilter::showAllBranches() { menuAdm(Adm::All); }
+void DealFilter::showSkodaBranch() { menuAdm(Adm::Skoda); }
+void DealFilter::showVwBranch() { menuAdm(Adm::VW); }
+void DealFilter::showVwCommercialBranch() { menuAdm(Adm::VWU); }
+void DealFilter::showUsedCarBranch() { menuAdm(Adm::Ojete); }
+void DealFilter::showLockedDeals() { menuAdm(Adm::Zamcene); }
 
-void DealFilter::supportChoice(const QString &support, const QString &caption)
+void DealFilter::supportChoice(const QString &support)
 {
     state.seller = kAllSellers;
     state.model = kAllModels;
     state.customer = kAllCustomers;
     state.company = kAllCompanies;
-    state.captionAdm = caption;
     notify();
     if (state.boxDat) {
         if (!askDates())
@@ -231,9 +283,9 @@ void DealFilter::supportChoice(const QString &support, const QString &caption)
     }
 }
 
-void DealFilter::showReceivedSupport() { supportChoice(kSupportReceived, QStringLiteral(" Filtry -  Již došlé podpory")); }
-void DealFilter::showPendingSupport() { supportChoice(kSupportPending, QStringLiteral(" Filtry -  Ještě nedošlé podpory")); }
-void DealFilter::showPartlyReceivedSupport() { supportChoice(kSupportPartial, QStringLiteral(" Filtry -  Částečně došlé podpory")); }
+void DealFilter::showReceivedSupport() { supportChoice(kSupportReceived); }
+void DealFilter::showPendingSupport() { supportChoice(kSupportPending); }
+void DealFilter::showPartlyReceivedSupport() { supportChoice(kSupportPartial); }
 
 void DealFilter::showReceivedSupportNewUnlocked()
 {
@@ -241,7 +293,6 @@ void DealFilter::showReceivedSupportNewUnlocked()
     state.model = kAllModels;
     state.customer = kAllCustomers;
     state.company = kAllCompanies;
-    state.captionAdm = QStringLiteral(" Filtry -  Již došlých podpor, bez ojetých vozů a bez uzamčených obchodů");
     notify();
     if (state.boxDat) {
         if (askDates())
@@ -373,7 +424,7 @@ void DealFilter::selectUsr(Usr choice)
     usrHandler(choice, true);
 }
 
-void DealFilter::menuUsr(Usr choice, const QString &caption)
+void DealFilter::menuUsr(Usr choice)
 {
     if (state.usr == choice) {
         state.usr = Usr::None;
@@ -381,8 +432,6 @@ void DealFilter::menuUsr(Usr choice, const QString &caption)
     }
     state.usr = choice;
     usrHandler(choice, true);
-    state.captionUsr = caption;
-    notify();
 }
 
 void DealFilter::usrHandler(Usr choice, bool selected)
@@ -407,10 +456,10 @@ void DealFilter::usrHandler(Usr choice, bool selected)
         apply({branchTerm(state.S), seller, dateTerm(state.from, state.to)});
 }
 
-void DealFilter::showAllOwn() { menuUsr(Usr::All, kCaptionAll); }
-void DealFilter::showOwnSkoda() { menuUsr(Usr::Skoda, QStringLiteral(" Filtry -  Aktivní filtr: Provoz Škoda")); }
-void DealFilter::showOwnVw() { menuUsr(Usr::VW, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW")); }
-void DealFilter::showOwnVwCommercial() { menuUsr(Usr::VWU, QStringLiteral(" Filtry -  Aktivní filtr: Provoz VW Užitkové")); }
+void DealFilter::showAllOwn() { menuUsr(Usr::All); }
+void DealFilter::showOwnSkoda() { menuUsr(Usr::Skoda); }
+void DealFilter::showOwnVw() { menuUsr(Usr::VW); }
+void DealFilter::showOwnVwCommercial() { menuUsr(Usr::VWU); }
 
 void DealFilter::salesmanPick(const QString &picked, const QString &allEntry, const QString &x)
 {
@@ -447,9 +496,17 @@ void DealFilter::ownLeasingCompanyPicked()
 void DealFilter::selectAllAnew(bool administrator)
 {
     if (administrator)
-        menuAdm(Adm::All, kCaptionAll);
+        menuAdm(Adm::All);
     else
-        menuUsr(Usr::All, kCaptionAll);
+        menuUsr(Usr::All);
+}
+
+void DealFilter::showWholeList(bool administrator)
+{
+    if (administrator)
+        apply({});
+    else
+        apply({sellerTerm(state.seller)});
 }
 
 // --- all at once -----------------------------------------------------------------

@@ -33,7 +33,6 @@ struct FilterPanels {
     QString model = filtertexts::kAllModels;       // Edit_Model
     QString customer = filtertexts::kAllCustomers; // Edit_odber
     QString company = filtertexts::kAllCompanies;  // Edit_ls
-    QString captionAdm = filtertexts::kCaptionAll;
     // The graph panel's "..." add buttons beside the seller and model lists: enabled by a pick, never disabled.
     bool grafPrdEnabled = false, grafMrEnabled = false;
     // salesman's panel (GroupBox4)
@@ -41,7 +40,6 @@ struct FilterPanels {
     bool boxDat1 = false;
     QString model1 = filtertexts::kAllModels, customer1 = filtertexts::kAllCustomers,
             company1 = filtertexts::kAllCompanies;
-    QString captionUsr = filtertexts::kCaptionAll;
     // shared
     QString S;             // the branch code the branch choice compares with
     QString from, to;      // the date dialog's FromEdit and ToEdit
@@ -93,6 +91,10 @@ public:
     void lockedOptionToggled();
     // After a deletion: "Vše" of the user's panel anew, with its caption.
     void selectAllAnew(bool administrator);
+    // A command outside the panels opens the list (a new deal, the end of the
+    // current-deal report): every deal for an administrator, his own for anyone
+    // else; then the totals refresh.
+    void showWholeList(bool administrator);
 
     // Every choice of the state at once, all of them holding: the administrator's
     // panel (branch, seller, model, customer, leasing company, dates, the used-car
@@ -105,6 +107,20 @@ public:
     QString expression() const { return deals_.filtered() ? deals_.filter() : QString(); }
     int dateAsked = 0;
 
+    // What the list shows, named only from the filter in force, never from a
+    // choice that no longer filters it (a branch button kept selected, a list
+    // whose entry a later choice left out): the panels' caption and the
+    // reports' headings read these. A filter set elsewhere (the own deals of
+    // the login, a deletion narrowing the list) names nothing.
+    QString caption() const;
+    // The branch code of the branch term in force ("S", "VW", "VWU", "O") or
+    // the lock text for the locked deals; empty when every branch is listed.
+    QString branchShown() const;
+    bool sellerShown() const;                       // the seller of the panel state
+    bool modelShown(const QString &model) const;    // Edit_Model's or Edit_Model1's entry
+    // The date range the list is filtered by as "from - to"; empty when none.
+    QString datesShown() const;
+
     // Terms, with their values quoted for the filter syntax.
     static QString branchTerm(const QString &code);
     static QString sellerTerm(const QString &seller);
@@ -114,11 +130,16 @@ private:
     ClientDataset &deals_;
     Messages &messages_;
 
+    // The terms of the filter last set here and the expression they made.
+    QStringList inForce_;
+    QString applied_;
+    QString from_, to_;   // the range of the last date term set
+
     void admHandler(FilterPanels::Adm choice, bool selected);
     void usrHandler(FilterPanels::Usr choice, bool selected);
-    void menuAdm(FilterPanels::Adm choice, const QString &caption);
-    void menuUsr(FilterPanels::Usr choice, const QString &caption);
-    void supportChoice(const QString &term, const QString &caption);
+    void menuAdm(FilterPanels::Adm choice);
+    void menuUsr(FilterPanels::Usr choice);
+    void supportChoice(const QString &term);
     void customerOrCompany(const QString &x, bool honourBoxOj);
     void salesmanPick(const QString &picked, const QString &allEntry, const QString &x);
     // Asks the date range; false when a typed text is no date (a message was shown).
@@ -127,6 +148,7 @@ private:
     void apply(const QStringList &terms);
     void noFilter();
     void notify();
+    bool showing(const QString &term) const;
     static QString codeOf(FilterPanels::Adm c);
     static QString codeOf(FilterPanels::Usr c);
 };

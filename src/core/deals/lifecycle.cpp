@@ -85,22 +85,17 @@ QString DealLifecycle::countText() const { return dealCountText(session_.deals()
 
 void DealLifecycle::Table1BeforeInsert()
 {
-    ClientDataset &deals = session_.deals();
-    if (session_.isAdm()) {
+    // The new deal stays in sight while it is edited, and the panels and totals say so.
+    const bool administrator = session_.isAdm();
+    if (administrator) {
         filter_.selectAdm(FilterPanels::Adm::All);
         filter_.state.model = filtertexts::kAllModels;
-        deals.setFiltered(false);
-        deals.first();
     } else {
         filter_.selectUsr(FilterPanels::Usr::All);
         filter_.state.model1 = filtertexts::kAllModels;
-        deals.setFiltered(false);
-        deals.first();
-        deals.setFilter(DealFilter::sellerTerm(filter_.state.seller));
-        deals.setFiltered(true);
     }
-    if (filter_.changed)
-        filter_.changed();
+    filter_.showWholeList(administrator);
+    session_.deals().first();
 }
 
 void DealLifecycle::Table1BeforePost()
@@ -136,6 +131,7 @@ void DealLifecycle::Table1BeforeDelete()
 {
     ClientDataset &deals = session_.deals();
     vin_ = deals.text(deal::CISFAKADP);
+    listBefore_ = {deals.filtered(), deals.filter()};
     // The list narrows to the invoice number, but the deal deleted is the one chosen.
     const ClientDataset::Bookmark chosen = deals.bookmark();
     deals.setFiltered(false);
@@ -204,43 +200,14 @@ void DealLifecycle::Table1AfterDelete()
 
 void DealLifecycle::repairAfterFailedDelete()
 {
+    // The list as it was before the deletion narrowed it, whichever choice made it.
     ClientDataset &deals = session_.deals();
+    deals.setFilter(listBefore_.expression);
+    deals.setFiltered(listBefore_.filtered);
+    deals.first();
+    totals_.PrepocitejSoucty();
     if (statusChanged)
         statusChanged();
-    FilterPanels &s = filter_.state;
-    if (session_.isAdm()) {
-        using Adm = FilterPanels::Adm;
-        const std::pair<Adm, const char *> branches[] = {{Adm::Skoda, "S"}, {Adm::VWU, "VWU"}, {Adm::VW, "VW"}};
-        for (const auto &[choice, code] : branches) {
-            if (s.adm != choice)
-                continue;
-            s.S = QLatin1String(code);
-            deals.setFiltered(false);
-            deals.first();
-            QString expr = DealFilter::branchTerm(s.S);
-            if (s.sellerSelected())
-                expr += QStringLiteral(" and ") + DealFilter::sellerTerm(s.seller);
-            deals.setFilter(expr);
-            deals.setFiltered(true);
-            totals_.PrepocitejSoucty();
-        }
-        if (s.adm == Adm::All) {
-            if (s.sellerSelected()) {
-                deals.setFilter(DealFilter::sellerTerm(s.seller));
-                deals.setFiltered(true);
-            } else {
-                deals.setFiltered(false);
-                deals.first();
-            }
-            totals_.PrepocitejSoucty();
-        }
-    }
-    if (session_.isUsr()) {
-        deals.setFiltered(false);
-        deals.first();
-        deals.setFilter(DealFilter::sellerTerm(s.seller));
-        deals.setFiltered(true);
-    }
     if (filter_.changed)
         filter_.changed();
 }

@@ -90,6 +90,10 @@ private:
     Clock &clock_;
     Cursor *cursor_;
     QString vin_;
+    struct ListFilter {
+        bool filtered = false;
+        QString expression;
+    } listBefore_;   // the list's filter before a deletion narrowed it
     bool archiveWarned_ = false;
     std::vector<HookConnection> hooks_;
 

@@ -86,38 +86,28 @@ void DealReports::prepareTotals(DealReport r)
 
 std::vector<std::pair<QString, QString>> DealReports::variables() const
 {
-    using Adm = FilterPanels::Adm;
-    using Usr = FilterPanels::Usr;
+    // The headings name what the list shows, not a choice that no longer filters it.
     const FilterPanels &s = filter_.state;
     const bool adm = session_.isAdm();
     ClientDataset &deals = session_.deals();
     const QString customer = deals.isActive() && !deals.isEmpty() ? deals.text(deal::ODBERATEL) : QString();
-    const bool dates = adm ? s.boxDat : s.boxDat1;
+    const QString &model = adm ? s.model : s.model1;
+    // A salesman's list always holds his own deals only.
+    const QString seller = !adm || filter_.sellerShown() ? s.seller : filtertexts::kAllSellers;
+    const QString branch = filter_.branchShown();
+    const QString dates = filter_.datesShown();
     QString prvz = QStringLiteral("Všechny provozovny");
-    if (adm) {
-        if (s.adm == Adm::Skoda)
-            prvz = QStringLiteral("Škoda");
-        else if (s.adm == Adm::VWU)
-            prvz = QStringLiteral("VW Užitkové");
-        else if (s.adm == Adm::VW)
-            prvz = QStringLiteral("VW Osobní");
-        else if (s.adm == Adm::Ojete)
-            prvz = QStringLiteral("Ojeté vozy");
-        else if (s.adm == Adm::Zamcene)
-            prvz = QStringLiteral("Uzamčené obchody");
-    } else {
-        if (s.usr == Usr::Skoda)
-            prvz = QStringLiteral("Škoda");
-        else if (s.usr == Usr::VWU)
-            prvz = QStringLiteral("VW Užitkové");
-        else if (s.usr == Usr::VW)
-            prvz = QStringLiteral("VW Osobní");
-    }
+    const std::pair<QString, const char *> branches[] = {
+        {QStringLiteral("S"), "Škoda"}, {QStringLiteral("VWU"), "VW Užitkové"}, {QStringLiteral("VW"), "VW Osobní"},
+        {QStringLiteral("O"), "Ojeté vozy"}, {filtertexts::kLocked, "Uzamčené obchody"}};
+    for (const auto &[code, name] : branches)
+        if (branch == code)
+            prvz = QString::fromUtf8(name);
     return {
-        {QStringLiteral("eduser"), s.seller},
-        {QStringLiteral("modvoz"), adm ? s.model : s.model1},
+        {QStringLiteral("eduser"), seller},
+        {QStringLiteral("modvoz"), filter_.modelShown(model) ? model : filtertexts::kAllModels},
         {QStringLiteral("skutqor"), QStringLiteral("Odběratel: ") + customer},
-        {QStringLiteral("datvyb"), dates ? s.from + QStringLiteral(" - ") + s.to : values::formatDate(clock_.today())},
+        {QStringLiteral("datvyb"), dates.isEmpty() ? values::formatDate(clock_.today()) : dates},
         {QStringLiteral("prvz"), prvz},
     };
 }
@@ -225,16 +215,13 @@ void DealReports::currentDeal(bool administrator)
         s.seller = filtertexts::kAllSellers;
         s.model = filtertexts::kAllModels;
         s.customer = filtertexts::kAllCustomers;
-        attempt(messages_, [&] { deals.setFiltered(false); });
     } else {
         s.boxDat1 = false;
         s.model1 = filtertexts::kAllModels;
         s.customer1 = filtertexts::kAllCustomers;
-        attempt(messages_, [&] {
-            deals.setFilter(DealFilter::sellerTerm(s.seller));
-            deals.setFiltered(true);
-        });
     }
+    // The whole list again, with its caption and its totals.
+    attempt(messages_, [&] { filter_.showWholeList(administrator); });
     if (panelsChanged)
         panelsChanged();
 }

@@ -87,8 +87,10 @@ void GraphStats::addClicked(Kind k, bool choiceSet)
         PridejDataDoGrafu1();
 }
 
-void GraphStats::addSellerClicked() { addClicked(Kind::Seller, filter_.state.sellerSelected()); }
-void GraphStats::addModelClicked() { addClicked(Kind::Model, filter_.state.modelSelected()); }
+// A row only for the choice the list is filtered by: a choice a later one left
+// out of the filter would name figures that are not its own.
+void GraphStats::addSellerClicked() { addClicked(Kind::Seller, filter_.sellerShown()); }
+void GraphStats::addModelClicked() { addClicked(Kind::Model, filter_.modelShown(filter_.state.model)); }
 
 void GraphStats::insertFirst(const std::function<void(ClientDataset &)> &fill)
 {
@@ -152,7 +154,11 @@ void GraphStats::PridejDataDoGrafu1()
     ClientDataset &deals = session_.deals();
     const bool added = attempt(messages_, [&] {
         deals.first();
-        const QString model = deals.isEmpty() ? QString() : deals.text(deal::MODELRADA);
+        // The model line the list is filtered by, also when no deal of it is listed
+        // (a seller still chosen who sold none): a row without a name says nothing.
+        const QString model = filter_.modelShown(filter_.state.model) ? filter_.state.model
+                              : deals.isEmpty()                        ? QString()
+                                                                       : deals.text(deal::MODELRADA);
         const int count = deals.recordCount();
         insertFirst([&](ClientDataset &g) {
             g.setText(deal::MODELRADA, model);
