@@ -83,17 +83,6 @@ QString plain(const std::string &html)
     return s.simplified();
 }
 
-QImage &pointDevice()
-{
-    // 72 dots per inch: one pixel is one point.
-    static QImage img = [] {
-        QImage i(1, 1, QImage::Format_ARGB32);
-        i.setDotsPerMeterX(2835);
-        i.setDotsPerMeterY(2835);
-        return i;
-    }();
-    return img;
-}
 
 // A line of laid-out rich text, in points from the text's top.
 struct RichLine {

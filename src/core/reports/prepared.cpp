@@ -21,17 +21,6 @@ namespace {
 const quint32 kMagic = 0x51525054;   // "QRPT"
 const quint16 kVersion = 3;   // 2: pages carry images; 3: rich text in parts
 
-QImage &pointDevice()
-{
-    // 72 dots per inch: one pixel is one point.
-    static QImage img = [] {
-        QImage i(1, 1, QImage::Format_ARGB32);
-        i.setDotsPerMeterX(2835);
-        i.setDotsPerMeterY(2835);
-        return i;
-    }();
-    return img;
-}
 
 bool breaksLine(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r'); }
 const QString kStopped = QStringLiteral("Uložení sestavy bylo přerušeno.");
@@ -61,6 +50,18 @@ bool endsWith(const QString &file, const QByteArray &tail)
            && f.read(tail.size()) == tail;
 }
 } // namespace
+
+QImage &pointDevice()
+{
+    // 72 dots per inch: one pixel is one point.
+    static QImage img = [] {
+        QImage i(1, 1, QImage::Format_ARGB32);
+        i.setDotsPerMeterX(2835);
+        i.setDotsPerMeterY(2835);
+        return i;
+    }();
+    return img;
+}
 
 const QFontMetricsF &pointMetrics(const QString &family, double pt, bool bold, bool italic)
 {

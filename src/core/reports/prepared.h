@@ -42,6 +42,8 @@ struct PreparedPage {
 };
 
 // Metrics of a font in points (72 dots per inch), as the pages are laid out.
+// A paint device of 72 dots per inch, on which one pixel is one point.
+QImage &pointDevice();
 const QFontMetricsF &pointMetrics(const QString &family, double pt, bool bold, bool italic);
 // The lines of a text item: broken between words so that each fits the width,
 // inside a word only when the word alone is wider.
