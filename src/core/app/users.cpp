@@ -25,6 +25,15 @@ QString serialisingStatement(Dialect d)
     return {};
 }
 
+// The server's error of a failed statement of the check; never one that reads as no error,
+// which would let the change through unchecked.
+void failedCheck(const StatementRun &run, QSqlError *error)
+{
+    *error = run.error;
+    if (error->type() == QSqlError::NoError)
+        *error = QSqlError(QString(), QStringLiteral("Počet administrátorů se nepodařilo zjistit."), QSqlError::StatementError);
+}
+
 QString lossRefusal(const ClientDataset &users, const std::vector<QVariant> *after)
 {
     if (!after)
@@ -53,9 +62,7 @@ qint64 administratorsOnServer(const ClientDataset &users, Connection &conn, qint
     }
     const StatementRun run = conn.runPrepared(sql, binds, Connection::Returns::Row);
     if (!run.ok) {
-        *error = run.error;
-        if (error->type() == QSqlError::NoError)
-            *error = QSqlError(QString(), QStringLiteral("Počet administrátorů se nepodařilo zjistit."), QSqlError::StatementError);
+        failedCheck(run, error);
         return -1;
     }
     return run.firstValue.toLongLong();
@@ -69,7 +76,7 @@ QString keepsAnAdministrator(const ClientDataset &users, const CommitCheck &chan
     if (const QString lock = serialisingStatement(change.conn.dialect()); !lock.isEmpty()) {
         const StatementRun run = change.conn.runPrepared(lock, {}, Connection::Returns::Nothing);
         if (!run.ok) {
-            *error = run.error;
+            failedCheck(run, error);
             return {};
         }
     }
