@@ -607,6 +607,18 @@ private slots:
         QCOMPARE(w.messages.texts(), QStringList());
     }
 
+    // The settings are not saved for a user who may not administer, however he got to them.
+    void settingsRefusedToNonAdministrators()
+    {
+        World w(Dialect::SQLite, kStaff, "karel");
+        SettingsEditor e(*w.session, w.messages);
+        e.FormShow();
+        e.typed(setup::S, QStringLiteral("999"));
+        QVERIFY(!e.save());
+        QCOMPARE(w.messages.texts(), QStringList{texts::kNotAdministrator});
+        QCOMPARE(w.server("select S from nastaveni").toDouble(), 500.0);
+    }
+
     // A text that is no number: the conversion error, the row left in editing, nothing on
     // the server; the cancel brings back the stored amount.
     void settingsConversionError()

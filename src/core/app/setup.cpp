@@ -1,6 +1,7 @@
 #include "app/setup.h"
 
 #include "app/recordclose.h"
+#include "app/users.h"
 #include "data/attempt.h"
 
 namespace qor {
@@ -83,6 +84,9 @@ bool SettingsEditor::save()
     if (!editing())
         return false;
     const bool saved = attempt(messages_, [&] {
+        // The window is hidden from them; this holds for any other way in.
+        if (session_.loggedIn() && !session_.mayAdminister())
+            throw DatasetError(texts::kNotAdministrator);
         for (size_t k = 0; k < chain().size(); ++k)
             if (typed_[k])
                 settings_.setText(chain()[k], *typed_[k]);
