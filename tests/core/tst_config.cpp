@@ -73,6 +73,51 @@ private slots:
         QCOMPARE(c.unknownDriver, unknown);
     }
 
+    // TLS to PostgreSQL: libpq's modes in any letter case; any other word ends the start with its message.
+    void tlsSettings_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("unknown");
+        QTest::newRow("absent: libpq's default") << "" << "" << "";
+        QTest::newRow("verify-full") << "verify-full" << "verify-full" << "";
+        QTest::newRow("upper case, blanks") << " REQUIRE " << "require" << "";
+        QTest::newRow("disable") << "disable" << "disable" << "";
+        QTest::newRow("underscore") << "verify_full" << "" << "verify_full";
+        QTest::newRow("a yes") << "True" << "" << "True";
+    }
+    void tlsSettings()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, read);
+        QFETCH(QString, unknown);
+        QTemporaryDir dir;
+        const QString serverDat = dir.filePath(QStringLiteral("server.dat"));
+        {
+            QFile f(serverDat);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("[MSSQL]\nQOR_Driver_Text=PostgreSQL\nQOR_hostname_Text=db.example\nQOR_DataBase_Text=qor\n"
+                                   "QOR_SSLMode_Text=%1\nQOR_SSLRootCert_Text= certs/ca.crt \n")
+                        .arg(mode)
+                        .toUtf8());
+        }
+        const ServerConfig c = ServerConfig::fromIni(IniFile(serverDat));
+        QCOMPARE(c.sslMode, read);
+        QCOMPARE(c.unknownSslMode, unknown);
+        QCOMPARE(c.sslRootCert, QStringLiteral("certs/ca.crt"));
+        const QString expected = unknown.isEmpty()
+                                     ? QString()
+                                     : texts::kUnknownSslMode.arg(unknown, QStringLiteral("disable, allow, prefer, require, verify-ca, verify-full"));
+        QCOMPARE(Session::checkRequiredFiles(dir.path()), expected);
+
+        // Written as read, so that qordb init keeps what it was given.
+        IniFile out;
+        c.writeTo(out);
+        const ServerConfig back = ServerConfig::fromIni(out);
+        QCOMPARE(back.sslMode, read);
+        QCOMPARE(back.sslRootCert, c.sslRootCert);
+    }
+
     // Notepad saves "Unicode" as UTF-16 LE with a mark, and "UTF-8" with a mark.
     void encodingsWithByteOrderMark_data()
     {

@@ -30,6 +30,7 @@ namespace {
 const char kUsage[] =
     "usage: qordb init DIR [--driver sqlite|postgresql|mssql] [--host HOST] [--database NAME]\n"
     "                      [--admin LOGIN] [--admin-name \"FULL NAME\"] [--password-stdin] [--force]\n"
+    "                      [--sslmode MODE] [--sslrootcert FILE]\n"
     "       qordb demo DIR [--deals-per-year N] [--years FROM-TO]\n"
     "       qordb upgrade DIR\n";
 
@@ -50,7 +51,8 @@ const QHash<QString, QHash<QString, bool>> &commandOptions()
 {
     static const QHash<QString, QHash<QString, bool>> opts = {
         {"init", {{"--driver", true}, {"--host", true}, {"--database", true}, {"--admin", true},
-                  {"--admin-name", true}, {"--password-stdin", false}, {"--force", false}}},
+                  {"--admin-name", true}, {"--password-stdin", false}, {"--force", false}, {"--sslmode", true},
+                  {"--sslrootcert", true}}},
         {"demo", {{"--deals-per-year", true}, {"--years", true}}},
         {"upgrade", {}},
     };
@@ -108,6 +110,13 @@ int init(const Args &a)
     } else {
         cfg.host = a.values.value(QStringLiteral("--host"), QStringLiteral("localhost"));
         cfg.database = a.values.value(QStringLiteral("--database"), QStringLiteral("qor"));
+        // Written to server.dat as given: the program folder resolves a relative file.
+        cfg.sslMode = a.values.value(QStringLiteral("--sslmode"));
+        cfg.sslRootCert = a.values.value(QStringLiteral("--sslrootcert"));
+        if (!cfg.sslMode.isEmpty() && !ConnectionSettings::sslModes().contains(cfg.sslMode))
+            return fail(QStringLiteral("unknown TLS mode \"%1\" (expected %2)")
+                            .arg(cfg.sslMode, ConnectionSettings::sslModes().join(QStringLiteral(", "))),
+                        2);
     }
     QString error;
     if (!driverAvailable(cfg, &error))
@@ -264,6 +273,9 @@ int connectToFolder(const QString &dir, const QString &serverDat, Connection &co
     if (!cfg->unknownDriver.isEmpty())
         return fail(QStringLiteral("%1 names an unknown driver \"%2\" (known: %3)")
                         .arg(serverDat, cfg->unknownDriver, ServerConfig::knownDriverNames()));
+    if (!cfg->unknownSslMode.isEmpty())
+        return fail(QStringLiteral("%1 names an unknown TLS mode \"%2\" (known: %3)")
+                        .arg(serverDat, cfg->unknownSslMode, ConnectionSettings::sslModes().join(QStringLiteral(", "))));
     QString error;
     if (!driverAvailable(*cfg, &error))
         return fail(error);

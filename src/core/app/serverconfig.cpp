@@ -46,6 +46,12 @@ ServerConfig ServerConfig::fromIni(const IniFile &ini)
     c.host = ini.value(section, QStringLiteral("QOR_hostname_Text"));
     c.database = ini.value(section, QStringLiteral("QOR_DataBase_Text"));
     c.updatePath = ini.value(section, QStringLiteral("edit_update_path_Text"));
+    const QString mode = ini.value(section, QStringLiteral("QOR_SSLMode_Text"));
+    if (sslModes().contains(mode.toLower()))
+        c.sslMode = mode.toLower();
+    else if (!mode.isEmpty())
+        c.unknownSslMode = mode;
+    c.sslRootCert = ini.value(section, QStringLiteral("QOR_SSLRootCert_Text"));
     return c;
 }
 
@@ -56,6 +62,10 @@ void ServerConfig::writeTo(IniFile &ini) const
     ini.setValue(section, QStringLiteral("QOR_DataBase_Text"), database);
     ini.setValue(section, QStringLiteral("edit_update_path_Text"), updatePath);
     ini.setValue(section, QStringLiteral("QOR_Driver_Text"), driverText(driver));
+    if (!sslMode.isEmpty())
+        ini.setValue(section, QStringLiteral("QOR_SSLMode_Text"), sslMode);
+    if (!sslRootCert.isEmpty())
+        ini.setValue(section, QStringLiteral("QOR_SSLRootCert_Text"), sslRootCert);
 }
 
 } // namespace qor

@@ -13,6 +13,8 @@ struct ServerConfig : ConnectionSettings {
     QString updatePath;    // edit_update_path
     // The driver name read when it is none of the known ones (driver is then left at MSSQL).
     QString unknownDriver;
+    // The TLS mode read when it is none of libpq's (sslMode is then left empty).
+    QString unknownSslMode;
 
     static constexpr const char *kSection = "MSSQL";
     static ServerConfig fromIni(const IniFile &serverDat);

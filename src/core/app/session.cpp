@@ -104,6 +104,16 @@ bool placementOnScreens(const QString &normPos, const QList<QRect> &screens, QRe
     return true;
 }
 
+// A name in server.dat the program does not know, as the message that ends it; empty when none.
+static QString refusedSettings(const ServerConfig &cfg)
+{
+    if (!cfg.unknownDriver.isEmpty())
+        return texts::kUnknownDriver.arg(cfg.unknownDriver, ServerConfig::knownDriverNames());
+    if (!cfg.unknownSslMode.isEmpty())
+        return texts::kUnknownSslMode.arg(cfg.unknownSslMode, ConnectionSettings::sslModes().join(QStringLiteral(", ")));
+    return {};
+}
+
 Session::Session(Messages &messages, Clock &clock, const QString &connectionName)
     : messages_(messages), clock_(clock), conn_(connectionName)
 {
@@ -122,8 +132,8 @@ QString Session::checkRequiredFiles(const QString &programDir, const QStringList
     ServerConfig cfg;
     if (QFileInfo::exists(serverDat))
         cfg = ServerConfig::fromIni(IniFile(serverDat));
-    if (!cfg.unknownDriver.isEmpty())
-        return texts::kUnknownDriver.arg(cfg.unknownDriver, ServerConfig::knownDriverNames());
+    if (const QString refusal = refusedSettings(cfg); !refusal.isEmpty())
+        return refusal;
     const QStringList dirs = pluginDirs.isEmpty() ? QCoreApplication::libraryPaths() : pluginDirs;
     bool plugin = false;
     for (const QString &d : dirs)
@@ -144,8 +154,8 @@ Session::Start Session::start(const QString &programDir)
     hostName = cfg.host;
     databaseName = cfg.database;
     updatePath = cfg.updatePath;
-    if (!cfg.unknownDriver.isEmpty()) {
-        messages_.show(texts::kUnknownDriver.arg(cfg.unknownDriver, ServerConfig::knownDriverNames()), MsgKind::Error);
+    if (const QString refusal = refusedSettings(cfg); !refusal.isEmpty()) {
+        messages_.show(refusal, MsgKind::Error);
         return Start::End;
     }
     if (hostName.isEmpty()) {

@@ -26,6 +26,9 @@ inline const QString kNoHost = QStringLiteral("V souboru \"Server.dat\" není na
 inline const QString kNoDatabase = QStringLiteral("V souboru \"Server.dat\" není nastaven název SQL databáze.");
 inline const QString kUnknownDriver = QStringLiteral(
     "V souboru \"Server.dat\" je uveden neznámý ovladač databáze \"%1\". Známé ovladače: %2. Program bude ukončen");
+inline const QString kUnknownSslMode = QStringLiteral(
+    "V souboru \"Server.dat\" je uveden neznámý režim šifrování spojení \"%1\" (QOR_SSLMode_Text). "
+    "Známé režimy: %2. Program bude ukončen");
 inline const QString kNarrowPassword = QStringLiteral(
     "Sloupec PASS tabulky pass má v této databázi jen %1 znaků, a tak do něj nelze uložit zabezpečená hesla. "
     "Hesla zůstávají uložena tak, jak byla zadána. Databázi převeďte příkazem \"qordb upgrade\".");

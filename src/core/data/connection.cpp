@@ -37,6 +37,50 @@ QString ConnectionSettings::pluginFileName() const
     return QStringLiteral("libqsqlodbc.so");
 }
 
+const QStringList &ConnectionSettings::sslModes()
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes;
+}
+
+namespace {
+
+// A value in libpq's connection string, quoted as Qt's driver quotes its own.
+QString conninfoValue(QString v)
+{
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+// What libpq's refusal of the server's certificate means, in the user's words; empty
+// when the connection failed for another reason. The driver's text follows it.
+QString tlsRefusal(const ConnectionSettings &c, const QString &rootCert, const QString &driverText)
+{
+    QString what;
+    if (driverText.contains(QLatin1String("does not match host name")))
+        what = QStringLiteral("Certifikát serveru nepatří k názvu serveru \"%1\" ze souboru \"Server.dat\": "
+                              "vystavila jej certifikační autorita pro jiný název. Spojení bylo odmítnuto (režim TLS %2).")
+                   .arg(c.host.section(QLatin1Char(':'), 0, 0), c.sslMode);
+    else if (driverText.contains(QLatin1String("certificate verify failed")))
+        what = QStringLiteral("Certifikát serveru nevystavila certifikační autorita ze souboru \"%1\". "
+                              "Spojení bylo odmítnuto (režim TLS %2).")
+                   .arg(rootCert, c.sslMode);
+    else if (driverText.contains(QLatin1String("root certificate file")))
+        what = QStringLiteral("Soubor s certifikátem certifikační autority \"%1\" ze souboru \"Server.dat\" "
+                              "nelze přečíst, a tak nelze ověřit server (režim TLS %2).")
+                   .arg(rootCert, c.sslMode);
+    else if (driverText.contains(QLatin1String("does not support SSL")))
+        what = QStringLiteral("Server nepřijímá šifrované spojení TLS, které soubor \"Server.dat\" vyžaduje (režim TLS %1).")
+                   .arg(c.sslMode);
+    if (what.isEmpty())
+        return {};
+    return what + QStringLiteral("\n\nHlášení ovladače: ") + driverText;
+}
+
+} // namespace
+
 Connection::Connection(QString name) : name_(std::move(name)) {}
 
 Connection::~Connection()
@@ -114,6 +158,12 @@ bool Connection::configure()
         }
         d.setHostName(host);
         d.setDatabaseName(config_.database);
+        QStringList options;
+        if (!config_.sslMode.isEmpty())
+            options << QStringLiteral("sslmode=") + config_.sslMode;
+        if (!config_.sslRootCert.isEmpty())
+            options << QStringLiteral("sslrootcert=") + conninfoValue(sslRootCertPath());
+        d.setConnectOptions(options.join(QLatin1Char(';')));
         break;
     }
     case Dialect::MSSQL:
@@ -141,6 +191,9 @@ bool Connection::reopen()
     QSqlDatabase d = db();
     if (!d.open()) {
         lastError_ = d.lastError().text();
+        if (config_.driver == Dialect::PostgreSQL)
+            if (const QString why = tlsRefusal(config_, sslRootCertPath(), lastError_); !why.isEmpty())
+                lastError_ = why;
         return false;
     }
     sqlite_ = lookUpSqliteHandle();
@@ -169,7 +222,23 @@ bool Connection::walUnreadable()
     return (rc & 0xff) == SQLITE_READONLY && !QFileInfo::exists(sqlitePath() + QStringLiteral("-wal"));
 }
 
-bool Connection::readOnly() const { return sqlite_ && sqlite3_db_readonly(sqlite_, "main") == 1; }
+QString Connection::sslRootCertPath() const
+{
+    if (config_.sslRootCert.isEmpty())
+        return {};
+    return QDir::isAbsolutePath(config_.sslRootCert) ? config_.sslRootCert : QDir(programDir_).filePath(config_.sslRootCert);
+}
+
+bool Connection::readOnly() const
+{
+    if (sqlite_)
+        return sqlite3_db_readonly(sqlite_, "main") == 1;
+    if (config_.driver != Dialect::PostgreSQL || !isOpen())
+        return false;
+    // Asked each time: a standby may be promoted while the program runs.
+    QSqlQuery q(db());
+    return q.exec(QStringLiteral("SHOW transaction_read_only")) && q.next() && q.value(0).toString() == QLatin1String("on");
+}
 
 void Connection::prepareSession()
 {

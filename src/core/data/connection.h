@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <unordered_map>
 
@@ -23,6 +24,13 @@ struct ConnectionSettings {
     Dialect driver = Dialect::MSSQL;   // absent key means SQL Server
     QString host;          // QOR_hostname
     QString database;      // QOR_DataBase; for SQLite a file path relative to the program folder
+    // TLS to PostgreSQL: libpq's sslmode (empty: libpq's default) and the file of the
+    // certificate authority that signed the server's certificate, relative to the program folder.
+    QString sslMode;       // QOR_SSLMode
+    QString sslRootCert;   // QOR_SSLRootCert
+
+    // libpq's modes, weakest first.
+    static const QStringList &sslModes();
 
     // Qt's driver name and the plugin file the driver needs.
     QString qtDriverName() const;
@@ -49,7 +57,8 @@ public:
     sqlite3 *sqliteHandle() const;
     Dialect dialect() const { return config_.driver; }
     const ConnectionSettings &config() const { return config_; }
-    // Whether the database may only be read: an SQLite file or folder we may not write.
+    // Whether the database may only be read: an SQLite file or folder we may not write,
+    // or a PostgreSQL server that takes no writes (a hot standby, a read-only default).
     bool readOnly() const;
 
     // Checks the connection with a trivial statement and reopens it once when the
@@ -92,6 +101,7 @@ private:
     sqlite3 *sqlite_ = nullptr;   // set while open on SQLite, cleared by close
     bool immutable_ = false;      // SQLite read as a file no one changes (see reopen)
     QString sqlitePath() const;
+    QString sslRootCertPath() const;
     bool walUnreadable();
     sqlite3 *lookUpSqliteHandle() const;
     StatementRun runSqlite(sqlite3 *handle, const QString &sql, const QVariantList &binds, Returns returns);
