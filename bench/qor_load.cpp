@@ -7,7 +7,7 @@
 // the throughput at each N, with and without the server's row-level policies.
 //
 //   qor-load [--host HOST[:PORT]] [--seconds S] [--clients 1,5,20] [--deals D]
-//            [--modes off,on] [--qordb PATH]
+//            [--modes off,on] [--think MS] [--qordb PATH]
 //
 // A client is this program again with --client (see runClient).
 
@@ -172,7 +172,8 @@ std::vector<Deal> readDeals(const QString &file)
 //                             (affected -1: the server refused it with an error)
 //   M text                    a message the program showed
 //   E seconds                 the end of the client's run
-int runClient(const QString &dir, const QString &login, int seconds, quint32 seed, bool forbidden, const QString &logFile)
+int runClient(const QString &dir, const QString &login, int seconds, int thinkMs, quint32 seed, bool forbidden,
+              const QString &logFile)
 {
     const std::vector<User> all = users();
     const User *me = userByLogin(all, login);
@@ -232,6 +233,8 @@ int runClient(const QString &dir, const QString &login, int seconds, quint32 see
         return accepted;
     };
     while (run.elapsed() < qint64(seconds) * 1000) {
+        if (thinkMs > 0)
+            QThread::msleep(ulong(random.bounded(thinkMs / 2, thinkMs * 3 / 2 + 1)));   // the user reads and types
         try {
             deals.setFiltered(false);
             if (forbidden && !notMine.empty() && random.bounded(10) == 0) {
@@ -553,7 +556,7 @@ void checkFinalState(const Setup &s, const QString &dir, const std::vector<User>
             f->faults << QStringLiteral("refused change %1 is on the server").arg(m);
 }
 
-Figures runClients(const Setup &s, const QString &dir, int n, int seconds, bool policies, quint32 seed)
+Figures runClients(const Setup &s, const QString &dir, int n, int seconds, int thinkMs, bool policies, quint32 seed)
 {
     Figures f;
     const std::vector<User> all = users();
@@ -567,7 +570,8 @@ Figures runClients(const Setup &s, const QString &dir, int n, int seconds, bool 
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList clientArgs{QStringLiteral("--client"), clientUsers[size_t(c)].login, QStringLiteral("--dir"), dir,
-                               QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--seed"),
+                               QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--think"),
+                               QString::number(thinkMs), QStringLiteral("--seed"),
                                QString::number(seed + quint32(c)), QStringLiteral("--log"),
                                QDir(dir).filePath(QStringLiteral("client%1.log").arg(c))};
         if (policies)
@@ -581,8 +585,11 @@ Figures runClients(const Setup &s, const QString &dir, int n, int seconds, bool 
         if (!p->readLine().startsWith("ready"))
             f.faults << QStringLiteral("a client did not start");
     }
-    for (auto &p : procs)
+    // Sent to all before waiting for any: QProcess writes only while it is waited for.
+    for (auto &p : procs) {
         p->write("go\n");
+        p->waitForBytesWritten(10000);
+    }
     for (auto &p : procs) {
         p->waitForFinished(qint64(seconds) * 1000 + 120000);
         if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
@@ -610,16 +617,19 @@ int runParent(const QCommandLineParser &args)
     if (s.qordb.isEmpty())
         s.qordb = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/qordb/qordb"));
     const int seconds = args.value(QStringLiteral("seconds")).toInt();
+    const int thinkMs = args.value(QStringLiteral("think")).toInt();
     const int dealCount = args.value(QStringLiteral("deals")).toInt();
     std::vector<int> counts;
     for (const QString &c : args.value(QStringLiteral("clients")).split(QLatin1Char(',')))
         if (c.toInt() >= 1 && c.toInt() <= int(users().size()))
             counts.push_back(c.toInt());
-    if (seconds < 1 || dealCount < 10 || counts.empty())
-        return fail(QStringLiteral("--seconds >= 1, --deals >= 10 and --clients from 1 to %1 (comma-separated)").arg(users().size()));
+    if (seconds < 1 || dealCount < 10 || thinkMs < 0 || counts.empty())
+        return fail(QStringLiteral("--seconds >= 1, --deals >= 10, --think >= 0 and --clients from 1 to %1 (comma-separated)")
+                        .arg(users().size()));
     const QStringList modes = args.value(QStringLiteral("modes")).split(QLatin1Char(','));
 
-    say(QStringLiteral("%1 s per run, %2 deals, server %3\n").arg(seconds).arg(dealCount).arg(s.host));
+    say(QStringLiteral("%1 s per run, %2 deals, %3 ms between a client's changes, server %4\n")
+            .arg(seconds).arg(dealCount).arg(thinkMs).arg(s.host));
     say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9\n")
             .arg(QStringLiteral("policies"), -8).arg(QStringLiteral("N"), 3).arg(QStringLiteral("changes"), 8)
             .arg(QStringLiteral("accepted"), 8).arg(QStringLiteral("refused"), 8).arg(QStringLiteral("median ms"), 10)
@@ -636,7 +646,7 @@ int runParent(const QCommandLineParser &args)
                 return fail(error);
             if (policies && !grantRoles(s, dir.path(), &error))
                 return fail(error);
-            const Figures f = runClients(s, dir.path(), n, seconds, policies, seed);
+            const Figures f = runClients(s, dir.path(), n, seconds, thinkMs, policies, seed);
             results[{mode, n}] = f;
             const auto one = results.find({mode, 1});
             const double base = one != results.end() ? one->second.perSecond() : 0;
@@ -678,6 +688,8 @@ int main(int argc, char **argv)
         {QStringLiteral("clients"), QStringLiteral("the numbers of clients, comma-separated"), QStringLiteral("N,..."), QStringLiteral("1,5,20")},
         {QStringLiteral("deals"), QStringLiteral("deals of the year at the start"), QStringLiteral("D"), QStringLiteral("300")},
         {QStringLiteral("modes"), QStringLiteral("policies off, on or both"), QStringLiteral("off,on"), QStringLiteral("off,on")},
+        {QStringLiteral("think"), QStringLiteral("a client's pause before each change, on average (0: none, the server's saturation)"),
+         QStringLiteral("MS"), QStringLiteral("0")},
         {QStringLiteral("qordb"), QStringLiteral("the qordb that grants the roles"), QStringLiteral("PATH")},
         {QStringLiteral("client"), QStringLiteral("(internal) run as the client of LOGIN"), QStringLiteral("LOGIN")},
         {QStringLiteral("dir"), QStringLiteral("(internal) the program folder"), QStringLiteral("DIR")},
@@ -689,7 +701,8 @@ int main(int argc, char **argv)
     args.process(app);
     if (args.isSet(QStringLiteral("client")))
         return runClient(args.value(QStringLiteral("dir")), args.value(QStringLiteral("client")),
-                         args.value(QStringLiteral("seconds")).toInt(), args.value(QStringLiteral("seed")).toUInt(),
+                         args.value(QStringLiteral("seconds")).toInt(), args.value(QStringLiteral("think")).toInt(),
+                         args.value(QStringLiteral("seed")).toUInt(),
                          args.isSet(QStringLiteral("forbidden")), args.value(QStringLiteral("log")));
     return runParent(args);
 }

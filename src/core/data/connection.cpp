@@ -60,8 +60,8 @@ QString tlsRefusal(const ConnectionSettings &c, const QString &rootCert, const Q
 {
     QString what;
     if (driverText.contains(QLatin1String("does not match host name")))
-        what = QStringLiteral("Certifikát serveru nepatří k názvu serveru \"%1\" ze souboru \"Server.dat\": "
-                              "vystavila jej certifikační autorita pro jiný název. Spojení bylo odmítnuto (režim TLS %2).")
+        what = QStringLiteral("Certifikát serveru nepatří k názvu serveru \"%1\" ze souboru \"Server.dat\" "
+                              "(je vystaven na jiný název). Spojení bylo odmítnuto (režim TLS %2).")
                    .arg(c.host.section(QLatin1Char(':'), 0, 0), c.sslMode);
     else if (driverText.contains(QLatin1String("certificate verify failed")))
         what = QStringLiteral("Certifikát serveru nevystavila certifikační autorita ze souboru \"%1\". "
