@@ -5,6 +5,7 @@
 // for every bad argument; files that cannot be written whole, a run killed
 // while writing and a database the user may only read.
 
+#include "demo.h"
 #include "app/password.h"
 #include "data/catalogue.h"
 #include "smalldisk.h"
@@ -17,11 +18,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <csignal>
@@ -654,6 +657,129 @@ private slots:
             QVERIFY2(text.contains(customer), qPrintable(customer));
         QCOMPARE(QDir(folder.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
         QVERIFY(contents(db) == bytes);
+    }
+
+    // The month-end outputs over the demo data, read back and compared with SQL sums of the same deals.
+    void monthEndOnDemoData()
+    {
+        std::unique_ptr<TestDb> db = TestDb::create(Dialect::SQLite, QStringLiteral("monthend"));
+        qordb::DemoOptions opt;
+        opt.fromYear = 2025;
+        opt.toYear = 2026;
+        opt.dealsPerYear = 150;
+        opt.trialDeals = 5;
+        opt.today = QDate(2026, 12, 13);
+        qordb::DemoResult demo;
+        QString error;
+        QVERIFY2(qordb::fillDemo(db->conn->db(), db->dialect(), opt, &demo, &error), qPrintable(error));
+        const QString dir = db->dir.path();
+        QFile dat(db->dir.filePath(QStringLiteral("server.dat")));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
+        dat.close();
+        QDir().mkpath(db->dir.filePath(QStringLiteral("print")));
+        for (const QString &name : QDir(QStringLiteral(QOR_PRINT_DIR)).entryList({QStringLiteral("*.html")}))
+            QFile::copy(QStringLiteral(QOR_PRINT_DIR "/") + name, db->dir.filePath(QStringLiteral("print/") + name));
+        auto passwordOf = [&](const char *login) {
+            for (const qordb::DemoUser &u : demo.users)
+                if (u.login == QLatin1String(login))
+                    return u.password.toUtf8() + "\n";
+            return QByteArray();
+        };
+        auto base = [&](const char *login) {
+            return QStringList{dir, "--login", QLatin1String(login), "--password-stdin", "--year", "2026"};
+        };
+        auto rows = [&](const QString &sql) {
+            QSqlQuery q(db->conn->db());
+            if (!q.exec(sql))
+                qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            QList<QVariantList> out;
+            while (q.next()) {
+                QVariantList r;
+                for (int c = 0; c < q.record().count(); ++c)
+                    r << q.value(c);
+                out << r;
+            }
+            return out;
+        };
+        // Amounts as the pages print them, blanks left out on both sides.
+        auto amount = [](double v) { return QLocale(QLocale::Czech).toString(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\s"))); };
+        auto squeezed = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+
+        // The statement of the first quarter: a statement per seller with his sums.
+        const QString pdf = db->dir.filePath(QStringLiteral("provize.pdf"));
+        Run r = runTool(base("ekonom") + QStringList{"--report", "provize", "--from", "1.1.2026", "--to", "31.3.2026", "--pdf", pdf},
+                        passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString text = pdfText(pdf);
+        const QList<QVariantList> sellers = rows(QStringLiteral(
+            "select PRODEJCE, count(*), coalesce(sum(PRODPROV), 0), coalesce(sum(PRODPROVDO), 0) from qor2026 "
+            "where date(DATUM) between '2026-01-01' and '2026-03-31' group by PRODEJCE"));
+        QVERIFY(sellers.size() > 1);
+        QCOMPARE(text.count(QStringLiteral("Podpis prodejce")), sellers.size());
+        const QString flat = squeezed(text);
+        for (const QVariantList &s : sellers) {
+            const QString name = s[0].toString();
+            QVERIFY2(flat.contains(squeezed(QStringLiteral("Součty prodejce %1 (%2 obchodů)").arg(name).arg(s[1].toInt()))),
+                     qPrintable(name));
+            for (double v : {s[2].toDouble(), s[3].toDouble(), s[2].toDouble() - s[3].toDouble()})
+                QVERIFY2(flat.contains(amount(v)), qPrintable(name + QLatin1Char(' ') + amount(v)));
+        }
+        // A salesman gets his own statement whatever he asks for.
+        r = runTool(base("novak") + QStringList{"--report", "provize", "--from", "1.1.2026", "--to", "31.12.2026", "--pdf", pdf},
+                    passwordOf("novak"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(pdfText(pdf).count(QStringLiteral("Podpis prodejce")), 1);
+
+        // The overview by branch, actual revenues, with last year: the workbook's cells against SQL.
+        const QString xlsx = db->dir.filePath(QStringLiteral("zisk.xlsx"));
+        r = runTool(base("ekonom") + QStringList{"--export", "zisk", "--rows", "branch", "--figure", "revenue", "--actual",
+                                                 "--previous-year", "--xlsx", xlsx},
+                    passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonArray sheet = readBack(xlsx)[QStringLiteral("rows")].toArray();
+        const QJsonArray titles = sheet[0].toArray();
+        QCOMPARE(titles[0].toObject()[QStringLiteral("v")].toString(), QStringLiteral("Provozovna"));
+        QCOMPARE(titles[1].toObject()[QStringLiteral("v")].toString(), QStringLiteral("leden 2026"));
+        QCOMPARE(titles[2].toObject()[QStringLiteral("v")].toString(), QStringLiteral("leden 2025"));
+        QCOMPARE(titles[3].toObject()[QStringLiteral("v")].toString(), QStringLiteral("leden změna %"));
+        const int total = int(titles.size()) - 3;   // "Celkem 2026", then last year's and the change
+        QCOMPARE(titles[total].toObject()[QStringLiteral("v")].toString(), QStringLiteral("Celkem 2026"));
+        const std::pair<const char *, const char *> branches[] = {{"S", "Škoda"}, {"VW", "VW Osobní"}, {"VWU", "VW Užitkové"}, {"O", "Ojeté vozy"}};
+        for (const auto &[code, name] : branches) {
+            int line = -1;
+            for (int k = 1; k < sheet.size(); ++k)
+                if (sheet[k].toArray()[0].toObject()[QStringLiteral("v")].toString() == QString::fromUtf8(name))
+                    line = k;
+            QVERIFY2(line > 0, name);
+            const QJsonArray cells = sheet[line].toArray();
+            for (const auto &[year, column] : {std::pair{2026, total}, std::pair{2025, total + 1}}) {
+                const double sql = rows(QStringLiteral("select coalesce(sum(SKUTVYN), 0) from qor%1 where PROVOZ = '%2'")
+                                            .arg(year).arg(QLatin1String(code))).first()[0].toDouble();
+                QCOMPARE(qRound64(cells[column].toObject()[QStringLiteral("v")].toDouble() * 100), qRound64(sql * 100));
+            }
+            const double january = rows(QStringLiteral("select coalesce(sum(SKUTVYN), 0) from qor2026 where PROVOZ = '%1' "
+                                                       "and strftime('%m', DATUM) = '01'").arg(QLatin1String(code))).first()[0].toDouble();
+            QCOMPARE(qRound64(cells[1].toObject()[QStringLiteral("v")].toDouble() * 100), qRound64(january * 100));
+        }
+
+        // The overview printed: by seller, the deal count.
+        const QString zisk = db->dir.filePath(QStringLiteral("zisk.pdf"));
+        r = runTool(base("ekonom") + QStringList{"--report", "zisk", "--rows", "seller", "--figure", "count", "--pdf", zisk},
+                    passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString printed = pdfText(zisk);
+        QVERIFY(printed.contains(QStringLiteral("Přehled hrubého zisku 2026")));
+        for (const QVariantList &s : rows(QStringLiteral("select PRODEJCE, count(*) from qor2026 group by PRODEJCE"))) {
+            const QRegularExpression line(QRegularExpression::escape(s[0].toString()) + QStringLiteral("\\s.*\\s") + s[1].toString() + QStringLiteral("\\s*$"),
+                                          QRegularExpression::MultilineOption);
+            QVERIFY2(line.match(printed).hasMatch(), qPrintable(s[0].toString()));
+        }
+
+        // A salesman sees the expected figures only.
+        r = runTool(base("novak") + QStringList{"--report", "zisk", "--actual", "--pdf", zisk}, passwordOf("novak"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("expected figures only")), qPrintable(r.err));
     }
 
     void notAProgramFolder()
