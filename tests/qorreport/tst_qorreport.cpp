@@ -703,8 +703,14 @@ private slots:
             return out;
         };
         // Amounts as the pages print them, blanks left out on both sides.
-        auto amount = [](double v) { return QLocale(QLocale::Czech).toString(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\s"))); };
-        auto squeezed = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        auto squeezed = [](const QString &t) {
+            QString out;
+            for (const QChar c : t)
+                if (!c.isSpace())
+                    out += c;
+            return out;
+        };
+        auto amount = [&](double v) { return squeezed(QLocale(QLocale::Czech).toString(v, 'f', 2)); };
 
         // The statement of the first quarter: a statement per seller with his sums.
         const QString pdf = db->dir.filePath(QStringLiteral("provize.pdf"));

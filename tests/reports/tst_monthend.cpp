@@ -5,6 +5,9 @@
 
 #include "demo.h"
 #include "app/session.h"
+#include "gui/deallistpage.h"
+#include "gui/monthend.h"
+#include "gui/reportcommands.h"
 #include "data/values.h"
 #include "deals/dealfilter.h"
 #include "platform/scripted.h"
@@ -17,7 +20,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,6 +64,8 @@ struct DemoData {
         if (!qordb::fillDemo(db->conn->db(), db->dialect(), opt, &demo, &error))
             qFatal("demo data: %s", qPrintable(error));
         qor::test::writeSqliteServerDat(db->dir.path());
+        qor::test::writeFile(db->dir.path(), QStringLiteral("qor.ini"),
+                             QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor%1\n").arg(kYear));
         QDir().mkpath(db->dir.filePath(QStringLiteral("print")));
         for (const QString &name : QDir(QStringLiteral(QOR_PRINT_DIR)).entryList(QDir::Files))
             QFile::copy(QStringLiteral(QOR_PRINT_DIR "/") + name, db->dir.filePath(QStringLiteral("print/") + name));
@@ -209,6 +222,79 @@ private slots:
         // The list is as it was.
         QCOMPARE(deals.filter(), listFilter);
         QCOMPARE(deals.key(), place);
+    }
+
+    // The commands of the window: the items of "Tisk a Export", the dialog and the overview.
+    void windowCommands_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("administrator") << "ekonom" << "grpAdmin";
+        QTest::newRow("salesman") << "svoboda" << "grpUsr";
+    }
+    void windowCommands()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, group);
+        qor::test::AppHarness h(demoData().db->dir.path(), QDateTime(QDate(kYear, 12, 13), QTime(9, 0)));
+        h.login(login, demoData().password(login));
+        QVERIFY(h.window->loggedIn());
+        ScriptedPreview preview;
+        ReportCommands *commands = h.window->reportCommands();
+        commands->setPreview(&preview);
+        const bool salesman = login == QLatin1String("svoboda");
+
+        // The statement: the dialog offers the month that ended, a salesman only himself.
+        QStringList offered;
+        commands->dialogShown = [&](QDialog &d) {
+            auto *dialog = qobject_cast<CommissionDialog *>(&d);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->from(), QDate(kYear, 11, 1));
+            QCOMPARE(dialog->to(), QDate(kYear, 11, 30));
+            for (int k = 0; k < dialog->sellerList()->count(); ++k)
+                offered << dialog->sellerList()->itemText(k);
+            QCOMPARE(dialog->sellerList()->isEnabled(), !salesman);
+            dialog->fromEdit()->setDate(QDate(kYear, 1, 1));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->findChild<QPushButton *>(QStringLiteral("TiskBtn"))->click(); });
+        };
+        h.w<QToolButton>(qPrintable(group + QStringLiteral("Provize")))->click();
+        QCOMPARE(preview.shown.size(), 1);
+        QCOMPARE(preview.shown[0].title, statementtexts::kTitle);
+        const QString all = preview.shown[0].pages.join(QLatin1Char('\n'));
+        if (salesman) {
+            QCOMPARE(offered, QStringList{QStringLiteral("Petr Svoboda")});
+            QCOMPARE(all.count(QStringLiteral("Podpis prodejce")), 1);
+            QVERIFY(all.contains(QStringLiteral("Petr Svoboda")));
+        } else {
+            QCOMPARE(offered.first(), CommissionStatement::kAllSellers);
+            QCOMPARE(all.count(QStringLiteral("Podpis prodejce")), int(offered.size()) - 1);
+        }
+
+        // The overview: the listed deals; its totals row is the panel's; last year beside it; printed.
+        commands->dialogShown = [&](QDialog &d) {
+            auto *w = qobject_cast<ProfitWindow *>(&d);
+            QVERIFY(w);
+            QTimer::singleShot(0, w, [&, w] {
+                Totals &totals = h.window->dealListPage()->totals();
+                QTableWidget *table = w->table();
+                const int last = table->rowCount() - 1;
+                QCOMPARE(table->item(last, 0)->text(), QStringLiteral("Celkem"));
+                QCOMPARE(table->item(last, table->columnCount() - 1)->text(), czechAmount(totals.value(deal::CISLO4)));
+                QVERIFY(!w->chartImage().isNull());
+                QCOMPARE(w->findChild<QRadioButton *>(QStringLiteral("SkutecnostBtn"))->isEnabled(), !salesman);
+                w->findChild<QCheckBox *>(QStringLiteral("LoniBox"))->setChecked(true);
+                QVERIFY(w->overview().previous());
+                QCOMPARE(table->columnCount(), 1 + 3 * 13);
+                QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("leden %1").arg(kYear - 1));
+                w->findChild<QPushButton *>(QStringLiteral("TiskBtn"))->click();
+                w->accept();
+            });
+        };
+        h.w<QToolButton>(qPrintable(group + QStringLiteral("Zisk")))->click();
+        QCOMPARE(preview.shown.size(), 2);
+        QCOMPARE(preview.shown[1].title, QStringLiteral("Přehled hrubého zisku"));
+        QVERIFY(preview.shown[1].pages.join(QLatin1Char('\n')).contains(QStringLiteral("Srovnání s rokem %1").arg(kYear - 1)));
+        QCOMPARE(h.messages.texts(), QStringList());
     }
 
     void statementRefusesAWrongPeriod()
@@ -549,7 +635,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestMonthEnd t;
     return QTest::qExec(&t, argc, argv);
 }
