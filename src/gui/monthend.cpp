@@ -135,7 +135,7 @@ ProfitWindow::ProfitWindow(Session &session, Platform platform, Preview &preview
     connect(exportBtn, &QPushButton::clicked, this, &ProfitWindow::exportClicked);
     connect(printBtn, &QPushButton::clicked, this, &ProfitWindow::printClicked);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    resize(1100, 700);
+    resize(1200, 720);
     rebuild();
 }
 
@@ -217,7 +217,9 @@ void ProfitWindow::drawChart()
         spec.categories << monthName(m);
     spec.decimals = 0;
     spec.valueLabels = false;
-    spec.sizePt = QSizeF(std::max(400, chartLabel_->width() - 8), std::max(200, chartLabel_->height() - 8));
+    // The renderer's fonts are sized in points of a page: drawn a third larger, they read as the window's.
+    const double zoom = 1.35;
+    spec.sizePt = QSizeF(std::max(400, chartLabel_->width() - 8), std::max(200, chartLabel_->height() - 8)) / zoom;
     const QString figure = pivotFigureName(overview_->spec.figure, overview_->spec.actual);
     auto months = [](const Pivot::Line &line) {
         std::vector<double> v;
@@ -238,7 +240,8 @@ void ProfitWindow::drawChart()
             spec.series.push_back({now.names[r], QColor(), months(now.cells[size_t(r)])});
     }
     static const QtChartRenderer renderer;
-    chart_ = renderer.render(spec, devicePixelRatioF());
+    chart_ = renderer.render(spec, zoom * devicePixelRatioF());
+    chart_.setDevicePixelRatio(devicePixelRatioF());
     chartLabel_->setPixmap(QPixmap::fromImage(chart_));
 }
 
