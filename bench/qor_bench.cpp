@@ -1043,10 +1043,10 @@ void profitFigures(Connection &conn, ClientDataset &ds, sqlite3 *ref, int year)
 {
     const std::string T = catalogue::dealTableName(year).toStdString();
     const std::string P = catalogue::dealTableName(year - 1).toStdString();
-    // The reference's best: an index holding the group's columns and the summed one.
+    // The reference's best: an index holding the group's columns and the summed one; the month cut from the ISO text.
     exec(ref, "create index if not exists bench_zisk on " + T + "(prodejce, datum, rozdil5)");
     exec(ref, "analyze");
-    const std::string groupBy = "select prodejce, strftime('%m', datum), sum(rozdil5), count(*) from " + T
+    const std::string groupBy = "select prodejce, substr(datum, 6, 2), sum(rozdil5), count(*) from " + T
                                 + " indexed by bench_zisk group by 1, 2";
     std::vector<std::vector<double>> refCells;
     auto reference = [&] {
@@ -1065,7 +1065,8 @@ void profitFigures(Connection &conn, ClientDataset &ds, sqlite3 *ref, int year)
     for (const auto &c : refCells)
         refSum += c[0];
     if (std::fabs(pivot.total[report::Pivot::kTotal].toDouble() - refSum) > 0.01)
-        die("zisk: our total %f differs from SQLite's %f", pivot.total[report::Pivot::kTotal].toDouble(), refSum);
+        die("zisk: our total %s differs from SQLite's %s", qPrintable(QString::number(pivot.total[report::Pivot::kTotal].toDouble(), 'f', 2)),
+            qPrintable(QString::number(refSum, 'f', 2)));
 
     // Last year's deals read beside this year's, as the overview's comparison reads them.
     ClientDataset last(catalogue::dealTable(year - 1));
