@@ -769,6 +769,28 @@ private slots:
             QCOMPARE(qRound64(cells[1].toObject()[QStringLiteral("v")].toDouble() * 100), qRound64(january * 100));
         }
 
+        // With the filter options: a branch and a period, by seller; the totals column against SQL.
+        r = runTool(base("ekonom") + QStringList{"--export", "zisk", "--branch", "VW", "--from", "1.2.2026", "--to", "1.9.2026",
+                                                 "--xlsx", xlsx},
+                    passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonArray filtered = readBack(xlsx)[QStringLiteral("rows")].toArray();
+        const QList<QVariantList> bySeller = rows(QStringLiteral(
+            "select PRODEJCE, sum(ROZDIL5) from qor2026 where PROVOZ = 'VW' and date(DATUM) > '2026-02-01' "
+            "and date(DATUM) < '2026-09-01' group by PRODEJCE order by PRODEJCE"));
+        QCOMPARE(filtered.size(), bySeller.size() + 2);   // titles, a row per seller, the totals
+        for (const QVariantList &s : bySeller) {
+            bool found = false;
+            for (const QJsonValue &line : filtered) {
+                const QJsonArray cells = line.toArray();
+                if (cells[0].toObject()[QStringLiteral("v")].toString() != s[0].toString())
+                    continue;
+                found = true;
+                QCOMPARE(qRound64(cells.last().toObject()[QStringLiteral("v")].toDouble() * 100), qRound64(s[1].toDouble() * 100));
+            }
+            QVERIFY2(found, qPrintable(s[0].toString()));
+        }
+
         // The overview printed: by seller, the deal count.
         const QString zisk = db->dir.filePath(QStringLiteral("zisk.pdf"));
         r = runTool(base("ekonom") + QStringList{"--report", "zisk", "--rows", "seller", "--figure", "count", "--pdf", zisk},

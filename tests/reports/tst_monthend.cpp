@@ -448,6 +448,48 @@ private slots:
                  qRound((now - before) / std::fabs(before) * 100 * 100));
     }
 
+    // Last year's deals of the same filter, its period a year back.
+    void previousYearWithTheListFilter()
+    {
+        Desk desk(QStringLiteral("ekonom"));
+        FilterPanels &s = desk.filter->state;
+        s.adm = FilterPanels::Adm::VW;
+        s.boxDat = true;
+        s.from = QStringLiteral("28.2.%1").arg(kYear);
+        s.to = QStringLiteral("1.7.%1").arg(kYear);
+        desk.filter->applyAll(true);
+        ProfitOverview overview(desk.session, desk.clock);
+        overview.spec.figure = PivotFigure::Count;
+        QString why;
+        QVERIFY2(overview.loadPreviousYear(&why), qPrintable(why));
+        overview.build();
+        const int expected = demoData().rows(QStringLiteral("select count(*) from qor%1 where PROVOZ = 'VW' and "
+                                                            "date(DATUM) > '%2-02-28' and date(DATUM) < '%2-07-01'")
+                                                 .arg(kYear - 1)
+                                                 .arg(kYear - 1)).first()[0].toInt();
+        QVERIFY(expected > 0);
+        QCOMPARE(cents(overview.previous()->total[Pivot::kTotal]), qint64(expected) * 100);
+    }
+
+    void yearEarlier_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a range") << "PROVOZ = 'S' and DATUM > '1.3.2026' and DATUM < '1.10.2026'"
+                                 << "PROVOZ = 'S' and DATUM > '1.3.2025' and DATUM < '1.10.2025'";
+        QTest::newRow("leap day, any case, no blanks") << "datum>='29.2.2028' and datum<='31.12.2028'"
+                                                       << "datum>='28.2.2027' and datum<='31.12.2027'";
+        QTest::newRow("other fields keep their texts") << "ODBERATEL = '1.1.2026' and DATUM > '5.5.2026'"
+                                                       << "ODBERATEL = '1.1.2026' and DATUM > '5.5.2025'";
+        QTest::newRow("no dates") << "PRODEJCE = 'Jan Novák'" << "PRODEJCE = 'Jan Novák'";
+    }
+    void yearEarlier()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        QCOMPARE(report::yearEarlier(filter), expected);
+    }
+
     void previousYearMissing()
     {
         Desk desk(QStringLiteral("ekonom"));

@@ -7,6 +7,7 @@
 #include "totals/totals.h"
 
 #include <QCollator>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <cmath>
 #include <unordered_map>
@@ -360,6 +361,23 @@ int ProfitOverview::activeYear() const
     return year > 0 ? year : clock_.today().year();
 }
 
+QString yearEarlier(const QString &filter)
+{
+    // The date terms compare DATUM with a day as d.M.yyyy; the 29th of February becomes the 28th.
+    static const QRegularExpression term(QStringLiteral("(DATUM\\s*[<>]=?\\s*')(\\d{1,2}\\.\\d{1,2}\\.\\d{4})'"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = term.globalMatch(filter); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QDate day = QDate::fromString(m.captured(2), QStringLiteral("d.M.yyyy"));
+        out += filter.mid(at, m.capturedStart() - at) + m.captured(1)
+               + (day.isValid() ? values::formatDate(day.addYears(-1)) : m.captured(2)) + QLatin1Char('\'');
+        at = m.capturedEnd();
+    }
+    return out + filter.mid(at);
+}
+
 bool ProfitOverview::mayShowActual() const { return !session_.isUsr(); }
 
 void ProfitOverview::build()
@@ -380,13 +398,13 @@ bool ProfitOverview::loadPreviousYear(QString *why)
     previousDeals_ = session_.openYear(spec.year - 1, why);
     if (!previousDeals_)
         return false;
-    // The same filter as the list; a salesman's own deals in any case.
+    // The same filter as the list, its dates a year back; a salesman's own deals in any case.
     const ClientDataset &deals = session_.deals();
     QStringList terms;
     if (session_.isUsr())
         terms << session_.ownDealsFilter();
     if (deals.filtered() && !deals.filter().trimmed().isEmpty())
-        terms << QStringLiteral("(") + deals.filter() + QStringLiteral(")");
+        terms << QStringLiteral("(") + yearEarlier(deals.filter()) + QStringLiteral(")");
     try {
         previousDeals_->setFilter(terms.join(QStringLiteral(" and ")));
         previousDeals_->setFiltered(!terms.isEmpty());

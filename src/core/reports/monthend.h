@@ -117,6 +117,8 @@ QString pivotRowsName(PivotRows rows);
 QString pivotFigureName(PivotFigure figure, bool actual);
 // The month columns' titles: "leden" .. "prosinec".
 QString monthName(int month);
+// A list filter for the year before: the days of its date terms a year back.
+QString yearEarlier(const QString &filter);
 // The change from last year's figure to this year's in per cent; none when last year's is 0.
 std::optional<double> changePercent(const Amount &previous, const Amount &current);
 
@@ -135,7 +137,8 @@ public:
     void build();
     const Pivot &current() const { return current_; }
     // The previous year's table, read with the user's rights, the list's filter
-    // applied; false with the reason (Czech) when it does not exist or cannot be read.
+    // applied with its dates a year back; false with the reason (Czech) when it
+    // does not exist or cannot be read.
     bool loadPreviousYear(QString *why);
     void dropPreviousYear();
     // The previous year's pivot, when it was loaded (built by build()).
