@@ -9,6 +9,7 @@
 #include "reports/graphstats.h"
 #include "reports/monthend.h"
 #include "app/session.h"
+#include "data/attempt.h"
 
 #include <QToolButton>
 
@@ -118,10 +119,12 @@ void ReportCommands::vypisProvizi()
         return;
     QString message;
     std::unique_ptr<report::PreparedReport> pages;
-    {
+    const bool done = attempt(platform_.messages, [&] {
         BusyCursor busy(&platform_.cursor);
         pages = statement.prepare(dialog.from(), dialog.to(), dialog.seller(), &message);
-    }
+    });
+    if (!done)
+        return;
     if (!pages) {
         platform_.messages.show(message, MsgKind::Error);
         return;

@@ -215,9 +215,16 @@ private slots:
         QString all;
         for (int p = 0; p < pages->pageCount(); ++p)
             all += pages->pageText(p);
-        for (const SellerCommissions &s : sums)
-            QVERIFY(all.contains(QStringLiteral("Zbývá vyplatit\n") + czechAmount(s.unpaid().toDouble()))
-                    || all.contains(czechAmount(s.unpaid().toDouble())));
+        // Each seller's sums as the summary prints them, cell under cell.
+        for (const SellerCommissions &s : sums) {
+            const QString summary = QStringLiteral("Součty prodejce %1 (%2 obchodů)\nProvize prodejce předpokládaná celkem\n%3\n"
+                                                   "Provize prodejce vyplacená celkem\n%4\nZbývá vyplatit\n%5")
+                                        .arg(s.seller)
+                                        .arg(s.deals)
+                                        .arg(czechAmount(s.expected.toDouble()), czechAmount(s.paid.toDouble()),
+                                             czechAmount(s.unpaid().toDouble()));
+            QVERIFY2(all.contains(summary), qPrintable(s.seller));
+        }
         QCOMPARE(all.count(QStringLiteral("Podpis prodejce")), int(sums.size()));
         // The list is as it was.
         QCOMPARE(deals.filter(), listFilter);
