@@ -170,7 +170,9 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith(QLatin1String("usage: qorreport DIR")));
         for (const char *o : {"--report predpoklady", "--report sktualQOR --invoice CISFAKADP", "--export u --xlsx",
-                              "--report d-idezez [--vin VIN] --pdf", "--export d-idezez [--holder NAME | --recipient NAME]"})
+                              "--report d-idezez [--vin VIN] --pdf", "--export d-idezez [--holder NAME | --recipient NAME]",
+                              "--report provize --from D.M.YYYY --to D.M.YYYY [--seller NAME] --pdf",
+                              "--export zisk [--rows seller|branch|model] [--figure total|revenue|cost|count] [--actual] [--previous-year] --xlsx"})
             QVERIFY2(r.out.contains(QLatin1String(o)), o);
     }
 
@@ -458,6 +460,18 @@ private slots:
         QTest::newRow("model line not in the list") << "EKONOM" << QStringList{"--report", "grafy_1", "--models", "Trabant"} + pdf << pw << 1 << "--models: \"Trabant\" is not in the model line list";
         QTest::newRow("no name in the list") << "EKONOM" << QStringList{"--report", "grafy", "--sellers", " ; "} + pdf << pw << 1 << "--sellers names no seller";
         QTest::newRow("workbook folder not there") << "EKONOM" << QStringList{"--export", "pr", "--xlsx", "chybi/OUT"} << pw << 1 << "Sešit nelze vytvořit ve složce";
+        // The month-end outputs.
+        const QStringList provize{"--report", "provize", "--from", "1.1.2026", "--to", "31.1.2026"};
+        QTest::newRow("statement without a period") << "EKONOM" << QStringList{"--report", "provize"} + pdf << pw << 2 << "needs --from";
+        QTest::newRow("list filter on the statement") << "EKONOM" << provize + QStringList{"--branch", "S"} + pdf << pw << 2 << "--branch does not apply to --report provize";
+        QTest::newRow("statement backwards") << "EKONOM" << QStringList{"--report", "provize", "--from", "2.1.2026", "--to", "1.1.2026"} + pdf << pw << 1 << "Datum \"od\" je pozdější než datum \"do\"";
+        QTest::newRow("statement of no deals") << "EKONOM" << QStringList{"--report", "provize", "--from", "1.1.2026", "--to", "2.1.2026"} + pdf << pw << 1 << "žádné obchody";
+        QTest::newRow("salesman, another's statement") << "NOVAK" << provize + QStringList{"--seller", "Petr Malý"} + pdf << pw << 2 << "may name only Jan Novák";
+        QTest::newRow("overview rows") << "EKONOM" << QStringList{"--report", "zisk", "--rows", "customer"} + pdf << pw << 2 << "--rows needs seller, branch, model";
+        QTest::newRow("overview figure") << "EKONOM" << QStringList{"--export", "zisk", "--figure", "margin"} + xlsx << pw << 2 << "--figure needs total, revenue, cost, count";
+        QTest::newRow("overview choice on a list") << "EKONOM" << QStringList{"--report", "predpoklady", "--actual"} + pdf << pw << 2 << "--actual does not apply to --report predpoklady";
+        QTest::newRow("salesman, actual overview") << "NOVAK" << QStringList{"--report", "zisk", "--actual"} + pdf << pw << 1 << "expected figures only";
+        QTest::newRow("overview, no year before") << "EKONOM" << QStringList{"--report", "zisk", "--previous-year", "--year", "2006"} + pdf << pw << 1 << "Obchody roku 2005 v databázi nejsou.";
         // The planner's outputs (without --year unless the case gives one).
         const QStringList office{"--report", "d-idezez"}, officeExport{"--export", "d-idezez"};
         QTest::newRow("year on the planner") << "EKONOM" << office + QStringList{"--year", "2026"} + pdf << pw << 2 << "--year does not apply to --report d-idezez: the planner's records belong to no year";

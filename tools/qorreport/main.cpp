@@ -396,9 +396,12 @@ QString usage()
         for (const QString &n : o.takes)
             for (const Option &opt : options())
                 if (n == QLatin1String(opt.name))
-                    optional << QStringLiteral("%1 %2").arg(n, QLatin1String(opt.value));
-        if (!optional.isEmpty())
+                    optional << (opt.value ? QStringLiteral("%1 %2").arg(n, QLatin1String(opt.value)) : n);
+        // The planner's pick lists exclude each other; the overview's choices combine.
+        if (!optional.isEmpty() && o.planner)
             text += QStringLiteral(" [%1]").arg(optional.join(QStringLiteral(" | ")));
+        else if (!optional.isEmpty())
+            text += QStringLiteral(" [%1]").arg(optional.join(QStringLiteral("] [")));
         text += QStringLiteral(" %1 FILE\n").arg(QLatin1String(o.fileOption));
         first = false;
     }
