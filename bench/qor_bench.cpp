@@ -18,6 +18,7 @@
 #include "deals/search.h"
 #include "data/values.h"
 #include "reports/engine.h"
+#include "reports/monthend.h"
 #include "reports/xlsxexport.h"
 #include "deals/columnsets.h"
 #include "gui/mainwindow.h"
@@ -1037,6 +1038,54 @@ void listFigures(Connection &conn, ClientDataset &ds, sqlite3 *ref, const std::s
 
 } // namespace
 
+// --- the gross profit overview: seller x month of the listed deals against one GROUP BY ---
+void profitFigures(Connection &conn, ClientDataset &ds, sqlite3 *ref, int year)
+{
+    const std::string T = catalogue::dealTableName(year).toStdString();
+    const std::string P = catalogue::dealTableName(year - 1).toStdString();
+    // The reference's best: an index holding the group's columns and the summed one; the month cut from the ISO text.
+    exec(ref, "create index if not exists bench_zisk on " + T + "(prodejce, datum, rozdil5)");
+    exec(ref, "analyze");
+    const std::string groupBy = "select prodejce, substr(datum, 6, 2), sum(rozdil5), count(*) from " + T
+                                + " indexed by bench_zisk group by 1, 2";
+    std::vector<std::vector<double>> refCells;
+    auto reference = [&] {
+        refCells.clear();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(ref, groupBy.c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            refCells.push_back({sqlite3_column_double(st, 2), sqlite3_column_double(st, 3)});
+        sqlite3_finalize(st);
+    };
+    const report::PivotSpec spec{report::PivotRows::Seller, report::PivotFigure::Result, false, year};
+    report::Pivot pivot;
+    const auto [refMs, ourMs] = alternating(reference, [&] { pivot = report::buildPivot(ds, spec); });
+    reportRatio("zisk_seller_month", ourMs, refMs, 0.1, "GROUP BY prodejce, month over a covering index");
+    double refSum = 0;
+    for (const auto &c : refCells)
+        refSum += c[0];
+    if (std::fabs(pivot.total[report::Pivot::kTotal].toDouble() - refSum) > 0.01)
+        die("zisk: our total %s differs from SQLite's %s", qPrintable(QString::number(pivot.total[report::Pivot::kTotal].toDouble(), 'f', 2)),
+            qPrintable(QString::number(refSum, 'f', 2)));
+
+    // Last year's deals read beside this year's, as the overview's comparison reads them.
+    ClientDataset last(catalogue::dealTable(year - 1));
+    try {
+        last.open(conn, QStringLiteral("select * from ") + QString::fromStdString(P));
+    } catch (const DatasetError &) {
+        std::printf("%-24s skipped: no table %s (fill the year before too)\n", "zisk_with_last_year", P.c_str());
+        return;
+    }
+    report::PivotSpec lastSpec = spec;
+    lastSpec.year = year - 1;
+    report::Pivot before;
+    const auto [refMs2, ourMs2] = alternating(reference, [&] {
+        pivot = report::buildPivot(ds, spec);
+        before = report::buildPivot(last, lastSpec);
+    });
+    reportRatio("zisk_with_last_year", ourMs2, refMs2, 0.2, "the same GROUP BY of this year alone");
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -1068,7 +1117,8 @@ int main(int argc, char **argv)
     const std::vector<int64_t> rowIds = ids(raw, "select id from " + T + " not indexed");   // the order ours loads in
     std::printf("deals=%zu table=%s runs=%d (median [min-max])\n", rowIds.size(), T.c_str(), kRuns);
     // QOR_BENCH_ONLY=demo_fill: the fills of qordb demo alone; =list: the figures of the deal list
-    // alone (open, filter, sorts, search); =filter: the open and the filters alone; =report: the
+    // alone (open, filter, sorts, search); =filter: the open and the filters alone; =zisk: the open,
+    // the filters and the gross profit overview alone; =report: the
     // open and the report figures alone; =writeback:
     // the open, the filters and the write-back; =pg: the open and the write-back on PostgreSQL alone.
     const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
@@ -1188,6 +1238,11 @@ int main(int argc, char **argv)
         if (k >= refTotals.size() || std::fabs(ourTotals[k] - refTotals[k]) > 1e-6 * std::max(1.0, std::fabs(refTotals[k])))
             die("totals: our figure %s differs from SQLite's", k ? sumFields[k - 1] : "count");
     ds->setFiltered(false);
+    if (only == QLatin1String("zisk")) {
+        profitFigures(conn, *ds, ref, year);
+        std::printf("targets missed: %d\n", missed);
+        return 0;
+    }
     if (only == QLatin1String("report")) {
         reportFigures(conn, *ds, year, QString::fromStdString(select));
         std::printf("targets missed: %d\n", missed);

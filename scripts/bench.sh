@@ -8,7 +8,8 @@
 # The fill of qordb demo is timed against sqlite3 .import and psql \copy of the same
 # rows (N deals, and QOR_BENCH_PG_DEALS on PostgreSQL); QOR_BENCH_ONLY=demo_fill runs
 # those two lines alone, QOR_BENCH_ONLY=list the figures of the deal list alone,
-# QOR_BENCH_ONLY=filter the open and the filters alone, QOR_BENCH_ONLY=writeback those and the write-back, QOR_BENCH_ONLY=pg the open and the write-back on PostgreSQL alone.
+# QOR_BENCH_ONLY=filter the open and the filters alone, QOR_BENCH_ONLY=writeback those and the write-back, QOR_BENCH_ONLY=pg the open and the write-back on PostgreSQL alone,
+# QOR_BENCH_ONLY=zisk the gross profit overview (with the year before filled too).
 # Usage: scripts/bench.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,10 @@ trap cleanup EXIT
 year=$(date +%Y)
 password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
 printf '%s\n' "$password" | build/tools/qordb/qordb init "$dir" --driver sqlite --password-stdin >/dev/null
-build/tools/qordb/qordb demo "$dir" --deals-per-year "$deals" --years "$year-$year" >/dev/null
+# The overview compares with the year before: that year is filled too when it is measured.
+first=$year
+if [ "${QOR_BENCH_ONLY:-}" = zisk ]; then first=$((year - 1)); fi
+build/tools/qordb/qordb demo "$dir" --deals-per-year "$deals" --years "$first-$year" >/dev/null
 if [ -n "$pghost" ]; then
   pgsql "drop database if exists qorbench" >/dev/null
   pgsql "create database qorbench" >/dev/null

@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QHorizontalBarSeries>
 #include <QLegendMarker>
+#include <QLineSeries>
 #include <QPainter>
 #include <QValueAxis>
 #include <algorithm>
@@ -70,14 +71,39 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     chart->setTitleFont(fontOf(spec.fontFamily, 11, true));
     chart->setTitle(spec.title);
 
-    QAbstractBarSeries *series = horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
-                                            : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    const bool lines = spec.type == ChartSpec::Lines;
+    QAbstractBarSeries *series = lines        ? nullptr
+                                 : horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
+                                              : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    std::vector<QLineSeries *> lineSeries;
     double lo = 0, hi = 0;
     const double unit = std::pow(10.0, spec.decimals);
     int k = 0;
     // Within a group too: the first series on top.
     std::vector<QBarSet *> sets;
     for (const ChartSpec::Series &s : spec.series) {
+        const QColor c = s.color.isValid() ? s.color : kColors[k % std::size(kColors)];
+        ++k;
+        if (lines) {
+            // A point per category, at the category's place on the axis.
+            auto *line = new QLineSeries;
+            line->setName(s.name);
+            for (size_t x = 0; x < s.values.size(); ++x) {
+                const double shown = std::round(s.values[x] * unit) / unit;
+                line->append(double(x), shown);
+                lo = std::min(lo, shown);
+                hi = std::max(hi, shown);
+            }
+            QPen pen(c);
+            pen.setWidthF(2);
+            line->setPen(pen);
+            line->setPointsVisible(true);
+            line->setPointLabelsVisible(spec.valueLabels);
+            line->setPointLabelsFont(fontOf(spec.fontFamily, 7));
+            line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+            lineSeries.push_back(line);
+            continue;
+        }
         auto *set = new QBarSet(s.name);
         for (double v : ordered(s.values)) {
             // The value as the label shows it, rounded to the template's decimals.
@@ -86,24 +112,26 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
             lo = std::min(lo, shown);
             hi = std::max(hi, shown);
         }
-        const QColor c = s.color.isValid() ? s.color : kColors[k % std::size(kColors)];
         set->setColor(c);
         set->setBorderColor(c.darker(120));
         set->setLabelColor(QColor(0x20, 0x20, 0x20));
         set->setLabelFont(fontOf(spec.fontFamily, 8));
         sets.push_back(set);
-        ++k;
     }
-    for (QBarSet *set : ordered(sets))
-        series->append(set);
-    series->setBarWidth(0.8);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series->setLabelsPrecision(15);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    if (horizontal)
-        series->setLabelsAngle(0);
-    chart->addSeries(series);
+    if (series) {
+        for (QBarSet *set : ordered(sets))
+            series->append(set);
+        series->setBarWidth(0.8);
+        series->setLabelsVisible(spec.valueLabels);
+        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        series->setLabelsPrecision(15);
+        series->setLabelsFormat(QStringLiteral("@value"));
+        if (horizontal)
+            series->setLabelsAngle(0);
+        chart->addSeries(series);
+    }
+    for (QLineSeries *line : lineSeries)
+        chart->addSeries(line);
 
     auto *categories = new QBarCategoryAxis;
     categories->append(ordered(axisLabels(spec.categories)));
@@ -117,8 +145,14 @@ QImage QtChartRenderer::render(const ChartSpec &spec, double scale) const
     values->applyNiceNumbers();
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
-    series->attachAxis(categories);
-    series->attachAxis(values);
+    if (series) {
+        series->attachAxis(categories);
+        series->attachAxis(values);
+    }
+    for (QLineSeries *line : lineSeries) {
+        line->attachAxis(categories);
+        line->attachAxis(values);
+    }
     if (!horizontal && !spec.categories.isEmpty()) {
         // Names wider than their group are slanted, so that they show whole.
         const QFontMetricsF m(categories->labelsFont());

@@ -2,10 +2,14 @@
 
 #include "gui/deallistpage.h"
 #include "gui/filterpanel.h"
+#include "gui/monthend.h"
 #include "gui/reportpreview.h"
 #include "gui/sidebar.h"
 #include "reports/dealreports.h"
 #include "reports/graphstats.h"
+#include "reports/monthend.h"
+#include "app/session.h"
+#include "data/attempt.h"
 
 #include <QToolButton>
 
@@ -58,6 +62,15 @@ ReportCommands::ReportCommands(Session &session, Platform platform, DealListPage
     item(admin, "grpAdminItems12", QStringLiteral("Rychlý přehled"),
          QStringLiteral("Tisková sestava - Rychlý přehled mezi předpokladem a skutečností"),
          [this] { grpAdminItems12Click(); });
+    // The month-end outputs, in both groups: a salesman's are his own deals'.
+    for (auto [g, prefix] : {std::pair{admin, "grpAdmin"}, std::pair{user, "grpUsr"}}) {
+        g->addSeparator();
+        item(g, (QByteArray(prefix) + "Provize").constData(), QStringLiteral("Výpis provizí"),
+             QStringLiteral("Tisková sestava - Výpis provizí prodejce za období"), [this] { vypisProvizi(); });
+        item(g, (QByteArray(prefix) + "Zisk").constData(), QStringLiteral("Přehled hrubého zisku"),
+             QStringLiteral("Přehled hrubého zisku po měsících podle prodejce, provozovny nebo modelové řady"),
+             [this] { prehledZisku(); });
+    }
 
     item(user, "grpUsrItems0", QStringLiteral("Předpoklad"), QStringLiteral("Tisková sestava - Předpoklad"),
          [this] { grpUsrItems0Click(); });
@@ -95,5 +108,36 @@ void ReportCommands::grpAdminItems11Click() { deals_.graphStats().print(*preview
 void ReportCommands::grpAdminItems12Click() { reports().rychlyPrehled(); }
 void ReportCommands::grpUsrItems0Click() { reports().predpoklad(); }
 void ReportCommands::grpUsrItems3Click() { reports().aktualniUsr(); }
+
+void ReportCommands::vypisProvizi()
+{
+    report::CommissionStatement statement(session_, deals_.totals(), platform_.clock);
+    CommissionDialog dialog(platform_.clock.today(), statement.sellerChoices(), window_);
+    if (dialogShown)
+        dialogShown(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString message;
+    std::unique_ptr<report::PreparedReport> pages;
+    const bool done = attempt(platform_.messages, [&] {
+        BusyCursor busy(&platform_.cursor);
+        pages = statement.prepare(dialog.from(), dialog.to(), dialog.seller(), &message);
+    });
+    if (!done)
+        return;
+    if (!pages) {
+        platform_.messages.show(message, MsgKind::Error);
+        return;
+    }
+    preview_->show(*pages);
+}
+
+void ReportCommands::prehledZisku()
+{
+    ProfitWindow window(session_, platform_, *preview_, window_);
+    if (dialogShown)
+        dialogShown(window);
+    window.exec();
+}
 
 } // namespace qor

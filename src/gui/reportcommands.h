@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QToolButton;
 
 namespace qor {
@@ -43,6 +44,11 @@ public:
     void grpAdminItems12Click();   // Rychlý přehled
     void grpUsrItems0Click();      // Předpoklad
     void grpUsrItems3Click();      // Aktuální záznam, user
+    // Both groups: the commission statement's dialog and the gross profit overview.
+    void vypisProvizi();
+    void prehledZisku();
+    // The dialog and the window as they open, for tests and screenshots to act in.
+    std::function<void(QDialog &)> dialogShown;
 
 private:
     Session &session_;

@@ -11,6 +11,9 @@
 #include "gui/dealform.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
+#include "gui/monthend.h"
+#include "gui/reportcommands.h"
+#include "reports/monthend.h"
 #include "gui/sidebar.h"
 #include "reports/graphstats.h"
 #include "gui/yeardialog.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -75,11 +79,13 @@ struct Demo {
     std::unique_ptr<test::TestDb> db;
     qordb::DemoResult result;
 
-    Demo()
+    // fromYear: the month-end overview compares with the year before.
+    explicit Demo(int fromYear = 2026)
     {
         db = test::TestDb::create(Dialect::SQLite, QStringLiteral("helpshots"));
         qordb::DemoOptions opt;
-        opt.fromYear = opt.toYear = 2026;
+        opt.fromYear = fromYear;
+        opt.toYear = 2026;
         opt.dealsPerYear = 60;
         opt.trialDeals = 20;
         opt.today = QDate(2026, 12, 13);
@@ -319,6 +325,63 @@ void graphShots(const Demo &demo)
     win->hide();
 }
 
+// A prepared report's page as the preview shows it.
+void savePage(const report::PreparedReport &r, int page, const char *name)
+{
+    const double scale = 1.25;
+    QImage img((r.pageSize() * scale).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(scale, scale);
+    r.paint(p, page);
+    p.end();
+    const QString path = out.filePath(QLatin1String(name) + QStringLiteral(".png"));
+    if (img.save(path, "PNG", 9))
+        std::printf("%s\n", qPrintable(path));
+    else
+        ++failures;
+}
+
+// The commission statement's dialog and a page of it, the gross profit overview alone and beside last year.
+void monthEndShots(const Demo &demo)
+{
+    test::AppHarness h(demo.dir());
+    MainWindow *win = h.window.get();
+    win->show();
+    h.login(QStringLiteral("ekonom"), demo.password(QStringLiteral("ekonom")));
+    if (!win->loggedIn())
+        qFatal("helpshots: the administrator did not log in");
+    win->setGeometry(1, 1, 1024, 740);
+    ReportCommands *commands = win->reportCommands();
+    commands->dialogShown = [](QDialog &d) {
+        QTimer::singleShot(300, &d, [&d] {
+            if (auto *overview = qobject_cast<ProfitWindow *>(&d)) {
+                save(overview, "zisk-okno");
+                overview->findChild<QCheckBox *>(QStringLiteral("LoniBox"))->setChecked(true);
+                save(overview, "zisk-okno-loni");
+            } else {
+                save(&d, "provize-dialog");
+            }
+            d.reject();
+        });
+    };
+    if (auto *item = h.w<QToolButton>("grpAdminProvize"))
+        item->click();
+    if (auto *item = h.w<QToolButton>("grpAdminZisk"))
+        item->click();
+    report::CommissionStatement statement(*h.session, win->dealListPage()->totals(), h.clock);
+    QString message;
+    if (auto r = statement.prepare(QDate(2026, 11, 1), QDate(2026, 11, 30), QStringLiteral("Jan Novák"), &message))
+        savePage(*r, 0, "provize-sestava");
+    else {
+        std::fprintf(stderr, "helpshots: %s\n", qPrintable(message));
+        ++failures;
+    }
+    win->hide();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -349,6 +412,11 @@ int main(int argc, char **argv)
         salesmanShots(demo);
         QDir::setCurrent(startDir);
         graphShots(demo);
+        QDir::setCurrent(startDir);
+    }
+    {
+        Demo withLastYear(2025);
+        monthEndShots(withLastYear);
         QDir::setCurrent(startDir);
     }
     return failures == 0 ? 0 : 1;

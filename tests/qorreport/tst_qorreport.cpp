@@ -5,6 +5,7 @@
 // for every bad argument; files that cannot be written whole, a run killed
 // while writing and a database the user may only read.
 
+#include "demo.h"
 #include "app/password.h"
 #include "data/catalogue.h"
 #include "smalldisk.h"
@@ -17,11 +18,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <csignal>
@@ -167,7 +170,9 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith(QLatin1String("usage: qorreport DIR")));
         for (const char *o : {"--report predpoklady", "--report sktualQOR --invoice CISFAKADP", "--export u --xlsx",
-                              "--report d-idezez [--vin VIN] --pdf", "--export d-idezez [--holder NAME | --recipient NAME]"})
+                              "--report d-idezez [--vin VIN] --pdf", "--export d-idezez [--holder NAME | --recipient NAME]",
+                              "--report provize --from D.M.YYYY --to D.M.YYYY [--seller NAME] --pdf",
+                              "--export zisk [--rows seller|branch|model] [--figure total|revenue|cost|count] [--actual] [--previous-year] --xlsx"})
             QVERIFY2(r.out.contains(QLatin1String(o)), o);
     }
 
@@ -455,6 +460,18 @@ private slots:
         QTest::newRow("model line not in the list") << "EKONOM" << QStringList{"--report", "grafy_1", "--models", "Trabant"} + pdf << pw << 1 << "--models: \"Trabant\" is not in the model line list";
         QTest::newRow("no name in the list") << "EKONOM" << QStringList{"--report", "grafy", "--sellers", " ; "} + pdf << pw << 1 << "--sellers names no seller";
         QTest::newRow("workbook folder not there") << "EKONOM" << QStringList{"--export", "pr", "--xlsx", "chybi/OUT"} << pw << 1 << "Sešit nelze vytvořit ve složce";
+        // The month-end outputs.
+        const QStringList provize{"--report", "provize", "--from", "1.1.2026", "--to", "31.1.2026"};
+        QTest::newRow("statement without a period") << "EKONOM" << QStringList{"--report", "provize"} + pdf << pw << 2 << "needs --from";
+        QTest::newRow("list filter on the statement") << "EKONOM" << provize + QStringList{"--branch", "S"} + pdf << pw << 2 << "--branch does not apply to --report provize";
+        QTest::newRow("statement backwards") << "EKONOM" << QStringList{"--report", "provize", "--from", "2.1.2026", "--to", "1.1.2026"} + pdf << pw << 1 << "Datum \"od\" je pozdější než datum \"do\"";
+        QTest::newRow("statement of no deals") << "EKONOM" << QStringList{"--report", "provize", "--from", "1.1.2026", "--to", "2.1.2026"} + pdf << pw << 1 << "žádné obchody";
+        QTest::newRow("salesman, another's statement") << "NOVAK" << provize + QStringList{"--seller", "Petr Malý"} + pdf << pw << 2 << "may name only Jan Novák";
+        QTest::newRow("overview rows") << "EKONOM" << QStringList{"--report", "zisk", "--rows", "customer"} + pdf << pw << 2 << "--rows needs seller, branch, model";
+        QTest::newRow("overview figure") << "EKONOM" << QStringList{"--export", "zisk", "--figure", "margin"} + xlsx << pw << 2 << "--figure needs total, revenue, cost, count";
+        QTest::newRow("overview choice on a list") << "EKONOM" << QStringList{"--report", "predpoklady", "--actual"} + pdf << pw << 2 << "--actual does not apply to --report predpoklady";
+        QTest::newRow("salesman, actual overview") << "NOVAK" << QStringList{"--report", "zisk", "--actual"} + pdf << pw << 1 << "expected figures only";
+        QTest::newRow("overview, no year before") << "EKONOM" << QStringList{"--report", "zisk", "--previous-year", "--year", "2006"} + pdf << pw << 1 << "Obchody roku 2005 v databázi nejsou.";
         // The planner's outputs (without --year unless the case gives one).
         const QStringList office{"--report", "d-idezez"}, officeExport{"--export", "d-idezez"};
         QTest::newRow("year on the planner") << "EKONOM" << office + QStringList{"--year", "2026"} + pdf << pw << 2 << "--year does not apply to --report d-idezez: the planner's records belong to no year";
@@ -654,6 +671,157 @@ private slots:
             QVERIFY2(text.contains(customer), qPrintable(customer));
         QCOMPARE(QDir(folder.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
         QVERIFY(contents(db) == bytes);
+    }
+
+    // The month-end outputs over the demo data, read back and compared with SQL sums of the same deals.
+    void monthEndOnDemoData()
+    {
+        std::unique_ptr<TestDb> db = TestDb::create(Dialect::SQLite, QStringLiteral("monthend"));
+        qordb::DemoOptions opt;
+        opt.fromYear = 2025;
+        opt.toYear = 2026;
+        opt.dealsPerYear = 150;
+        opt.trialDeals = 5;
+        opt.today = QDate(2026, 12, 13);
+        qordb::DemoResult demo;
+        QString error;
+        QVERIFY2(qordb::fillDemo(db->conn->db(), db->dialect(), opt, &demo, &error), qPrintable(error));
+        const QString dir = db->dir.path();
+        QFile dat(db->dir.filePath(QStringLiteral("server.dat")));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write("[MSSQL]\nQOR_hostname_Text=localhost\nQOR_DataBase_Text=qor.db\nQOR_Driver_Text=SQLite\n");
+        dat.close();
+        QDir().mkpath(db->dir.filePath(QStringLiteral("print")));
+        for (const QString &name : QDir(QStringLiteral(QOR_PRINT_DIR)).entryList({QStringLiteral("*.html")}))
+            QFile::copy(QStringLiteral(QOR_PRINT_DIR "/") + name, db->dir.filePath(QStringLiteral("print/") + name));
+        auto passwordOf = [&](const char *login) {
+            for (const qordb::DemoUser &u : demo.users)
+                if (u.login == QLatin1String(login))
+                    return u.password.toUtf8() + "\n";
+            return QByteArray();
+        };
+        auto base = [&](const char *login) {
+            return QStringList{dir, "--login", QLatin1String(login), "--password-stdin", "--year", "2026"};
+        };
+        auto rows = [&](const QString &sql) {
+            QSqlQuery q(db->conn->db());
+            if (!q.exec(sql))
+                qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            QList<QVariantList> out;
+            while (q.next()) {
+                QVariantList r;
+                for (int c = 0; c < q.record().count(); ++c)
+                    r << q.value(c);
+                out << r;
+            }
+            return out;
+        };
+        // Amounts as the pages print them, blanks left out on both sides.
+        auto squeezed = [](const QString &t) {
+            QString out;
+            for (const QChar c : t)
+                if (!c.isSpace())
+                    out += c;
+            return out;
+        };
+        auto amount = [&](double v) { return squeezed(QLocale(QLocale::Czech).toString(v, 'f', 2)); };
+
+        // The statement of the first quarter: a statement per seller with his sums.
+        const QString pdf = db->dir.filePath(QStringLiteral("provize.pdf"));
+        Run r = runTool(base("ekonom") + QStringList{"--report", "provize", "--from", "1.1.2026", "--to", "31.3.2026", "--pdf", pdf},
+                        passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString text = pdfText(pdf);
+        const QList<QVariantList> sellers = rows(QStringLiteral(
+            "select PRODEJCE, count(*), coalesce(sum(PRODPROV), 0), coalesce(sum(PRODPROVDO), 0) from qor2026 "
+            "where date(DATUM) between '2026-01-01' and '2026-03-31' group by PRODEJCE"));
+        QVERIFY(sellers.size() > 1);
+        QCOMPARE(text.count(QStringLiteral("Podpis prodejce")), sellers.size());
+        const QString flat = squeezed(text);
+        for (const QVariantList &s : sellers) {
+            const QString name = s[0].toString();
+            QVERIFY2(flat.contains(squeezed(QStringLiteral("Součty prodejce %1 (%2 obchodů)").arg(name).arg(s[1].toInt()))),
+                     qPrintable(name));
+            for (double v : {s[2].toDouble(), s[3].toDouble(), s[2].toDouble() - s[3].toDouble()})
+                QVERIFY2(flat.contains(amount(v)), qPrintable(name + QLatin1Char(' ') + amount(v)));
+        }
+        // A salesman gets his own statement whatever he asks for.
+        r = runTool(base("novak") + QStringList{"--report", "provize", "--from", "1.1.2026", "--to", "31.12.2026", "--pdf", pdf},
+                    passwordOf("novak"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(pdfText(pdf).count(QStringLiteral("Podpis prodejce")), 1);
+
+        // The overview by branch, actual revenues, with last year: the workbook's cells against SQL.
+        const QString xlsx = db->dir.filePath(QStringLiteral("zisk.xlsx"));
+        r = runTool(base("ekonom") + QStringList{"--export", "zisk", "--rows", "branch", "--figure", "revenue", "--actual",
+                                                 "--previous-year", "--xlsx", xlsx},
+                    passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonArray sheet = readBack(xlsx)[QStringLiteral("rows")].toArray();
+        const QJsonArray titles = sheet[0].toArray();
+        QCOMPARE(titles[0].toObject()[QStringLiteral("v")].toString(), QStringLiteral("Provozovna"));
+        QCOMPARE(titles[1].toObject()[QStringLiteral("v")].toString(), QStringLiteral("leden 2026"));
+        QCOMPARE(titles[2].toObject()[QStringLiteral("v")].toString(), QStringLiteral("leden 2025"));
+        QCOMPARE(titles[3].toObject()[QStringLiteral("v")].toString(), QStringLiteral("leden změna %"));
+        const int total = int(titles.size()) - 3;   // "Celkem 2026", then last year's and the change
+        QCOMPARE(titles[total].toObject()[QStringLiteral("v")].toString(), QStringLiteral("Celkem 2026"));
+        const std::pair<const char *, const char *> branches[] = {{"S", "Škoda"}, {"VW", "VW Osobní"}, {"VWU", "VW Užitkové"}, {"O", "Ojeté vozy"}};
+        for (const auto &[code, name] : branches) {
+            int line = -1;
+            for (int k = 1; k < sheet.size(); ++k)
+                if (sheet[k].toArray()[0].toObject()[QStringLiteral("v")].toString() == QString::fromUtf8(name))
+                    line = k;
+            QVERIFY2(line > 0, name);
+            const QJsonArray cells = sheet[line].toArray();
+            for (const auto &[year, column] : {std::pair{2026, total}, std::pair{2025, total + 1}}) {
+                const double sql = rows(QStringLiteral("select coalesce(sum(SKUTVYN), 0) from qor%1 where PROVOZ = '%2'")
+                                            .arg(year).arg(QLatin1String(code))).first()[0].toDouble();
+                QCOMPARE(qRound64(cells[column].toObject()[QStringLiteral("v")].toDouble() * 100), qRound64(sql * 100));
+            }
+            const double january = rows(QStringLiteral("select coalesce(sum(SKUTVYN), 0) from qor2026 where PROVOZ = '%1' "
+                                                       "and strftime('%m', DATUM) = '01'").arg(QLatin1String(code))).first()[0].toDouble();
+            QCOMPARE(qRound64(cells[1].toObject()[QStringLiteral("v")].toDouble() * 100), qRound64(january * 100));
+        }
+
+        // With the filter options: a branch and a period, by seller; the totals column against SQL.
+        r = runTool(base("ekonom") + QStringList{"--export", "zisk", "--branch", "VW", "--from", "1.2.2026", "--to", "1.9.2026",
+                                                 "--xlsx", xlsx},
+                    passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonArray filtered = readBack(xlsx)[QStringLiteral("rows")].toArray();
+        const QList<QVariantList> bySeller = rows(QStringLiteral(
+            "select PRODEJCE, sum(ROZDIL5) from qor2026 where PROVOZ = 'VW' and date(DATUM) > '2026-02-01' "
+            "and date(DATUM) < '2026-09-01' group by PRODEJCE order by PRODEJCE"));
+        QCOMPARE(filtered.size(), bySeller.size() + 2);   // titles, a row per seller, the totals
+        for (const QVariantList &s : bySeller) {
+            bool found = false;
+            for (const QJsonValue &line : filtered) {
+                const QJsonArray cells = line.toArray();
+                if (cells[0].toObject()[QStringLiteral("v")].toString() != s[0].toString())
+                    continue;
+                found = true;
+                QCOMPARE(qRound64(cells.last().toObject()[QStringLiteral("v")].toDouble() * 100), qRound64(s[1].toDouble() * 100));
+            }
+            QVERIFY2(found, qPrintable(s[0].toString()));
+        }
+
+        // The overview printed: by seller, the deal count.
+        const QString zisk = db->dir.filePath(QStringLiteral("zisk.pdf"));
+        r = runTool(base("ekonom") + QStringList{"--report", "zisk", "--rows", "seller", "--figure", "count", "--pdf", zisk},
+                    passwordOf("ekonom"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString printed = pdfText(zisk);
+        QVERIFY(printed.contains(QStringLiteral("Přehled hrubého zisku 2026")));
+        for (const QVariantList &s : rows(QStringLiteral("select PRODEJCE, count(*) from qor2026 group by PRODEJCE"))) {
+            const QRegularExpression line(QRegularExpression::escape(s[0].toString()) + QStringLiteral("\\s.*\\s") + s[1].toString() + QStringLiteral("\\s*$"),
+                                          QRegularExpression::MultilineOption);
+            QVERIFY2(line.match(printed).hasMatch(), qPrintable(s[0].toString()));
+        }
+
+        // A salesman sees the expected figures only.
+        r = runTool(base("novak") + QStringList{"--report", "zisk", "--actual", "--pdf", zisk}, passwordOf("novak"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("expected figures only")), qPrintable(r.err));
     }
 
     void notAProgramFolder()

@@ -15,6 +15,7 @@
 #include "reports/dealexport.h"
 #include "reports/dealreports.h"
 #include "reports/graphstats.h"
+#include "reports/monthend.h"
 #include "reports/officeexport.h"
 #include "reports/officereports.h"
 #include "charts/qtchartrenderer.h"
@@ -99,6 +100,10 @@ const std::vector<Option> &options()
         {"--vin", "VIN", false},
         {"--holder", "NAME", false},
         {"--recipient", "NAME", false},
+        {"--rows", "seller|branch|model", false},
+        {"--figure", "total|revenue|cost|count", false},
+        {"--actual", nullptr, false},
+        {"--previous-year", nullptr, false},
     };
     return list;
 }
@@ -289,6 +294,47 @@ bool plannerExport(Run &run, QString *error)
     return e.write(run.file, error);
 }
 
+// "Výpis provizí": the deals dated --from to --to, both days included, of
+// --seller or of every seller (a salesman: his own only), whatever the list shows.
+bool commissionStatement(Run &run, QString *error)
+{
+    const auto from = values::parseDateTime(run.args.values.value(QStringLiteral("--from")));
+    const auto to = values::parseDateTime(run.args.values.value(QStringLiteral("--to")));
+    const QString seller = run.args.values.value(QStringLiteral("--seller"), report::CommissionStatement::kAllSellers);
+    report::CommissionStatement statement(run.session, run.totals, run.clock);
+    const std::unique_ptr<report::PreparedReport> pages = statement.prepare(from->date(), to->date(), seller, error);
+    return pages && pages->writePdf(run.file, error);
+}
+
+// "Přehled hrubého zisku" of the deals the filter options leave, to PDF or workbook.
+bool profitOverview(Run &run, bool workbook, QString *error)
+{
+    report::ProfitOverview overview(run.session, run.clock);
+    const QString rows = run.args.values.value(QStringLiteral("--rows"), QStringLiteral("seller"));
+    const QString figure = run.args.values.value(QStringLiteral("--figure"), QStringLiteral("total"));
+    using report::PivotFigure;
+    using report::PivotRows;
+    overview.spec.rows = rows == QLatin1String("branch")  ? PivotRows::Branch
+                         : rows == QLatin1String("model") ? PivotRows::Model
+                                                          : PivotRows::Seller;
+    overview.spec.figure = figure == QLatin1String("revenue") ? PivotFigure::Revenue
+                           : figure == QLatin1String("cost")  ? PivotFigure::Cost
+                           : figure == QLatin1String("count") ? PivotFigure::Count
+                                                              : PivotFigure::Result;
+    overview.spec.actual = run.args.has(QStringLiteral("--actual"));
+    if (overview.spec.actual && !overview.mayShowActual()) {
+        *error = QStringLiteral("--actual: a salesman sees the expected figures only");
+        return false;
+    }
+    if (run.args.has(QStringLiteral("--previous-year")) && !overview.loadPreviousYear(error))
+        return false;
+    overview.build();
+    if (workbook)
+        return overview.writeWorkbook(run.file, error);
+    const std::unique_ptr<report::PreparedReport> pages = overview.prepare(error);
+    return pages && pages->writePdf(run.file, error);
+}
+
 struct Output {
     const char *option;       // --report or --export
     const char *name;
@@ -320,6 +366,11 @@ const std::vector<Output> &outputs()
         {"--export", "sk", "--xlsx", true, false, true, {}, exportOf(ColumnSet::Vyp_f_sk)},
         {"--export", "st", "--xlsx", true, false, true, {}, exportOf(ColumnSet::Vyp_f_st)},
         {"--export", "u", "--xlsx", false, true, true, {}, exportOf(ColumnSet::Vyp_f_u)},
+        {"--report", "provize", "--pdf", true, true, false, {"--from", "--to"}, commissionStatement, {"--seller"}},
+        {"--report", "zisk", "--pdf", true, true, true, {}, [](Run &run, QString *e) { return profitOverview(run, false, e); },
+         {"--rows", "--figure", "--actual", "--previous-year"}},
+        {"--export", "zisk", "--xlsx", true, true, true, {}, [](Run &run, QString *e) { return profitOverview(run, true, e); },
+         {"--rows", "--figure", "--actual", "--previous-year"}},
         // Everyone who may log in sees the planner's page and its "Tisk a Export" group.
         {"--report", "d-idezez", "--pdf", true, true, false, {}, plannerReport, {"--vin"}, true},
         {"--export", "d-idezez", "--xlsx", true, true, false, {}, plannerExport, {"--holder", "--recipient"}, true},
@@ -345,9 +396,12 @@ QString usage()
         for (const QString &n : o.takes)
             for (const Option &opt : options())
                 if (n == QLatin1String(opt.name))
-                    optional << QStringLiteral("%1 %2").arg(n, QLatin1String(opt.value));
-        if (!optional.isEmpty())
+                    optional << (opt.value ? QStringLiteral("%1 %2").arg(n, QLatin1String(opt.value)) : n);
+        // The planner's pick lists exclude each other; the overview's choices combine.
+        if (!optional.isEmpty() && o.planner)
             text += QStringLiteral(" [%1]").arg(optional.join(QStringLiteral(" | ")));
+        else if (!optional.isEmpty())
+            text += QStringLiteral(" [%1]").arg(optional.join(QStringLiteral("] [")));
         text += QStringLiteral(" %1 FILE\n").arg(QLatin1String(o.fileOption));
         first = false;
     }
@@ -355,7 +409,13 @@ QString usage()
         "                 )\n"
         "The password is read from standard input. The filter options combine (every one must hold);\n"
         "--from and --to are the date dialog's range: deals after FROM and before TO.\n"
-        "A salesman gets his own deals and the outputs of his group: --report predpoklady, sktualQOR, --export u.\n"
+        "A salesman gets his own deals and the outputs of his group: --report predpoklady, sktualQOR, provize,\n"
+        "zisk, --export u, zisk.\n"
+        "--report provize is the commission statement of the deals dated FROM to TO, both days included, of\n"
+        "--seller NAME or of every seller, each on pages of his own; the other filter options do not apply.\n"
+        "--report zisk (--export zisk) is the gross profit overview of the filtered deals: rows by --rows\n"
+        "(seller by default), the months of the year and the total of --figure (total by default) as\n"
+        "expected, or as actual with --actual; --previous-year sets last year's figures and the change beside them.\n"
         "The planner's outputs (d-idezez) are everyone's and take no --year and no deal filter option:\n"
         "--report d-idezez --vin VIN is the handover sheet of the record with that VIN, without --vin the list\n"
         "of all records; --export d-idezez writes the records that the pick list --holder or --recipient lets through.\n");
@@ -432,6 +492,11 @@ int chooseOutput(const cli::Args &a, const Output **out)
         return fail(QStringLiteral("%1 does not apply to --report %2: name them in %3")
                         .arg(graphOwn, name, o.needs.value(0)),
                     2);
+    const std::pair<const char *, QStringList> choices[] = {
+        {"--rows", {"seller", "branch", "model"}}, {"--figure", {"total", "revenue", "cost", "count"}}};
+    for (const auto &[option, allowed] : choices)
+        if (a.has(QLatin1String(option)) && !allowed.contains(a.values.value(QLatin1String(option))))
+            return fail(QStringLiteral("%1 needs %2").arg(QLatin1String(option), allowed.join(QStringLiteral(", "))), 2);
     if (a.values.value(QLatin1String(o.fileOption)).isEmpty())
         return fail(QStringLiteral("%1 needs a file name").arg(QLatin1String(o.fileOption)), 2);
     const QString year = a.values.value(QStringLiteral("--year"));

@@ -395,6 +395,34 @@ bool isBranchCondition(const QString &text, int branch)
 }
 } // namespace
 
+std::unique_ptr<ClientDataset> Session::openYear(int year, QString *why)
+{
+    const QString table = catalogue::dealTableName(year);
+    if (!conn_.db().tables().contains(table, Qt::CaseInsensitive)) {
+        *why = QStringLiteral("Obchody roku %1 v databázi nejsou.").arg(year);
+        return nullptr;
+    }
+    QString sql = QStringLiteral("select * from ") + table;
+    QVariantList params;
+    if (loggedIn() && isAdm1()) {
+        QStringList terms;
+        for (int k = 0; k < 4; ++k)
+            if (isBranchCondition(userText(kBranchColumns[k]), k)) {
+                terms << deal::PROVOZ.str() + QStringLiteral(" = ?");
+                params << QString::fromLatin1(kBranchCodes[k]);
+            }
+        sql += QStringLiteral(" where ") + (terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" or ")));
+    }
+    auto ds = std::make_unique<ClientDataset>(catalogue::dealTable(year));
+    try {
+        ds->open(conn_, sql, params);
+    } catch (const DatasetError &e) {
+        *why = QStringLiteral("Obchody roku %1 nelze přečíst: %2").arg(year).arg(e.message());
+        return nullptr;
+    }
+    return ds;
+}
+
 void Session::restrictToBranches()
 {
     QStringList terms;

@@ -129,6 +129,10 @@ public:
     QStringList listEntries(Dataset d, const FieldId &field);
     // Reopens the deal list on the statement (for a sales manager with his branches).
     void openDeals();
+    // Another year's deals, read only, with the rows the user's branches allow (all
+    // for anyone but a sales manager); null with the reason when that year's table
+    // does not exist or cannot be read.
+    std::unique_ptr<ClientDataset> openYear(int year, QString *why);
     // Branch conditions used for the current sales manager (DBEditqs1 .. DBEditqo1).
     std::array<QString, 4> branchConditions;
 

@@ -13,7 +13,7 @@
 namespace qor::report {
 
 struct ChartSpec {
-    enum Type { Bars, HorizontalBars };
+    enum Type { Bars, HorizontalBars, Lines };
     struct Series {
         QString name;   // the legend's text
         QColor color;
@@ -24,6 +24,7 @@ struct ChartSpec {
     QStringList categories;   // one per row of the report
     std::vector<Series> series;
     int decimals = 2;         // of the values on the bars and on the value axis
+    bool valueLabels = true;  // each value written at its bar or point
     QSizeF sizePt;            // the chart's place on the page, in points
     QString fontFamily = QStringLiteral("Liberation Sans");
 };

@@ -257,6 +257,8 @@ struct Layout {
             raw.set(name, textData(ds.textAt(pos, f)));
         }
         d.set("raw", raw);
+        for (const ReportInput::RowValue &v : in.rowValues)
+            d.set(v.name.toStdString(), textData(v.text(pos)));
         return d;
     }
     QString render(const std::shared_ptr<Mustache> &m, const Data &d) const { return QString::fromStdString(m->render(d)); }
@@ -278,6 +280,9 @@ struct Layout {
                 const int f = ds.fieldIndex(raw ? v.mid(4) : v);
                 if (f >= 0)
                     return raw ? ds.textAt(pos, f) : formatted(ds, pos, f);
+                for (const ReportInput::RowValue &rv : in.rowValues)
+                    if (rv.name == v)
+                        return rv.text(pos);
             }
             if (v == QLatin1String("page"))
                 return QString::number(pageNo + 1);
@@ -656,6 +661,16 @@ std::unique_ptr<PreparedReport> prepare(const std::shared_ptr<const ReportTempla
     put(QStringLiteral("report"), input.title);
     put(QStringLiteral("printed"), input.printed);
     put(QStringLiteral("rows"), QString::number(lay->rows));
+    for (const auto &[name, records] : input.lists) {
+        Data list{Data::type::list};
+        for (const ReportInput::Record &r : records) {
+            Data one{Data::type::object};
+            for (const auto &[key, value] : r)
+                one.set(key.toStdString(), textData(value));
+            list.push_back(one);
+        }
+        lay->base.set(name.toStdString(), list);
+    }
     if (input.totals && input.totals->isActive()) {
         const ClientDataset &tot = *input.totals;
         Data total{Data::type::object}, raw{Data::type::object};

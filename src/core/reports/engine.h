@@ -8,6 +8,7 @@
 #include "reports/template.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +27,16 @@ struct ReportInput {
     QString printed;                              // the date printed, d.M.yyyy
     QString program = QStringLiteral("Qorvena");
     const ChartRenderer *charts = nullptr;        // draws a template's chart band; none: a note in its place
+    // Values of a master row that no field holds (a difference, a yes or no), by name,
+    // for the detail cells as {{name}}.
+    struct RowValue {
+        QString name;
+        std::function<QString(int pos)> text;
+    };
+    std::vector<RowValue> rowValues;
+    // Lists of records for the rich bands, iterated as {{#name}}...{{/name}}.
+    using Record = std::vector<std::pair<QString, QString>>;
+    std::vector<std::pair<QString, std::vector<Record>>> lists;
 };
 
 // Lays the report out. Pages are filled when first asked for, from the master

@@ -380,7 +380,9 @@ std::optional<ReportTemplate> ReportTemplate::load(const QString &path, Error *e
                                      .arg(b.name, (cellBands + richBands).join(QStringLiteral(", ")))});
         t.bands.push_back(std::move(b));
     }
-    if (!t.band(QStringLiteral("detail")) && !t.band(QStringLiteral("record")))
+    // A report of one table (the gross profit overview) has no rows of its own: its title or summary is all of it.
+    const bool rows = t.band(QStringLiteral("detail")) || t.band(QStringLiteral("record"));
+    if (!rows && !t.band(QStringLiteral("title")) && !t.band(QStringLiteral("summary")))
         return fail({1, QStringLiteral("chybí pás \"detail\" nebo \"record\" pro záznamy")});
     return t;
 }
