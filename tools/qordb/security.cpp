@@ -239,7 +239,7 @@ QStringList securitySql(const QSqlDatabase &db, bool fresh, QString *error)
         return {};
     const QString &schema = place.schema;
     // The notices of what DROP ... IF EXISTS did not find say nothing to whoever runs this.
-    QStringList out{QStringLiteral("SET LOCAL client_min_messages = warning")};
+    QStringList out{QStringLiteral("SET client_min_messages = warning")};
     if (fresh)
         out << QStringLiteral("DROP TABLE IF EXISTS qor_roles CASCADE");
     // Only the owner changes the schema.

@@ -52,6 +52,11 @@ public:
     // Whether the database may only be read: an SQLite file or folder we may not write.
     bool readOnly() const;
 
+    // Whether the connection's role holds the privilege (INSERT, UPDATE, DELETE) on the
+    // table itself; a refusal despite it came from the row-level security of one row.
+    // True where the server has no such privileges (SQLite) or does not answer.
+    bool holdsTablePrivilege(const QString &table, const char *privilege);
+
     // Checks the connection with a trivial statement and reopens it once when the
     // server went away in the meantime (then *reopened is set). False when it is
     // still unreachable.
