@@ -3,14 +3,23 @@
 // mapped role in as its own user only and reads a policy's refusal as a refused row.
 
 #include "app/session.h"
+#include "deals/dealfilter.h"
 #include "deals/lifecycle.h"
+#include "demo.h"
+#include "planner/planner.h"
+#include "planner/reminders.h"
 #include "platform/scripted.h"
+#include "reports/dealexport.h"
+#include "reports/dealreports.h"
+#include "reports/graphstats.h"
 #include "security.h"
+#include "totals/totals.h"
 #include "testdb.h"
 #include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -114,6 +123,140 @@ QStringList listed(ClientDataset &deals)
     for (int p = 0; p < deals.recordCount(); ++p)
         out << deals.textAt(p, f);
     out.sort();
+    return out;
+}
+
+// The workbook as the reader of the export tests reads it back.
+QString workbookText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral(QOR_PYTHON), {QStringLiteral(QOR_XLSX_READER), file});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<unreadable: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList rowsOf(ClientDataset &set)
+{
+    QStringList out;
+    for (int p = 0; p < set.recordCount(); ++p) {
+        QStringList cells;
+        for (int f = 0; f < set.fieldCount(); ++f)
+            cells << set.textAt(p, f);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Everything the program shows a user, through the core the windows use: the lists, the
+// deal list and its totals under every choice of his filter panel, a report's text, the
+// export read back, the statistics rows, the planner's records and today's reminders,
+// and every message. The connection is the one PGUSER names.
+// A user without a role keeps both panels of the window design, and the program reads
+// him the whole year: there "Zobrazit vše" and the statistics show every seller's deals,
+// which his role on the server does not read (his own deals only). His administrator's
+// panel and statistics are left out here; everything else must agree.
+QStringList whatTheUserSees(const QString &dir, const QString &login, const QString &password, const QString &pgUser,
+                            const QDateTime &now)
+{
+    AsRole as(pgUser);
+    ScriptedMessages messages;
+    ScriptedClock clock;
+    ScriptedShell shell;
+    clock.current = now;
+    QStringList out;
+    Session s(messages, clock, QStringLiteral("sees"));
+    if (s.start(dir) != Session::Start::Ok || s.login(login, password) != Session::Login::Success)
+        return {QStringLiteral("<no login>")};
+    ClientDataset &deals = s.deals();
+    // The login's list, as the window sets it.
+    const RightsLayout layout = rightsLayout(s.isAdm(), s.isAdm1(), s.isUsr(), s.userName());
+    deals.setFilter(s.ownDealsFilter());
+    deals.setFiltered(layout.filter == RightsLayout::Filter::OwnDeals);
+    if (s.isAdm1())
+        s.restrictToBranches();
+    DealFilter filter(deals, messages);
+    Totals totals(deals, s.ds(Session::Total));
+    filter.refreshTotals = [&] { totals.PrepocitejSoucty(); };
+    filter.state.from = QStringLiteral("1.3.2026");
+    filter.state.to = QStringLiteral("1.10.2026");
+    if (!layout.sellerList.isEmpty())
+        filter.state.seller = layout.sellerList;
+    totals.PrepocitejSoucty();
+    const QStringList sellers = s.listEntries(Session::Pass, pass::JMENOAPRIJ);
+    out << s.caption() << sellers.join(QLatin1Char(';'))
+        << s.listEntries(Session::Rady, rady::MODELRADA).join(QLatin1Char(';'))
+        << s.listEntries(Session::Odber, odber::ODBERATEL).join(QLatin1Char(';'));
+    auto list = [&](const QString &choice) {
+        out << choice + QStringLiteral(": ") + filter.expression();
+        const int adp = deals.field(deal::CISFAKADP);
+        QStringList shown;
+        for (int p = 0; p < deals.recordCount(); ++p)
+            shown << deals.textAt(p, adp);
+        out << shown.join(QLatin1Char(',')) << rowsOf(s.ds(Session::Total));
+    };
+    list(QStringLiteral("login"));
+    using Choice = std::pair<const char *, void (DealFilter::*)()>;
+    const Choice adminChoices[] = {
+        {"all", &DealFilter::showAllBranches}, {"S", &DealFilter::showSkodaBranch}, {"VW", &DealFilter::showVwBranch},
+        {"VWU", &DealFilter::showVwCommercialBranch}, {"O", &DealFilter::showUsedCarBranch},
+        {"locked", &DealFilter::showLockedDeals}, {"received", &DealFilter::showReceivedSupport},
+        {"pending", &DealFilter::showPendingSupport}, {"partly", &DealFilter::showPartlyReceivedSupport},
+        {"received new unlocked", &DealFilter::showReceivedSupportNewUnlocked}};
+    const Choice ownChoices[] = {{"own", &DealFilter::showAllOwn}, {"own S", &DealFilter::showOwnSkoda},
+                                 {"own VW", &DealFilter::showOwnVw}, {"own VWU", &DealFilter::showOwnVwCommercial}};
+    const bool roleless = !s.isAdm() && !s.isAdm1() && !s.isUsr();
+    if (layout.adminFilter && !roleless) {
+        for (const auto &[name, choose] : adminChoices) {
+            (filter.*choose)();
+            list(QLatin1String(name));
+        }
+        filter.state.boxDat = true;
+        filter.showSkodaBranch();
+        list(QStringLiteral("S dated"));
+        filter.state.boxDat = false;
+        for (const QString &seller : sellers) {
+            filter.state.seller = seller;
+            filter.sellerPicked();
+            list(QStringLiteral("seller ") + seller);
+        }
+    }
+    if (layout.userFilter)
+        for (const auto &[name, choose] : ownChoices) {
+            (filter.*choose)();
+            list(QLatin1String(name));
+        }
+    // A report and the export of the list as the last choice left it.
+    ScriptedPreview preview;
+    report::DealReports reports(s, filter, totals, messages, clock, preview);
+    reports.prepareTotals(report::DealReport::Predpoklad);
+    QString error;
+    const std::unique_ptr<report::PreparedReport> pages = reports.prepare(report::DealReport::Predpoklad, &error);
+    out << error;
+    for (int p = 0; pages && p < pages->pageCount(); ++p)
+        out << pages->pageText(p);
+    const QString file = QDir(dir).filePath(QStringLiteral("export.xlsx"));
+    report::DealExport exporter(s, filter.state, messages, shell);
+    out << (exporter.write(layout.userPrint && !layout.adminPrint ? ColumnSet::Vyp_f_u : ColumnSet::Vyp_f_pr, file, &error)
+                ? workbookText(file)
+                : error);
+    // The statistics rows of every seller, as the graph panel's "..." adds them.
+    if (layout.adminPrint && !roleless) {
+        report::GraphStats stats(s, filter, messages, clock);
+        stats.kindChosen(report::GraphStats::Kind::Seller);
+        for (const QString &seller : sellers) {
+            filter.state.seller = seller;
+            filter.applyAll(true);
+            totals.PrepocitejSoucty();
+            stats.PridejDataDoGrafu();
+        }
+        out << rowsOf(s.ds(Session::Graf));
+    }
+    Planner planner(s, messages, nullptr);
+    out << rowsOf(planner.records());
+    Reminders reminders(planner, messages, clock);
+    reminders.checkOnDemand();
+    out << rowsOf(reminders.list()) << messages.texts();
     return out;
 }
 
@@ -291,6 +434,56 @@ private slots:
         QVERIFY(r.db->scalar(QStringLiteral("select poznamky1 from qor2026 where cisfakadp = 'A1'")).isNull());
     }
 
+    // The program under the policies: each kind of user sees through his role exactly
+    // what he sees through the owner's connection, which no policy restricts.
+    void programUnchangedUnderThePolicies()
+    {
+        const auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("same"));
+        const QDateTime now(QDate(2026, 12, 13), QTime(10, 30));
+        qordb::DemoOptions opt;
+        opt.fromYear = opt.toYear = 2026;
+        opt.dealsPerYear = 300;
+        opt.today = now.date();
+        qordb::DemoResult demo;
+        QString error;
+        QVERIFY2(qordb::fillDemo(db->conn->db(), Dialect::PostgreSQL, opt, &demo, &error), qPrintable(error));
+        // A user without a role, with deals of his own.
+        db->insert(QStringLiteral("pass"), {{{"JMENOAPRIJ", "Bára Bezrolí"}, {"LOGIN", "bezrole"}, {"PASS", kPass},
+                                             {"ADM", false}, {"ADM1", false}, {"USR", false}}});
+        QVERIFY(QSqlQuery(db->conn->db()).exec(QStringLiteral("update qor2026 set prodejce = 'Bára Bezrolí' where id % 7 = 0")));
+        QVERIFY2(qordb::installSecurity(db->conn->db(), true, &error), qPrintable(error));
+        QHash<QString, QString> passwords{{QStringLiteral("bezrole"), kPass}};
+        for (const qordb::DemoUser &u : demo.users)
+            passwords.insert(u.login, u.password);
+        const QString dir = db->dir.path();
+        QFile dat(QDir(dir).filePath(QStringLiteral("server.dat")));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write(QStringLiteral("[MSSQL]\nQOR_hostname_Text=%1\nQOR_DataBase_Text=%2\nQOR_Driver_Text=PostgreSQL\n")
+                      .arg(db->config.host, db->config.database).toUtf8());
+        dat.close();
+        QFile ini(QDir(dir).filePath(QStringLiteral("qor.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n");
+        ini.close();
+        QDir().mkpath(dir + QStringLiteral("/print"));
+        for (const QString &name : QDir(QStringLiteral(QOR_PRINT_DIR)).entryList({QStringLiteral("*.html")}))
+            QFile::copy(QStringLiteral(QOR_PRINT_DIR "/") + name, dir + QStringLiteral("/print/") + name);
+        const QString owner = qEnvironmentVariable("PGUSER");
+        for (const char *login : {"ekonom", "kucera", "novak", "bezrole"}) {
+            const QString l = QLatin1String(login);
+            const QString role = db->config.database + QLatin1Char('_') + l;
+            QVERIFY2(qordb::grantRole(db->conn->db(), l, role, std::nullopt, &error), qPrintable(error));
+            const QStringList unrestricted = whatTheUserSees(dir, l, passwords.value(l), owner, now);
+            const QStringList underPolicies = whatTheUserSees(dir, l, passwords.value(l), role, now);
+            QVERIFY2(unrestricted.size() > 20, qPrintable(unrestricted.join(QLatin1Char('\n')).left(2000)));
+            for (qsizetype k = 0; k < std::min(unrestricted.size(), underPolicies.size()); ++k)
+                QVERIFY2(unrestricted[k] == underPolicies[k],
+                         qPrintable(QStringLiteral("%1, line %2:\n%3\n---\n%4").arg(l).arg(k).arg(unrestricted[k].left(1500),
+                                                                                       underPolicies[k].left(1500))));
+            QCOMPARE(underPolicies.size(), unrestricted.size());
+        }
+    }
+
     // qordb's commands: the mapping listed, revoked, the policies off and on again, and a
     // deal table that upgrade makes later protected like the others.
     void qordbCommands()
@@ -330,5 +523,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerRights)
+QTEST_MAIN(TestServerRights)
 #include "tst_serverrights.moc"
