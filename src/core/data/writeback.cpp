@@ -271,7 +271,7 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
             // The same code says that the table may not be written and that this row may not
             // be (a policy's check of the new row): only the first stops every other change.
             const char *privilege = st == Inserted ? "INSERT" : st == Modified ? "UPDATE" : "DELETE";
-            if (why == ReconcileReason::ReadOnly && dialect == Dialect::PostgreSQL
+            if (dialect == Dialect::PostgreSQL && e.nativeErrorCode() == QLatin1String("42501")
                 && conn_->holdsTablePrivilege(updateTable_, privilege))
                 why = ReconcileReason::NotPermitted;
             a = WriteAttempt::refused(why, e.text());
