@@ -330,6 +330,24 @@ private slots:
         QCOMPARE(outcome(*c, sql), expected);
     }
 
+    // The policies read the user's row at each statement: a right the administrator
+    // changes counts on the salesman's open connection at once.
+    void rightsChangedCountAtOnce()
+    {
+        Rights r;
+        auto jan = r.connectAs(QStringLiteral("JAN"));
+        auto eva = r.connectAs(QStringLiteral("EVA"));
+        const QString deals = QStringLiteral("select string_agg(cisfakadp, ',' order by cisfakadp) from qor2026");
+        QCOMPARE(outcome(*jan, deals), QStringLiteral("A1,A3"));
+        QCOMPARE(outcome(*eva, QStringLiteral("update pass set adm = true, usr = false where login = 'JAN'")),
+                 QStringLiteral("rows 1"));
+        QCOMPARE(outcome(*jan, deals), QStringLiteral("A1,A2,A3,A4,A5,A6"));
+        QCOMPARE(outcome(*jan, QStringLiteral("select count(*) from pass")), QStringLiteral("5"));
+        QCOMPARE(outcome(*eva, QStringLiteral("update pass set adm1 = true, queryo = ' provoz = ''O''' where login = 'JAN'")),
+                 QStringLiteral("rows 1"));
+        QCOMPARE(outcome(*jan, deals), QStringLiteral("A4"));
+    }
+
     // The program's login on a mapped role: that user only, and the unknown-name message otherwise.
     void loginOnlyAsTheMappedUser_data()
     {
@@ -482,6 +500,35 @@ private slots:
                                                                                        underPolicies[k].left(1500))));
             QCOMPARE(underPolicies.size(), unrestricted.size());
         }
+    }
+
+    // A database that qordb init makes on PostgreSQL has the security on from the start,
+    // and its first administrator can be given a role.
+    void initInstallsTheSecurity()
+    {
+        const auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("init"));
+        const QString name = db->config.database + QStringLiteral("_made");
+        QVERIFY(QSqlQuery(db->conn->db()).exec(QStringLiteral("CREATE DATABASE ") + name));
+        const QString dir = db->dir.filePath(QStringLiteral("made"));
+        const test::ToolRun made = test::runTool(QStringLiteral(QORDB_EXE),
+                                                 {"init", dir, "--driver", "postgresql", "--host", db->config.host,
+                                                  "--database", name, "--admin", "boss", "--password-stdin"},
+                                                 "tajne\n");
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        QVERIFY2(made.err.isEmpty(), qPrintable(made.err));   // no notices of what was not there to drop
+        const test::ToolRun granted = test::runTool(QStringLiteral(QORDB_EXE),
+                                                    {"grant", dir, "--login", "boss", "--role", name + QStringLiteral("_boss")});
+        QVERIFY2(granted.exitCode == 0, qPrintable(granted.err));
+        ConnectionSettings where = db->config;
+        where.database = name;
+        AsRole as(name + QStringLiteral("_boss"));
+        Connection boss(QStringLiteral("boss"));
+        QVERIFY2(boss.open(where, dir), qPrintable(boss.lastError()));
+        QCOMPARE(outcome(boss, QStringLiteral("select count(*) from pass")), QStringLiteral("1"));
+        QCOMPARE(outcome(boss, QStringLiteral("select bool_and(relrowsecurity) from pg_class where relname in "
+                                              "('qor', 'qor2026', 'del', 'pass', 'nastaveni', 'odber', 'eoffice')")),
+                 QStringLiteral("true"));
+        QCOMPARE(outcome(boss, QStringLiteral("create table extra (a integer)")), QStringLiteral("error 42501"));
     }
 
     // qordb's commands: the mapping listed, revoked, the policies off and on again, and a
