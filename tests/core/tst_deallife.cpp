@@ -77,6 +77,7 @@ struct World {
         ini.write("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n");
         ini.close();
         clock.current = QDateTime(QDate(2026, 12, 13), QTime(10, 30));
+        db->actAs(login);
         session = std::make_unique<Session>(messages, clock);
         QVERIFY(session->start(db->dir.path()) == Session::Start::Ok);
         QVERIFY(session->login(login, pass) == Session::Login::Success);
@@ -805,6 +806,8 @@ private slots:
         QFETCH(QString, serverSays);
         if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
             QSKIP("no PostgreSQL cluster for this run");
+        if (fault == QLatin1String("permission") && TestDb::rolesMode(Dialect(dialect)))
+            QSKIP("a role without rights is made by the owner's connection, not a user's role");
         World w(QStringLiteral("eva"), Dialect(dialect));
         for (const char *adp : {"A1", "A3"}) {
             QVERIFY(w.seek(QLatin1String(adp)));

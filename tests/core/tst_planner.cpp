@@ -54,6 +54,7 @@ struct World {
                       .toUtf8());
         dat.close();
         clock.current = QDateTime(QDate(2026, 12, 13), QTime(10, 30));
+        db->actAs(QStringLiteral("EVA"));
         session = std::make_unique<Session>(messages, clock);
         QVERIFY(session->start(db->dir.path()) == Session::Start::Ok);
         QVERIFY(session->login(QStringLiteral("EVA"), QStringLiteral("x")) == Session::Login::Success);

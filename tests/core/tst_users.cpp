@@ -77,9 +77,10 @@ struct World {
     Session::Login start(const QString &login, const QString &pw)
     {
         writeBack.reset();
+        db->actAs(login);
         session = std::make_unique<Session>(messages, clock);
         if (session->start(dir()) != Session::Start::Ok)
-            qFatal("start failed");
+            qFatal("start failed: %s", qPrintable(messages.texts().join(QLatin1Char('\n'))));
         writeBack = std::make_unique<ListWriteBack>(*session, messages);
         writeBack->attach();
         const Session::Login r = session->login(login, pw);
@@ -376,6 +377,7 @@ private slots:
         World w(Dialect(dialect), staff, "eva");
         ScriptedMessages otherMessages;
         ScriptedClock otherClock;
+        w.db->actAs(QStringLiteral("ota"));
         Session other(otherMessages, otherClock, QStringLiteral("other client"));
         QCOMPARE(other.start(w.dir()), Session::Start::Ok);
         ListWriteBack otherWriteBack(other, otherMessages);

@@ -2,6 +2,7 @@
 
 #include "data/sqlbind.h"
 #include "schema.h"
+#include "security.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,15 @@
 #include <QUuid>
 
 namespace qor::test {
+
+namespace {
+// The role the test run was started as, which owns what the tests make.
+const QByteArray &ownerRole()
+{
+    static const QByteArray owner = qgetenv("PGUSER");
+    return owner;
+}
+} // namespace
 
 bool TestDb::postgresAvailable() { return !qEnvironmentVariableIsEmpty("QOR_TEST_PGHOST"); }
 
@@ -25,6 +35,7 @@ static QString pgHost()
 
 std::unique_ptr<TestDb> TestDb::create(Dialect d, const QString &tag, int lastYear)
 {
+    ownerRole();
     auto t = std::make_unique<TestDb>();
     t->config.driver = d;
     t->config.host = QStringLiteral("localhost");
@@ -44,8 +55,13 @@ std::unique_ptr<TestDb> TestDb::create(Dialect d, const QString &tag, int lastYe
         t->config.database = QStringLiteral("qt_%1_%2").arg(tag.toLower()).arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
         ServerConfig admin = t->config;
         admin.database = QStringLiteral("postgres");
+        const QByteArray before = qgetenv("PGUSER");
+        if (rolesMode(d))
+            qputenv("PGUSER", ownerRole());
         Connection c(QStringLiteral("pgadmin"));
-        if (!c.open(admin, {}))
+        const bool opened = c.open(admin, {});
+        qputenv("PGUSER", before);
+        if (!opened)
             qFatal("no PostgreSQL: %s", qPrintable(c.lastError()));
         QSqlQuery q(c.db());
         if (!q.exec(QStringLiteral("CREATE DATABASE ") + t->config.database))
@@ -58,10 +74,48 @@ std::unique_ptr<TestDb> TestDb::create(Dialect d, const QString &tag, int lastYe
     return t;
 }
 
+TestDb::~TestDb()
+{
+    // The next test's sessions are the owner's until it acts as someone.
+    if (rolesMode(dialect()))
+        qputenv("PGUSER", ownerRole());
+}
+
+bool TestDb::rolesMode(Dialect d)
+{
+    return d == Dialect::PostgreSQL && qEnvironmentVariable("QOR_TEST_PG_ROLES") == QLatin1String("1");
+}
+
+QString TestDb::roleOf(const QString &login) const { return config.database + QLatin1Char('_') + login.toLower(); }
+
+void TestDb::actAs(const QString &login) const
+{
+    ownerRole();
+    if (!rolesMode(dialect()))
+        return;
+    // The user's row is on the server by now, also one the test made through the program.
+    QString error;
+    if (!qordb::installSecurity(conn->db(), false, &error))
+        qFatal("security: %s", qPrintable(error));
+    QSqlQuery q(conn->db());
+    q.prepare(QStringLiteral("SELECT 1 FROM qor_roles WHERE dbrole = ?"));
+    q.addBindValue(roleOf(login));
+    if (!q.exec())
+        qFatal("roles: %s", qPrintable(q.lastError().text()));
+    if (!q.next() && !qordb::grantRole(conn->db(), login, roleOf(login), std::nullopt, &error))
+        qFatal("no role for %s: %s", qPrintable(login), qPrintable(error));
+    qputenv("PGUSER", roleOf(login).toUtf8());
+}
+
 std::unique_ptr<Connection> TestDb::connect(const QString &name) const
 {
+    const QByteArray before = qgetenv("PGUSER");
+    if (rolesMode(dialect()))
+        qputenv("PGUSER", ownerRole());
     auto c = std::make_unique<Connection>(name);
-    if (!c->open(config, dir.path()))
+    const bool opened = c->open(config, dir.path());
+    qputenv("PGUSER", before);
+    if (!opened)
         qFatal("connect: %s", qPrintable(c->lastError()));
     return c;
 }

@@ -18,6 +18,7 @@ public:
     // Creates the whole schema; deal tables up to `lastYear`.
     static std::unique_ptr<TestDb> create(Dialect d, const QString &tag, int lastYear = 2026);
     static bool postgresAvailable();
+    ~TestDb();
 
     Dialect dialect() const { return config.driver; }
     // A further connection to the same database (another user of the program).
@@ -25,6 +26,14 @@ public:
     // Inserts rows (column -> value) into a table, returning nothing; fails the test on error.
     void insert(const QString &table, const QList<QVariantMap> &rows);
     QVariant scalar(const QString &sql) const;
+    // With QOR_TEST_PG_ROLES=1 on PostgreSQL, actAs(login) puts the database under the
+    // row-level security, maps the login to a role of its own and makes the sessions
+    // opened after it connect as that role; the test's own connections (connect, scalar,
+    // insert) stay the owner's. Otherwise actAs does nothing.
+    static bool rolesMode(Dialect d);
+    void actAs(const QString &login) const;
+    QString roleOf(const QString &login) const;
+
     // Stops or starts the PostgreSQL cluster (QOR_TEST_PGCTL script); false when not possible.
     static bool pgControl(const QString &action);
 

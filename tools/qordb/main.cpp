@@ -7,6 +7,7 @@
 #include "data/catalogue.h"
 #include "demo.h"
 #include "schema.h"
+#include "security.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace qor;
 
@@ -32,7 +34,13 @@ const char kUsage[] =
     "                      [--admin LOGIN] [--admin-name \"FULL NAME\"] [--password-stdin] [--force]\n"
     "                      [--sslmode MODE] [--sslrootcert FILE]\n"
     "       qordb demo DIR [--deals-per-year N] [--years FROM-TO]\n"
-    "       qordb upgrade DIR\n";
+    "       qordb upgrade DIR\n"
+    "       qordb roles DIR\n"
+    "       qordb grant DIR --login LOGIN --role ROLE [--password-stdin]\n"
+    "       qordb revoke DIR --login LOGIN\n"
+    "       qordb policies DIR on|off\n"
+    "The last four on PostgreSQL: the database role of each program user and the\n"
+    "row-level security that keeps his rights on the server.\n";
 
 // Ten times the benchmark's year: more would not be a dealership's year, and the
 // generator keeps every date of a year in memory at once.
@@ -55,6 +63,10 @@ const QHash<QString, QHash<QString, bool>> &commandOptions()
                   {"--sslrootcert", true}}},
         {"demo", {{"--deals-per-year", true}, {"--years", true}}},
         {"upgrade", {}},
+        {"roles", {}},
+        {"grant", {{"--login", true}, {"--role", true}, {"--password-stdin", false}}},
+        {"revoke", {{"--login", true}}},
+        {"policies", {}},
     };
     return opts;
 }
@@ -62,15 +74,17 @@ const QHash<QString, QHash<QString, bool>> &commandOptions()
 bool parseArgs(const QStringList &argv, Args *out, QString *error)
 {
     if (argv.size() < 2) {
-        *error = QStringLiteral("missing command (init, demo or upgrade)");
+        *error = QStringLiteral("missing command (init, demo, upgrade, roles, grant, revoke or policies)");
         return false;
     }
     out->command = argv[1];
     if (!commandOptions().contains(out->command)) {
-        *error = QStringLiteral("unknown command \"%1\" (expected init, demo or upgrade)").arg(out->command);
+        *error = QStringLiteral("unknown command \"%1\" (expected init, demo, upgrade, roles, grant, revoke or policies)")
+                     .arg(out->command);
         return false;
     }
-    if (!cli::parseOptions(argv, 2, commandOptions()[out->command], 1, out->command, out, error))
+    const int positional = out->command == QLatin1String("policies") ? 2 : 1;
+    if (!cli::parseOptions(argv, 2, commandOptions()[out->command], positional, out->command, out, error))
         return false;
     out->dir = out->positional.value(0);
     if (out->dir.isEmpty()) {
@@ -225,7 +239,8 @@ int init(const Args &a)
     const qordb::SellerCommissions commissions;
     if (!qordb::createSchema(db, cfg.driver, lastYear, force, &error)
         || !qordb::insertUser(db, cfg.driver, admin, &error)
-        || !qordb::insertSettings(db, cfg.driver, commissions, &error)) {
+        || !qordb::insertSettings(db, cfg.driver, commissions, &error)
+        || (cfg.driver == Dialect::PostgreSQL && !qordb::installSecurity(db, true, &error))) {
         db.rollback();
         return fail(error);
     }
@@ -247,6 +262,8 @@ int init(const Args &a)
     say(QStringLiteral("Administrator: %1 (%2)\n").arg(login, fullName));
     say(QStringLiteral("Seller commissions: S %1, O %2, VW %3, VWU %4 Kč\n")
             .arg(commissions.s).arg(commissions.o).arg(commissions.vw).arg(commissions.vwu));
+    if (cfg.driver == Dialect::PostgreSQL)
+        say(QStringLiteral("Row-level security is on; map each user to his database role with qordb grant.\n"));
     say(QStringLiteral("Wrote %1\n").arg(serverDat));
     return 0;
 }
@@ -334,8 +351,28 @@ int demo(const Args &a)
     return 0;
 }
 
-// Converts a database made for the first version of the program: the users' PASS
-// column is widened so that it holds password hashes; every row stays.
+// Runs the steps in one transaction; false (after rolling back) with the first error.
+bool inTransaction(QSqlDatabase db, const std::function<bool(QString *)> &steps, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text().simplified();
+        return false;
+    }
+    if (!steps(error)) {
+        db.rollback();
+        return false;
+    }
+    if (db.commit())
+        return true;
+    *error = db.lastError().text().simplified();
+    db.rollback();
+    return false;
+}
+
+// Converts a database made for an earlier version of the program: the users' PASS
+// column is widened so that it holds password hashes, every row stays; the deal
+// tables of the years begun since are made; on PostgreSQL the rights the server
+// keeps are installed (again), also on those new tables.
 int upgrade(const Args &a)
 {
     const QString dir = QDir(a.dir).absolutePath();
@@ -361,14 +398,117 @@ int upgrade(const Args &a)
     const int width = qordb::passwordColumnWidth(db, cfg.driver);
     if (width == 0 || width >= wanted) {
         say(QStringLiteral("Nothing to do: the column PASS of table pass already holds password hashes.\n"));
-        return 0;
+    } else {
+        if (!qordb::widenPasswordColumn(db, cfg.driver, &error))
+            return fail(QStringLiteral("widening the column PASS of table pass failed, nothing was changed: %1").arg(error));
+        say(QStringLiteral("Widened the column PASS of table pass from %1 to %2 characters; %3 users kept.\n")
+                .arg(width).arg(wanted).arg(users));
+        say(QStringLiteral("Passwords are stored as hashes from the next login or change of each user.\n"));
     }
-    if (!qordb::widenPasswordColumn(db, cfg.driver, &error))
-        return fail(QStringLiteral("widening the column PASS of table pass failed, nothing was changed: %1").arg(error));
-    say(QStringLiteral("Widened the column PASS of table pass from %1 to %2 characters; %3 users kept.\n")
-            .arg(width).arg(wanted).arg(users));
-    say(QStringLiteral("Passwords are stored as hashes from the next login or change of each user.\n"));
+    const QStringList present = db.tables(QSql::Tables);
+    QStringList made;
+    for (int y = catalogue::kFirstYear; y <= QDate::currentDate().year(); ++y)
+        if (!present.contains(catalogue::dealTableName(y), Qt::CaseInsensitive))
+            made << catalogue::dealTableName(y);
+    if (cfg.driver == Dialect::SQLite && made.isEmpty())
+        return 0;
+    const bool ok = inTransaction(conn.db(), [&](QString *e) {
+        QSqlQuery q(db);
+        for (const QString &t : made)
+            if (!q.exec(qordb::createTableSql(cfg.driver, catalogue::dealTable(t.mid(3).toInt())))) {
+                *e = QStringLiteral("creating table %1 failed: %2").arg(t, q.lastError().text().simplified());
+                return false;
+            }
+        return cfg.driver != Dialect::PostgreSQL || qordb::installSecurity(db, false, e);
+    }, &error);
+    if (!ok)
+        return fail(QStringLiteral("%1; nothing of this step was changed").arg(error));
+    if (!made.isEmpty())
+        say(QStringLiteral("Created the deal tables %1.\n").arg(made.join(QStringLiteral(", "))));
+    if (cfg.driver == Dialect::PostgreSQL)
+        say(QStringLiteral("Row-level security is installed and on.\n"));
     return 0;
+}
+
+// The commands of the rights the server keeps: the folder's database on PostgreSQL.
+int withRights(const Args &a, const std::function<int(const QSqlDatabase &)> &command)
+{
+    const QString dir = QDir(a.dir).absolutePath();
+    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
+    if (!QFileInfo::exists(serverDat))
+        return fail(QStringLiteral("%1 not found (DIR is the program folder)").arg(serverDat));
+    ServerConfig cfg;
+    Connection conn(QStringLiteral("qordb"));
+    if (const int status = connectToFolder(dir, serverDat, conn, &cfg))
+        return status;
+    if (cfg.driver != Dialect::PostgreSQL)
+        return fail(QStringLiteral("the database of %1 is on %2: database roles and row-level security are kept on "
+                                   "PostgreSQL only; elsewhere the program's rights are the only ones")
+                        .arg(dir, ServerConfig::driverText(cfg.driver)));
+    return command(conn.db());
+}
+
+int roles(const Args &a)
+{
+    return withRights(a, [](const QSqlDatabase &db) {
+        std::vector<qordb::RoleMapping> list;
+        QString error;
+        if (!qordb::listRoles(db, &list, &error))
+            return fail(QStringLiteral("cannot read the mapping (run qordb upgrade first?): %1").arg(error));
+        for (const qordb::RoleMapping &m : list)
+            say(QStringLiteral("%1\t%2\n").arg(m.login.isEmpty() ? QStringLiteral("#%1").arg(m.userId) : m.login, m.role));
+        return 0;
+    });
+}
+
+int grant(const Args &a)
+{
+    const QString login = a.values.value(QStringLiteral("--login"));
+    const QString role = a.values.value(QStringLiteral("--role"));
+    if (login.isEmpty() || role.isEmpty())
+        return fail(QStringLiteral("grant needs --login LOGIN and --role ROLE"), 2);
+    std::optional<QString> password;
+    if (a.flags.contains(QStringLiteral("--password-stdin"))) {
+        QString plain, error;
+        if (!cli::readPassword(true, role, &plain, &error))
+            return fail(error);
+        password = plain;
+    }
+    return withRights(a, [&](const QSqlDatabase &db) {
+        QString error;
+        if (!inTransaction(db, [&](QString *e) { return qordb::grantRole(db, login, role, password, e); }, &error))
+            return fail(QStringLiteral("cannot map %1 to role %2: %3").arg(login, role, error));
+        say(QStringLiteral("%1\t%2\n").arg(login, role));
+        return 0;
+    });
+}
+
+int revoke(const Args &a)
+{
+    const QString login = a.values.value(QStringLiteral("--login"));
+    if (login.isEmpty())
+        return fail(QStringLiteral("revoke needs --login LOGIN"), 2);
+    return withRights(a, [&](const QSqlDatabase &db) {
+        QString error;
+        if (!inTransaction(db, [&](QString *e) { return qordb::revokeRole(db, login, e); }, &error))
+            return fail(QStringLiteral("cannot revoke the role of %1: %2").arg(login, error));
+        return 0;
+    });
+}
+
+int policies(const Args &a)
+{
+    const QString state = a.positional.value(1);
+    if (state != QLatin1String("on") && state != QLatin1String("off"))
+        return fail(QStringLiteral("policies needs on or off after DIR"), 2);
+    return withRights(a, [&](const QSqlDatabase &db) {
+        QString error;
+        const bool on = state == QLatin1String("on");
+        if (!inTransaction(db, [&](QString *e) { return qordb::setPolicies(db, on, e); }, &error))
+            return fail(QStringLiteral("cannot switch the row-level security %1: %2").arg(state, error));
+        say(QStringLiteral("Row-level security is %1.\n").arg(state));
+        return 0;
+    });
 }
 
 } // namespace
@@ -385,7 +525,9 @@ int main(int argc, char **argv)
     QString error;
     if (!parseArgs(argv_, &args, &error))
         return fail(error + QStringLiteral(" (see qordb --help)"), 2);
-    if (args.command == QLatin1String("upgrade"))
-        return upgrade(args);
-    return args.command == QLatin1String("init") ? init(args) : demo(args);
+    const QHash<QString, int (*)(const Args &)> commands = {
+        {"init", init}, {"demo", demo}, {"upgrade", upgrade}, {"roles", roles},
+        {"grant", grant}, {"revoke", revoke}, {"policies", policies},
+    };
+    return commands.value(args.command)(args);
 }

@@ -177,11 +177,8 @@ bool graphReport(Run &run, report::GraphStats::Kind kind, QString *error)
     const QString option = sellers ? QStringLiteral("--sellers") : QStringLiteral("--models");
     const QStringList names = run.args.values.value(option).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     // The names the lists offer: the users' names, the model lines.
-    const ClientDataset &list = run.session.ds(sellers ? Session::Pass : Session::Rady);
-    const int field = sellers ? list.field(pass::JMENOAPRIJ) : list.field(rady::MODELRADA);
-    QStringList known;
-    for (int k = 0; k < list.recordCount(); ++k)
-        known << list.textAt(k, field);
+    const QStringList known = sellers ? run.session.listEntries(Session::Pass, pass::JMENOAPRIJ)
+                                      : run.session.listEntries(Session::Rady, rady::MODELRADA);
     QStringList rows;
     for (const QString &n : names) {
         const QString name = n.trimmed();

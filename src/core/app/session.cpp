@@ -170,6 +170,7 @@ Session::Start Session::start(const QString &programDir)
         messages_.show(conn_.lastError(), MsgKind::Error);
         return Start::NotConnected;
     }
+    mappedUser_ = readMappedUser();
     qorIni_.load(QDir(programDir).filePath(QStringLiteral("qor.ini")));
     statement = iniValue(QStringLiteral("QOR"), QStringLiteral("EditNastav_ex_Text"), QStringLiteral("select * from qor"));
     loginName = iniValue(QStringLiteral("QOR"), QStringLiteral("EditLogin_Text"));
@@ -358,6 +359,9 @@ QStringList Session::pickList(Dataset d, const FieldId &field, const QString &al
 
 QStringList Session::listEntries(Dataset d, const FieldId &field)
 {
+    if (d == Pass && field.def == pass::JMENOAPRIJ.def && mappedUser_ >= 0)
+        if (std::optional<QStringList> names = userNamesFromServer())
+            return *names;
     QStringList out;
     ClientDataset &set = ds(d);
     if (!set.isActive())
@@ -365,6 +369,40 @@ QStringList Session::listEntries(Dataset d, const FieldId &field)
     const int f = set.field(field);
     for (int pos = 0; pos < set.recordCount(); ++pos)
         out << set.textAt(pos, f);
+    return out;
+}
+
+qint64 Session::readMappedUser()
+{
+    if (conn_.dialect() != Dialect::PostgreSQL)
+        return -1;
+    // A database without the mapping (made before it, or by hand) maps no role.
+    QSqlQuery q(conn_.db());
+    if (!q.exec(QStringLiteral("SELECT qor_user(current_user)")) || !q.next() || q.value(0).isNull())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// The server lets a user who does not administer read only his own row of the users;
+// the names of the others come from the server's list of names, in login order.
+std::optional<QStringList> Session::userNamesFromServer()
+{
+    QSqlQuery q(conn_.db());
+    if (!q.exec(QStringLiteral("SELECT qor_administers(current_user)")) || !q.next() || q.value(0).toBool())
+        return std::nullopt;
+    q.finish();
+    ClientDataset names(catalogue::datasetTable(Pass));
+    try {
+        names.open(conn_, QStringLiteral("select * from qor_user_names(current_user)"));
+    } catch (const DatasetError &) {
+        return std::nullopt;
+    }
+    names.addIndex(QStringLiteral("log"), {pass::LOGIN}, IndexOptions{false, true});
+    names.setIndexName(QStringLiteral("log"));
+    QStringList out;
+    const int f = names.field(pass::JMENOAPRIJ);
+    for (int pos = 0; pos < names.recordCount(); ++pos)
+        out << names.textAt(pos, f);
     return out;
 }
 
@@ -516,6 +554,9 @@ Session::Login Session::login(const QString &typedName, const QString &typedPass
             if (p.textAt(pos, f).toUpper().contains(typed))
                 match = pos;
     }
+    // A database role mapped to one user logs in as him only; his password is not even asked about another.
+    if (match >= 0 && mappedUser_ >= 0 && p.keyAt(match).toLongLong() != mappedUser_)
+        match = -1;
     if (match < 0) {
         p.gotoBookmark(remembered);
         messages_.show(texts::kUnknownName);

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qor {
@@ -157,6 +158,10 @@ public:
     void restrictToBranches();
     // Whether the user's profile names at least one branch (a sales manager needs one).
     bool hasBranches() const;
+    // The key of the user whom the connection's database role is mapped to, on a server
+    // that keeps the rights itself (PostgreSQL set up by qordb); -1 when none. Such a
+    // connection logs in as that user only.
+    qint64 mappedUser() const { return mappedUser_; }
     // Width of the server's PASS column, read at start; 0 when it has no limit we know of.
     int passwordWidth() const { return passWidth_; }
     // Reads that width from the server again (the database may have been converted meanwhile).
@@ -170,6 +175,7 @@ private:
     Connection conn_;
     std::vector<std::unique_ptr<ClientDataset>> datasets_;
     qint64 userKey_ = -1;
+    qint64 mappedUser_ = -1;
     std::vector<QVariant> userRow_;   // the user's row as it was at the login
     int passWidth_ = 0;
     HookConnection adminGuard_;   // keeps an administrator on the server, whichever client saves
@@ -177,6 +183,8 @@ private:
     int serverColumnWidth(const QString &table, const QString &column) const;
 
     int userPos() const;
+    qint64 readMappedUser();
+    std::optional<QStringList> userNamesFromServer();
 };
 
 } // namespace qor

@@ -388,6 +388,17 @@ void Connection::rollback()
     db().rollback();
 }
 
+bool Connection::holdsTablePrivilege(const QString &table, const char *privilege)
+{
+    if (config_.driver != Dialect::PostgreSQL)
+        return true;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT has_table_privilege(?, ?)"));
+    q.addBindValue(table);
+    q.addBindValue(QLatin1String(privilege));
+    return !q.exec() || !q.next() || q.value(0).toBool();
+}
+
 bool Connection::ensureAlive(bool *reopened)
 {
     if (reopened)

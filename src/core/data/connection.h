@@ -61,6 +61,11 @@ public:
     // or a PostgreSQL server that takes no writes (a hot standby, a read-only default).
     bool readOnly() const;
 
+    // Whether the connection's role holds the privilege (INSERT, UPDATE, DELETE) on the
+    // table itself; a refusal despite it came from the row-level security of one row.
+    // True where the server has no such privileges (SQLite) or does not answer.
+    bool holdsTablePrivilege(const QString &table, const char *privilege);
+
     // Checks the connection with a trivial statement and reopens it once when the
     // server went away in the meantime (then *reopened is set). False when it is
     // still unreachable.

@@ -31,6 +31,7 @@ enum class ReconcileReason {
     Conflict,      // the row is not on the server as last read: another user changed or deleted it
     Busy,          // the database is locked by another program for now; the write-back stops unless retried
     ReadOnly,      // the database or table may not be written; the write-back stops
+    NotPermitted,  // the user's rights on the server refuse this row (row-level security); the others are tried
     ServerError,   // the server refused the change for another reason
 };
 

@@ -265,10 +265,16 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         WriteAttempt a{WriteAttempt::Lost, ReconcileReason::Conflict, e.text(), false};
         if (conn_->ensureAlive(&a.reconnected) && !a.reconnected) {
             const ServerFault fault = sql::faultOf(dialect, e);
-            a = WriteAttempt::refused(fault == ServerFault::Busy       ? ReconcileReason::Busy
-                                      : fault == ServerFault::ReadOnly ? ReconcileReason::ReadOnly
-                                                                       : ReconcileReason::ServerError,
-                                      e.text());
+            ReconcileReason why = fault == ServerFault::Busy       ? ReconcileReason::Busy
+                                  : fault == ServerFault::ReadOnly ? ReconcileReason::ReadOnly
+                                                                   : ReconcileReason::ServerError;
+            // The same code says that the table may not be written and that this row may not
+            // be (a policy's check of the new row): only the first stops every other change.
+            const char *privilege = st == Inserted ? "INSERT" : st == Modified ? "UPDATE" : "DELETE";
+            if (dialect == Dialect::PostgreSQL && e.nativeErrorCode() == QLatin1String("42501")
+                && conn_->holdsTablePrivilege(updateTable_, privilege))
+                why = ReconcileReason::NotPermitted;
+            a = WriteAttempt::refused(why, e.text());
         }
         if (a.error.isEmpty())
             a.error = conn_->lastError();

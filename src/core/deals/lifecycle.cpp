@@ -221,6 +221,9 @@ ReconcileAction askReconcile(Messages &messages, const ReconcileInfo &info, cons
     case ReconcileReason::ReadOnly:
         messages.show(texts.readOnly.arg(info.message), MsgKind::Warning);
         return ReconcileAction::Abort;
+    case ReconcileReason::NotPermitted:
+        messages.show(texts.readOnly.arg(info.message), MsgKind::Warning);
+        return ReconcileAction::KeepPending;
     case ReconcileReason::ServerError:
         return yes(texts.serverRefused.arg(info.message)) ? ReconcileAction::KeepPending : ReconcileAction::Abort;
     case ReconcileReason::Conflict:

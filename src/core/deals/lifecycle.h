@@ -38,7 +38,8 @@ inline const QString kServerAway = QStringLiteral(
 } // namespace lifecycletexts
 
 // The user's answer to a change the server refused, asked in a page's own texts:
-// busy → try again or stop; read-only → told, stop; another refusal or a conflict
+// busy → try again or stop; read-only → told, stop; a row the user's rights on the
+// server refuse → told in the read-only text, kept pending, the others go on; another refusal or a conflict
 // → Yes goes on with the other changes and keeps this one pending (the other
 // user's data is not overwritten), No stops.
 struct ReconcileTexts {

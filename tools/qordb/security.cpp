@@ -1,0 +1,421 @@
+#include "security.h"
+
+#include "data/catalogue.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace qor::qordb {
+
+namespace {
+
+QString ident(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+
+bool run(QSqlQuery &q, const QString &sql, QString *error)
+{
+    if (q.exec(sql))
+        return true;
+    *error = q.lastError().text().simplified();
+    return false;
+}
+
+bool runAll(const QSqlDatabase &db, const QStringList &statements, QString *error)
+{
+    QSqlQuery q(db);
+    for (const QString &sql : statements)
+        if (!run(q, sql, error))
+            return false;
+    return true;
+}
+
+// What rows of a table a user gets, and what he may do with them.
+enum class Kind {
+    Deals,      // deal tables and the archive: the rows his role lets him see, in every statement
+    DealWork,   // work tables of the deal layout, only read
+    Users,      // pass: his own row (an administrator all), rights changed by administrators only
+    Settings,   // read by everyone, written by administrators
+    Shared,     // pick lists and the planner: every user, every row
+    SharedWork, // the reminders' work table, only read
+};
+
+std::optional<Kind> kindOf(const QString &table)
+{
+    const QString t = table.toLower();
+    if (catalogue::isDealTableName(t))
+        return Kind::Deals;
+    const TableDef *def = catalogue::auxTable(t);
+    if (!def)
+        return std::nullopt;
+    const QString dataset = def->dataset;
+    auto is = [&](Dataset d) { return dataset == catalogue::auxTables()[size_t(d)].dataset; };
+    if (is(Dataset::Del))
+        return Kind::Deals;
+    if (is(Dataset::Temp) || is(Dataset::Total) || is(Dataset::Graf))
+        return Kind::DealWork;
+    if (is(Dataset::Pass))
+        return Kind::Users;
+    if (is(Dataset::Setup))
+        return Kind::Settings;
+    if (is(Dataset::TempZ))
+        return Kind::SharedWork;
+    return Kind::Shared;
+}
+
+struct Table {
+    QString name;
+    Kind kind;
+};
+
+// Our tables in the connection's schema, as the server names them.
+bool presentTables(const QSqlDatabase &db, std::vector<Table> *out, QString *error)
+{
+    QSqlQuery q(db);
+    if (!run(q, QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                               "ORDER BY tablename"), error))
+        return false;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (const std::optional<Kind> k = kindOf(name))
+            out->push_back({name, *k});
+    }
+    return true;
+}
+
+const char *const kMapped = "(SELECT qor_user(current_user)) IS NOT NULL";
+const char *const kAdministers = "coalesce((SELECT qor_administers(current_user)), false)";
+const char *const kOwnOrAll = "(id = (SELECT qor_user(current_user)) OR coalesce((SELECT qor_administers(current_user)), false))";
+// The rows of the deal layout a user sees: an administrator all, a sales manager his
+// branches, a salesman and a user without a role the deals that name him as seller.
+const char *const kDealRows =
+    "coalesce(CASE (SELECT qor_deal_scope(current_user))"
+    " WHEN 'all' THEN true"
+    " WHEN 'branches' THEN provoz = ANY ((SELECT qor_branches(current_user))::text[])"
+    " WHEN 'own' THEN prodejce = (SELECT qor_user_name(current_user))"
+    " END, false)";
+
+QStringList functionsSql(const QString &schema)
+{
+    const QString head = QStringLiteral(" LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS ")
+                             .arg(ident(schema));
+    // who is the caller's current_user; a function run as the owner does not know it. A
+    // caller may ask only about a role he is (so nobody reads another user's rights).
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user(who name) RETURNS integer") + head
+            + QStringLiteral("$$ SELECT userid FROM qor_roles WHERE dbrole = who AND pg_has_role(session_user, who, 'MEMBER') $$"),
+        // As the program decides who may administer users and settings.
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_administers(who name) RETURNS boolean") + head
+            + QStringLiteral("$$ SELECT coalesce(adm, false) AND NOT coalesce(adm1, false) AND NOT coalesce(usr, false) "
+                             "FROM pass WHERE id = qor_user(who) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_deal_scope(who name) RETURNS text") + head
+            + QStringLiteral("$$ SELECT CASE WHEN coalesce(adm, false) AND NOT coalesce(adm1, false) THEN 'all' "
+                             "WHEN coalesce(adm1, false) THEN 'branches' ELSE 'own' END "
+                             "FROM pass WHERE id = qor_user(who) $$"),
+        // A branch counts when its column holds its condition, as the program reads it.
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_branches(who name) RETURNS text[]") + head
+            + QStringLiteral("$$ SELECT array_remove(ARRAY["
+                             "CASE WHEN querys ~* '^\\s*provoz\\s*=\\s*''s''\\s*$' THEN 'S' END, "
+                             "CASE WHEN queryvw ~* '^\\s*provoz\\s*=\\s*''vw''\\s*$' THEN 'VW' END, "
+                             "CASE WHEN queryvwu ~* '^\\s*provoz\\s*=\\s*''vwu''\\s*$' THEN 'VWU' END, "
+                             "CASE WHEN queryo ~* '^\\s*provoz\\s*=\\s*''o''\\s*$' THEN 'O' END], NULL) "
+                             "FROM pass WHERE id = qor_user(who) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_name(who name) RETURNS text") + head
+            + QStringLiteral("$$ SELECT jmenoaprij::text FROM pass WHERE id = qor_user(who) $$"),
+        // The names of all users, for the seller lists of a user who reads only his own row.
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_names(who name) "
+                       "RETURNS TABLE (id integer, login varchar, jmenoaprij varchar)") + head
+            + QStringLiteral("$$ SELECT id, login, jmenoaprij FROM pass WHERE qor_user(who) IS NOT NULL $$"),
+        // Only an administrator changes a user's name, login or rights; his own row's
+        // password and telephone are what a user may change himself.
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_pass_guard() RETURNS trigger LANGUAGE plpgsql "
+                       "SET search_path = pg_catalog, %1, pg_temp AS $$ BEGIN "
+                       "IF qor_user(current_user) IS NOT NULL AND NOT coalesce(qor_administers(current_user), false) "
+                       "AND (NEW.id, NEW.jmenoaprij, NEW.login, NEW.supervisor, NEW.adm, NEW.adm1, NEW.usr, NEW.s, "
+                       "NEW.vw, NEW.vwu, NEW.o, NEW.query, NEW.querys, NEW.queryvw, NEW.queryvwu, NEW.queryo) "
+                       "IS DISTINCT FROM (OLD.id, OLD.jmenoaprij, OLD.login, OLD.supervisor, OLD.adm, OLD.adm1, "
+                       "OLD.usr, OLD.s, OLD.vw, OLD.vwu, OLD.o, OLD.query, OLD.querys, OLD.queryvw, OLD.queryvwu, "
+                       "OLD.queryo) THEN "
+                       "RAISE EXCEPTION 'only an administrator changes the name, login or rights of a user' "
+                       "USING ERRCODE = 'insufficient_privilege'; END IF; RETURN NEW; END $$")
+            .arg(ident(schema)),
+        QStringLiteral("REVOKE ALL ON FUNCTION qor_user_names(name) FROM PUBLIC"),
+    };
+}
+
+QStringList policiesSql(const Table &t)
+{
+    const QString on = QStringLiteral(" ON ") + ident(t.name);
+    QStringList out{QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(ident(t.name))};
+    for (const char *name : {"qor_rows", "qor_read", "qor_add", "qor_change", "qor_remove"})
+        out << QStringLiteral("DROP POLICY IF EXISTS %1").arg(QLatin1String(name)) + on;
+    auto policy = [&](const char *name, const QString &rest) {
+        out << QStringLiteral("CREATE POLICY %1").arg(QLatin1String(name)) + on + QLatin1Char(' ') + rest;
+    };
+    const QString mapped = QLatin1String(kMapped), admin = QLatin1String(kAdministers);
+    switch (t.kind) {
+    case Kind::Deals:
+    case Kind::DealWork:
+        // One expression for reading and writing: a change may not move a row out of sight.
+        policy("qor_rows", QStringLiteral("USING (%1)").arg(QLatin1String(kDealRows)));
+        break;
+    case Kind::Users:
+        policy("qor_read", QStringLiteral("FOR SELECT USING %1").arg(QLatin1String(kOwnOrAll)));
+        policy("qor_change", QStringLiteral("FOR UPDATE USING %1 WITH CHECK %1").arg(QLatin1String(kOwnOrAll)));
+        policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(admin));
+        policy("qor_remove", QStringLiteral("FOR DELETE USING (%1)").arg(admin));
+        out << QStringLiteral("CREATE OR REPLACE TRIGGER qor_pass_guard BEFORE UPDATE") + on
+                   + QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION qor_pass_guard()")
+            << QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER qor_pass_guard").arg(ident(t.name));
+        break;
+    case Kind::Settings:
+        policy("qor_read", QStringLiteral("FOR SELECT USING (%1)").arg(mapped));
+        // Every user finds the row, so that a refused change is an error, not a row not found.
+        policy("qor_change", QStringLiteral("FOR UPDATE USING (%1) WITH CHECK (%2)").arg(mapped, admin));
+        policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(admin));
+        policy("qor_remove", QStringLiteral("FOR DELETE USING (%1)").arg(admin));
+        break;
+    case Kind::Shared:
+    case Kind::SharedWork:
+        policy("qor_rows", QStringLiteral("USING (%1)").arg(mapped));
+        break;
+    }
+    return out;
+}
+
+QString privilegesOf(Kind k)
+{
+    return k == Kind::DealWork || k == Kind::SharedWork ? QStringLiteral("SELECT")
+                                                        : QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
+}
+
+// Where our tables are: the connection's database and schema, and the tables present.
+struct Place {
+    QString database, schema;
+    std::vector<Table> tables;
+};
+
+bool placeOf(const QSqlDatabase &db, Place *place, QString *error)
+{
+    QSqlQuery q(db);
+    if (!run(q, QStringLiteral("SELECT current_database(), current_schema()"), error))
+        return false;
+    if (!q.next() || q.value(1).isNull()) {
+        *error = QStringLiteral("the connection has no current schema");
+        return false;
+    }
+    place->database = q.value(0).toString();
+    place->schema = q.value(1).toString();
+    return presentTables(db, &place->tables, error);
+}
+
+QStringList grantsSql(const Place &place, const QString &role)
+{
+    const QString r = ident(role);
+    QStringList out{
+        QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(ident(place.database), r),
+        QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(ident(place.schema), r),
+        QStringLiteral("GRANT EXECUTE ON FUNCTION qor_user_names(name) TO %1").arg(r),
+    };
+    for (const Table &t : place.tables)
+        out << QStringLiteral("GRANT %1 ON %2 TO %3").arg(privilegesOf(t.kind), ident(t.name), r);
+    return out;
+}
+
+bool mappedRoles(const QSqlDatabase &db, QStringList *roles, QString *error)
+{
+    QSqlQuery q(db);
+    if (!run(q, QStringLiteral("SELECT dbrole FROM qor_roles ORDER BY dbrole"), error))
+        return false;
+    while (q.next())
+        *roles << q.value(0).toString();
+    return true;
+}
+
+} // namespace
+
+QStringList securitySql(const QSqlDatabase &db, bool fresh, QString *error)
+{
+    Place place;
+    if (!placeOf(db, &place, error))
+        return {};
+    const QString &schema = place.schema;
+    // The notices of what DROP ... IF EXISTS did not find say nothing to whoever runs this.
+    QStringList out{QStringLiteral("SET client_min_messages = warning")};
+    if (fresh)
+        out << QStringLiteral("DROP TABLE IF EXISTS qor_roles CASCADE");
+    // Only the owner changes the schema.
+    out << QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM PUBLIC").arg(ident(schema))
+        << QStringLiteral("CREATE TABLE IF NOT EXISTS qor_roles (dbrole name PRIMARY KEY, userid integer NOT NULL UNIQUE)")
+        << QStringLiteral("REVOKE ALL ON qor_roles FROM PUBLIC");
+    out << functionsSql(schema);
+    for (const Table &t : place.tables)
+        out << policiesSql(t);
+    return out;
+}
+
+bool installSecurity(const QSqlDatabase &db, bool fresh, QString *error)
+{
+    const QStringList statements = securitySql(db, fresh, error);
+    if (statements.isEmpty() || !runAll(db, statements, error))
+        return false;
+    // Every mapped role gets what a program user needs on the tables present now.
+    Place place;
+    QStringList roles;
+    if (!placeOf(db, &place, error) || !mappedRoles(db, &roles, error))
+        return false;
+    for (const QString &role : roles)
+        if (!runAll(db, grantsSql(place, role), error))
+            return false;
+    return true;
+}
+
+bool setPolicies(const QSqlDatabase &db, bool on, QString *error)
+{
+    if (on)
+        return installSecurity(db, false, error);
+    std::vector<Table> tables;
+    if (!presentTables(db, &tables, error))
+        return false;
+    QStringList statements;
+    for (const Table &t : tables) {
+        statements << QStringLiteral("ALTER TABLE %1 DISABLE ROW LEVEL SECURITY").arg(ident(t.name));
+        if (t.kind == Kind::Users)
+            statements << QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER qor_pass_guard").arg(ident(t.name));
+    }
+    return runAll(db, statements, error);
+}
+
+bool listRoles(const QSqlDatabase &db, std::vector<RoleMapping> *out, QString *error)
+{
+    QSqlQuery q(db);
+    if (!run(q, QStringLiteral("SELECT p.login, m.userid, m.dbrole FROM qor_roles m LEFT JOIN pass p ON p.id = m.userid "
+                               "ORDER BY p.login, m.dbrole"), error))
+        return false;
+    while (q.next())
+        out->push_back({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString()});
+    return true;
+}
+
+namespace {
+
+// The key of the user with this login: the exact login, else the one login equal to it
+// in another letter case.
+bool userOfLogin(const QSqlDatabase &db, const QString &login, qint64 *id, QString *error)
+{
+    for (const char *where : {"login = ?", "upper(login) = upper(?)"}) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT id FROM pass WHERE ") + QLatin1String(where));
+        q.addBindValue(login);
+        if (!q.exec()) {
+            *error = q.lastError().text().simplified();
+            return false;
+        }
+        QList<qint64> ids;
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        if (ids.size() == 1) {
+            *id = ids.first();
+            return true;
+        }
+        if (ids.size() > 1) {
+            *error = QStringLiteral("%1 users have the login \"%2\"; give each his own login first").arg(ids.size()).arg(login);
+            return false;
+        }
+    }
+    *error = QStringLiteral("no user has the login \"%1\"").arg(login);
+    return false;
+}
+
+bool bound(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QSqlQuery *q, QString *error)
+{
+    *q = QSqlQuery(db);
+    q->prepare(sql);
+    for (const QVariant &b : binds)
+        q->addBindValue(b);
+    if (q->exec())
+        return true;
+    *error = q->lastError().text().simplified();
+    return false;
+}
+
+} // namespace
+
+bool grantRole(const QSqlDatabase &db, const QString &login, const QString &role,
+               const std::optional<QString> &password, QString *error)
+{
+    if (role.isEmpty() || role.size() > 63) {
+        *error = QStringLiteral("a role name has 1 to 63 characters");
+        return false;
+    }
+    qint64 id = -1;
+    if (!userOfLogin(db, login, &id, error))
+        return false;
+    QSqlQuery q;
+    if (!bound(db, QStringLiteral("SELECT dbrole, userid FROM qor_roles WHERE dbrole = ? OR userid = ?"), {role, id}, &q, error))
+        return false;
+    while (q.next()) {
+        const QString otherRole = q.value(0).toString();
+        const qint64 otherId = q.value(1).toLongLong();
+        if (otherRole == role && otherId == id)
+            continue;
+        *error = otherRole == role
+                     ? QStringLiteral("role \"%1\" is mapped to another user (key %2); revoke that first").arg(role).arg(otherId)
+                     : QStringLiteral("login \"%1\" is mapped to role \"%2\"; revoke that first").arg(login, otherRole);
+        return false;
+    }
+    // The owner and a superuser pass every policy: they would be no program user's role.
+    if (!bound(db, QStringLiteral("SELECT rolsuper, pg_has_role(?, current_user, 'MEMBER') FROM pg_catalog.pg_roles "
+                                  "WHERE rolname = ?"),
+               {role, role}, &q, error))
+        return false;
+    const bool exists = q.next();
+    if (exists && (q.value(0).toBool() || q.value(1).toBool())) {
+        *error = QStringLiteral("role \"%1\" is a superuser or owns the tables; map a role of the user's own").arg(role);
+        return false;
+    }
+    if (!exists || password) {
+        const QString verb = exists ? QStringLiteral("ALTER") : QStringLiteral("CREATE");
+        const QString sql = password ? QStringLiteral("SELECT format('%1 ROLE %I LOGIN PASSWORD %L', ?::text, ?::text)").arg(verb)
+                                     : QStringLiteral("SELECT format('%1 ROLE %I LOGIN', ?::text)").arg(verb);
+        QVariantList binds{role};
+        if (password)
+            binds << *password;
+        if (!bound(db, sql, binds, &q, error) || !q.next())
+            return false;
+        const QString ddl = q.value(0).toString();
+        QSqlQuery make(db);
+        if (!run(make, ddl, error))
+            return false;
+    }
+    if (!bound(db, QStringLiteral("INSERT INTO qor_roles (dbrole, userid) VALUES (?, ?) ON CONFLICT DO NOTHING"),
+               {role, id}, &q, error))
+        return false;
+    Place place;
+    return placeOf(db, &place, error) && runAll(db, grantsSql(place, role), error);
+}
+
+bool revokeRole(const QSqlDatabase &db, const QString &login, QString *error)
+{
+    qint64 id = -1;
+    if (!userOfLogin(db, login, &id, error))
+        return false;
+    QSqlQuery q;
+    if (!bound(db, QStringLiteral("DELETE FROM qor_roles WHERE userid = ? RETURNING dbrole"), {id}, &q, error))
+        return false;
+    if (!q.next()) {
+        *error = QStringLiteral("login \"%1\" is mapped to no role").arg(login);
+        return false;
+    }
+    const QString role = q.value(0).toString();
+    Place place;
+    if (!placeOf(db, &place, error))
+        return false;
+    QStringList statements;
+    for (const QString &g : grantsSql(place, role)) {
+        // Each GRANT ... TO r as the REVOKE ... FROM r that takes it back.
+        const qsizetype to = g.lastIndexOf(QStringLiteral(" TO "));
+        statements << QStringLiteral("REVOKE") + g.mid(5, to - 5) + QStringLiteral(" FROM ") + g.mid(to + 4);
+    }
+    return runAll(db, statements, error);
+}
+
+} // namespace qor::qordb
