@@ -322,8 +322,9 @@ int demo(const Args &a)
     return 0;
 }
 
-// Converts a database made for the first version of the program: the users' PASS
-// column is widened so that it holds password hashes; every row stays.
+// Converts a database made by an earlier version of the program: the users' PASS
+// column is widened so that it holds password hashes, and the change history table is
+// added; every row stays.
 int upgrade(const Args &a)
 {
     const QString dir = QDir(a.dir).absolutePath();
@@ -335,7 +336,7 @@ int upgrade(const Args &a)
     if (const int status = connectToFolder(dir, serverDat, conn, &cfg))
         return status;
     QString error;
-    const QSqlDatabase db = conn.db();
+    QSqlDatabase db = conn.db();
     // A file that is no database, or one without the users, has nothing to say about
     // its column: the server's word is the answer.
     QSqlQuery count(db);
@@ -345,17 +346,32 @@ int upgrade(const Args &a)
                              count.lastError().text().simplified()));
     const int users = count.value(0).toInt();
     count.finish();
+    bool changed = false;
     const int wanted = pass::PASS.def->size;
     const int width = qordb::passwordColumnWidth(db, cfg.driver);
-    if (width == 0 || width >= wanted) {
-        say(QStringLiteral("Nothing to do: the column PASS of table pass already holds password hashes.\n"));
-        return 0;
+    if (width != 0 && width < wanted) {
+        if (!qordb::widenPasswordColumn(db, cfg.driver, &error))
+            return fail(QStringLiteral("widening the column PASS of table pass failed, nothing was changed: %1").arg(error));
+        say(QStringLiteral("Widened the column PASS of table pass from %1 to %2 characters; %3 users kept.\n")
+                .arg(width).arg(wanted).arg(users));
+        say(QStringLiteral("Passwords are stored as hashes from the next login or change of each user.\n"));
+        changed = true;
     }
-    if (!qordb::widenPasswordColumn(db, cfg.driver, &error))
-        return fail(QStringLiteral("widening the column PASS of table pass failed, nothing was changed: %1").arg(error));
-    say(QStringLiteral("Widened the column PASS of table pass from %1 to %2 characters; %3 users kept.\n")
-            .arg(width).arg(wanted).arg(users));
-    say(QStringLiteral("Passwords are stored as hashes from the next login or change of each user.\n"));
+    if (!history::exists(db)) {
+        if (!db.transaction())
+            return fail(db.lastError().text());
+        if (!qordb::createHistory(db, cfg.driver, &error)) {
+            db.rollback();
+            return fail(QStringLiteral("adding the change history failed, it was not added: %1").arg(error));
+        }
+        if (!db.commit())
+            return fail(db.lastError().text());
+        say(QStringLiteral("Added the change history table %1.\n").arg(history::kTable));
+        changed = true;
+    }
+    if (!changed)
+        say(QStringLiteral("Nothing to do: the column PASS of table pass already holds password hashes "
+                           "and the change history table is there.\n"));
     return 0;
 }
 
