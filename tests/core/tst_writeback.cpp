@@ -44,7 +44,7 @@ std::unique_ptr<history::Writer> dealHistory(ClientDataset &ds)
 {
     return std::make_unique<history::Writer>(
         ds, std::vector<history::Writer::Identity>{{deal::CISFAKADP, QStringLiteral("Č. faktury ADP:")}},
-        std::vector<FieldId>{deal::POMOC1, deal::DATUM1},
+        std::vector<FieldId>{deal::POMOC1, deal::DATUM1, deal::CISLO9},
         [] { return history::Writer::Author{QStringLiteral("EVA"), QStringLiteral("Eva Adminová")}; });
 }
 

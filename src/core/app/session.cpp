@@ -117,7 +117,7 @@ Session::Session(Messages &messages, Clock &clock, const QString &connectionName
         deals(),
         std::vector<history::Writer::Identity>{{deal::CISFAKADP, QStringLiteral("Č. faktury ADP:")},
                                                {deal::CISFAKSKOD, QStringLiteral("Č. faktury dodavatele:")}},
-        std::vector<FieldId>{deal::POMOC1, deal::DATUM1}, author);
+        std::vector<FieldId>{deal::POMOC1, deal::DATUM1, deal::CISLO9}, author);
     officeHistory_ = std::make_unique<history::Writer>(
         ds(Office),
         std::vector<history::Writer::Identity>{{office::Klient, QStringLiteral("Příjemce:")}, {office::VIN, QStringLiteral("VIN:")}},

@@ -44,8 +44,9 @@ public:
         FieldId field;
         QString label;
     };
-    // skipped: fields whose changes are not recorded (the change stamp, which the
-    // history holds itself). author: who is logged in when a change is written.
+    // skipped: fields whose changes are not recorded (the stamp every save writes: who
+    // and when, which the history holds itself, and the support flag derived from the
+    // support amounts it records). author: who is logged in when a change is written.
     Writer(ClientDataset &ds, std::vector<Identity> identity, std::vector<FieldId> skipped,
            std::function<Author()> author);
     Writer(const Writer &) = delete;

@@ -206,6 +206,25 @@ std::unordered_map<qint64, QString> listedDeals(const ClientDataset &deals)
     return out;
 }
 
+bool readCurrentRecordHistory(const ClientDataset &ds, Connection &conn, std::vector<HistoryEntry> *out, QString *error)
+{
+    const QVariant key = ds.isEmpty() ? QVariant() : ds.key();
+    if (!key.isValid())
+        return true;
+    return readRecordHistory(conn, ds.updateTable(), key.toLongLong(), out, error);
+}
+
+bool readListedDealsHistory(const ClientDataset &deals, Connection &conn, const QDate &from, const QDate &to,
+                            std::vector<HistoryEntry> *out, QString *error)
+{
+    return readPeriodHistory(conn, deals.updateTable(), listedDeals(deals), from, to, out, error);
+}
+
+QString historyReadError(const QString &serverText)
+{
+    return QStringLiteral("Historii změn se nepodařilo načíst ze serveru: %1").arg(serverText.trimmed());
+}
+
 HistoryModel::HistoryModel(bool withRecord, QObject *parent) : QAbstractTableModel(parent), withRecord_(withRecord) {}
 
 void HistoryModel::setEntries(std::vector<HistoryEntry> entries)

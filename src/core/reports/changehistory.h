@@ -47,6 +47,14 @@ bool readPeriodHistory(Connection &conn, const QString &table, const std::unorde
                        const QDate &from, const QDate &to, std::vector<HistoryEntry> *out, QString *error);
 // The keys of the listed rows of a deal dataset with their ADP invoice numbers.
 std::unordered_map<qint64, QString> listedDeals(const ClientDataset &deals);
+// "Historie" of a form: the changes of the dataset's current record (none for one not
+// yet on the server). False with the server's text.
+bool readCurrentRecordHistory(const ClientDataset &ds, Connection &conn, std::vector<HistoryEntry> *out, QString *error);
+// "Historie změn": the changes of the listed deals over the period.
+bool readListedDealsHistory(const ClientDataset &deals, Connection &conn, const QDate &from, const QDate &to,
+                            std::vector<HistoryEntry> *out, QString *error);
+// The message when the history cannot be read.
+QString historyReadError(const QString &serverText);
 
 class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
