@@ -21,6 +21,7 @@
 #include "reports/engine.h"
 #include "reports/xlsxexport.h"
 #include "deals/columnsets.h"
+#include "gui/historywindow.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 
@@ -1338,6 +1339,35 @@ int main(int argc, char **argv)
             reportRatio("writeback_history_per_change", oursHist, refHist, 1.5,
                         "same check and one history row prepared once, one commit each");
             reportRatio("writeback_history_cost", oursHist, ours, 0, "ours with the history against ours without");
+
+            // A deal changed 1,000 times: its "Historie" read, listed and shown.
+            ds->first();
+            const QVariant key = ds->key();
+            for (int k = 0; k < 1000; ++k) {
+                ds->first();
+                ds->edit();
+                ds->setValue(price, ds->asFloat(price) + 1);
+                ds->post();
+                if (!ds->applyUpdates(0).ok())
+                    die("history: a change was not written");
+            }
+            Figure openList;
+            for (int r = 0; r < kRuns; ++r) {
+                ds->first();
+                const auto t0 = std::chrono::steady_clock::now();
+                std::vector<report::HistoryEntry> entries;
+                QString error;
+                if (!report::readCurrentRecordHistory(*ds, conn, &entries, &error))
+                    die("history: %s", qPrintable(error));
+                HistoryWindow w(QStringLiteral("Historie změn obchodu"), false);
+                w.setEntries(std::move(entries));
+                w.show();
+                QCoreApplication::processEvents();
+                openList.ms.push_back(since(t0));
+                if (w.model().rowCount() < 1000)
+                    die("history: the list lacks changes");
+            }
+            reportAbsolute("history_open_1000", openList, 100, "a deal's Historie with 1,000 changes, read and shown");
         }
         sqlite3_finalize(hist);
         sqlite3_finalize(upd);
