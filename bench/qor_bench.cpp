@@ -15,12 +15,14 @@
 #include "app/inifile.h"
 #include "app/session.h"
 #include "data/dataset.h"
+#include "data/history.h"
 #include "deals/search.h"
 #include "data/values.h"
 #include "reports/engine.h"
 #include "reports/monthend.h"
 #include "reports/xlsxexport.h"
 #include "deals/columnsets.h"
+#include "gui/historywindow.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 
@@ -1279,7 +1281,11 @@ int main(int argc, char **argv)
             colList += ", " + c;
         sqlite3_stmt *orig = prepare(ref, "select id, CENACENIK" + colList + " from " + T + " order by id limit " + std::to_string(changes));
         sqlite3_stmt *begin = prepare(ref, "begin"), *commit = prepare(ref, "commit");
-        auto runReference = [&](bool oneTransaction) {
+        // The history row of each change, as ours writes it: the price before and after as text.
+        sqlite3_stmt *hist = prepare(ref, "insert into historie (TABULKA, KLIC, POLE, DRUH, PUVODNI, NOVA, LOGIN, JMENO) "
+                                          "values (?, ?, 'CENACENIK', 'U', ?, ?, 'admin', 'Správce')");
+        const std::string tableName = T;
+        auto runReference = [&](bool oneTransaction, bool withHistory = false) {
             // The values read before, as the program holds them when it writes back (not timed).
             std::vector<std::vector<sqlite3_value *>> rows;
             while (sqlite3_step(orig) == SQLITE_ROW) {
@@ -1306,6 +1312,18 @@ int main(int argc, char **argv)
                 if (sqlite3_step(upd) != SQLITE_DONE || sqlite3_changes(ref) != 1)
                     die("write-back reference: %s", sqlite3_errmsg(ref));
                 sqlite3_reset(upd);
+                if (withHistory) {
+                    char before[32], after[32];
+                    std::snprintf(before, sizeof before, "%.15g", sqlite3_value_double(v[1]));
+                    std::snprintf(after, sizeof after, "%.15g", sqlite3_value_double(v[1]) + 1);
+                    sqlite3_bind_text(hist, 1, tableName.c_str(), int(tableName.size()), SQLITE_STATIC);
+                    sqlite3_bind_value(hist, 2, v[0]);
+                    sqlite3_bind_text(hist, 3, before, -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(hist, 4, after, -1, SQLITE_TRANSIENT);
+                    if (sqlite3_step(hist) != SQLITE_DONE)
+                        die("write-back reference history: %s", sqlite3_errmsg(ref));
+                    sqlite3_reset(hist);
+                }
                 if (!oneTransaction) {
                     sqlite3_step(commit);
                     sqlite3_reset(commit);
@@ -1350,6 +1368,63 @@ int main(int argc, char **argv)
         }
         reportRatio("writeback_per_change", ours, refEach, 1.5, "same check prepared once, one commit each");
         reportRatio("writeback_vs_one_txn", ours, refAll, 0, "same check prepared once, one transaction for all");
+
+        // The same with the change history on: ours writes its rows through the session's
+        // writer, the reference its one row per change in the same transaction.
+        {
+            const history::Writer writer(*ds, {{deal::CISFAKADP, QStringLiteral("Č. faktury ADP:")}},
+                                         {deal::POMOC1, deal::DATUM1, deal::CISLO9},
+                                         [] { return history::Writer::Author{QStringLiteral("admin"), QStringLiteral("Správce")}; });
+            Figure oursHist, refHist;
+            for (int r = 0; r < kRuns; ++r) {
+                ds->first();
+                for (int k = 0; k < changes; ++k) {
+                    ds->edit();
+                    ds->setValue(price, ds->asFloat(price) + 1);
+                    ds->post();
+                    ds->next();
+                }
+                const auto t0 = std::chrono::steady_clock::now();
+                const ApplyResult res = ds->applyUpdates(ClientDataset::kNoLimit);
+                oursHist.ms.push_back(since(t0) / changes);
+                if (!res.ok() || res.applied != changes)
+                    die("write-back with history failed: %s", qPrintable(res.lastError));
+                refHist.ms.push_back(runReference(false, true));
+            }
+            reportRatio("writeback_history_per_change", oursHist, refHist, 1.5,
+                        "same check and one history row prepared once, one commit each");
+            reportRatio("writeback_history_cost", oursHist, ours, 0, "ours with the history against ours without");
+
+            // A deal changed 1,000 times: its "Historie" read, listed and shown.
+            ds->first();
+            const QVariant key = ds->key();
+            for (int k = 0; k < 1000; ++k) {
+                ds->first();
+                ds->edit();
+                ds->setValue(price, ds->asFloat(price) + 1);
+                ds->post();
+                if (!ds->applyUpdates(0).ok())
+                    die("history: a change was not written");
+            }
+            Figure openList;
+            for (int r = 0; r < kRuns; ++r) {
+                ds->first();
+                const auto t0 = std::chrono::steady_clock::now();
+                std::vector<report::HistoryEntry> entries;
+                QString error;
+                if (!report::readCurrentRecordHistory(*ds, conn, &entries, &error))
+                    die("history: %s", qPrintable(error));
+                HistoryWindow w(QStringLiteral("Historie změn obchodu"), false);
+                w.setEntries(std::move(entries));
+                w.show();
+                QCoreApplication::processEvents();
+                openList.ms.push_back(since(t0));
+                if (w.model().rowCount() < 1000)
+                    die("history: the list lacks changes");
+            }
+            reportAbsolute("history_open_1000", openList, 100, "a deal's Historie with 1,000 changes, read and shown");
+        }
+        sqlite3_finalize(hist);
         sqlite3_finalize(upd);
         sqlite3_finalize(orig);
         sqlite3_finalize(begin);

@@ -2,6 +2,7 @@
 
 #include "data/values.h"
 #include "gui/dbnavigator.h"
+#include "gui/historywindow.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -502,7 +503,13 @@ void DealEditForm::build()
     add(deal::ZAMEK1, Kind::Value, zamek1);
     lastChange_ = new QLabel(body_);
     lastChange_->setObjectName(QStringLiteral("lblPosledni"));
-    lastChange_->setGeometry(134, 571, 390 + dx, kEditH + 2);
+    lastChange_->setGeometry(134, 571, 316 + dx, kEditH + 2);
+    history_ = new QPushButton(QStringLiteral("Historie"), body_);
+    history_->setObjectName(QStringLiteral("btnHistorie"));
+    history_->setToolTip(QStringLiteral("Zobrazí historii změn tohoto obchodu (Ctrl+H)"));
+    history_->setFocusPolicy(Qt::NoFocus);
+    history_->setGeometry(454 + dx, 569, 70, 25);
+    connect(history_, &QPushButton::clicked, this, [this] { openHistory(); });
     navigator_ = new DbNavigator(session_.deals(), messages_, body_);
     navigator_->setObjectName(QStringLiteral("DBNavigator1"));
     navigator_->setGeometry(528 + dx, 569, 232, 25);
@@ -573,6 +580,7 @@ void DealEditForm::buildCommands()
          },
          false},
         {"Storno1", "Storno", QKeySequence(Qt::Key_Escape), [this] { close(); }, false},
+        {"Historie1", "Historie", QKeySequence(Qt::CTRL | Qt::Key_H), [this] { openHistory(); }, false},
         {"Zavrit1", "Zavřít", QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); }, false},
         {"RESET1", "RESET", QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace),
          [this] {
@@ -643,6 +651,23 @@ QToolButton *DealEditForm::addButton(LookupId id) const
     case LookupId::Intermediaries: return addButtons_[3];
     default: return nullptr;
     }
+}
+
+HistoryWindow *DealEditForm::openHistory()
+{
+    ClientDataset &deals = session_.deals();
+    std::vector<report::HistoryEntry> entries;
+    QString error;
+    if (!report::readCurrentRecordHistory(deals, session_.connection(), &entries, &error)) {
+        messages_.show(report::historyReadError(error), MsgKind::Error);
+        return nullptr;
+    }
+    const QString adp = deals.isEmpty() ? QString() : deals.text(deal::CISFAKADP);
+    auto *w = new HistoryWindow(QStringLiteral("Historie změn obchodu %1").arg(adp).trimmed(), false, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setEntries(std::move(entries));
+    w->open();
+    return w;
 }
 
 QAction *DealEditForm::command(const char *objectName) const

@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace qor {
 
+class HistoryWindow;
+
 class DbNavigator;
 
 class DealEditForm : public QDialog {
@@ -41,6 +43,9 @@ public:
     QPushButton *sumAllButton() const { return btnSectiVse_; }
     QPushButton *commissionButton() const { return btnProvize_; }
     DbNavigator *navigator() const { return navigator_; }
+    QPushButton *historyButton() const { return history_; }
+    // "Historie" (the button beside the navigator, Ctrl+H): the deal's changes, newest first.
+    HistoryWindow *openHistory();
     QLabel *lastChangeLabel() const { return lastChange_; }
     QMenuBar *supportMenuBar() const { return menuBar_; }
     QAction *command(const char *objectName) const;
@@ -81,7 +86,7 @@ private:
     std::map<QString, size_t> byField_;
     QWidget *body_ = nullptr;
     QMenuBar *menuBar_ = nullptr;
-    QPushButton *btnSectiVse_ = nullptr, *btnProvize_ = nullptr;
+    QPushButton *btnSectiVse_ = nullptr, *btnProvize_ = nullptr, *history_ = nullptr;
     QToolButton *addButtons_[4] = {};
     DbNavigator *navigator_ = nullptr;
     QLabel *lastChange_ = nullptr, *kcLabel_ = nullptr, *zprPercent_ = nullptr, *prodPercent_ = nullptr;

@@ -17,6 +17,8 @@
 #include "editgrid.h"
 #include "enterkey.h"
 #include "filterpanel.h"
+#include "historywindow.h"
+#include "data/values.h"
 #include "sidebar.h"
 #include "yeardialog.h"
 
@@ -143,6 +145,9 @@ void MainWindow::buildSideBars()
     connect(grpStyles_->addItem(QStringLiteral("grpStylesItems9"), QStringLiteral("Přepočítat součty"),
                                 QStringLiteral("Přepočítá aktuální celkové součty (Předpoklad - skutečnost)")),
             &QToolButton::clicked, this, [this] { dealList_->recountTotals(); });
+    connect(grpStyles_->addItem(QStringLiteral("grpStylesItemsHistorie"), QStringLiteral("Historie změn"),
+                                QStringLiteral("Zobrazí, kdo co změnil v zobrazených obchodech za zvolené období")),
+            &QToolButton::clicked, this, [this] { showChangeHistory(); });
 
     grpAdmin_ = bar1_->addGroup(QStringLiteral("grpAdmin"), QStringLiteral("Tisk a Export"));
     grpUsr_ = bar1_->addGroup(QStringLiteral("grpUsr"), QStringLiteral("Tisk a Export"));
@@ -844,6 +849,34 @@ void MainWindow::FormClose()
     writePlacement();
     if (!session_.saveQorIni({QStringLiteral("QOR"), QStringLiteral("Index"), QStringLiteral("IndexOff"), QStringLiteral("Okno")}))
         showError(QStringLiteral("Soubor \"qor.ini\" nelze zapsat."));
+}
+
+HistoryWindow *MainWindow::showChangeHistory()
+{
+    auto *w = new HistoryWindow(QStringLiteral("Historie změn"), true, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->complain = [this](const QString &text) { platform_.messages.show(text); };
+    w->reload = [this, w](const QDate &from, const QDate &to) {
+        std::vector<report::HistoryEntry> entries;
+        QString error;
+        BusyCursor busy(&platform_.cursor);
+        if (!report::readListedDealsHistory(session_.deals(), session_.connection(), from, to, &entries, &error)) {
+            platform_.messages.show(report::historyReadError(error), MsgKind::Error);
+            return;
+        }
+        w->setEntries(std::move(entries));
+    };
+    w->exportWorkbook = [this, w] {
+        report::exportToTemp(programTempFolder(), QStringLiteral("Historie změn"), platform_.clock.today(), platform_.messages,
+                             platform_.shell, platform_.files,
+                             [w](const QString &file, QString *error) { return w->model().writeWorkbook(file, error); });
+    };
+    const QDate today = platform_.clock.today();
+    w->fromEdit()->setText(values::formatDate(QDate(today.year(), 1, 1)));
+    w->toEdit()->setText(values::formatDate(today));
+    w->reload(QDate(today.year(), 1, 1), today);
+    w->open();
+    return w;
 }
 
 } // namespace qor

@@ -27,6 +27,7 @@ class QSplashScreen;
 namespace qor {
 
 class DealListPage;
+class HistoryWindow;
 class ListWriteBack;
 class LookupPage;
 class ReportCommands;
@@ -68,6 +69,9 @@ public:
     LookupPage *modelsPage() const { return modelsPage_; }     // " Modely vozů"
     LookupPage *leasingPage() const { return leasingPage_; }   // " Leasingové společnosti"
     LookupPage *partiesPage() const { return partiesPage_; }   // " Seznam zprostředkovatelů a odběratelů "
+
+    // "Historie změn": the changes of the listed deals from the first of the year to today.
+    HistoryWindow *showChangeHistory();
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -3,12 +3,14 @@
 #include "data/attempt.h"
 #include "data/values.h"
 #include "gui/dbnavigator.h"
+#include "gui/historywindow.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -349,8 +351,15 @@ void OfficeForm::build()
         refill();
         return true;
     };
+    history_ = new QPushButton(QStringLiteral("Historie"), this);
+    history_->setObjectName(QStringLiteral("btnHistorie"));
+    history_->setToolTip(QStringLiteral("Zobrazí historii změn tohoto záznamu (Ctrl+H)"));
+    history_->setFocusPolicy(Qt::NoFocus);
+    history_->setFixedHeight(25);
+    connect(history_, &QPushButton::clicked, this, [this] { openHistory(); });
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
+    bottom->addWidget(history_);
     bottom->addWidget(navigator_);
     outer->addLayout(bottom);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -384,6 +393,28 @@ void OfficeForm::buildCommands()
     storno->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(storno, &QAction::triggered, this, [this] { close(); });
     addAction(storno);
+    auto *history = new QAction(QStringLiteral("Historie"), this);
+    history->setObjectName(QStringLiteral("Historie1"));
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(history, &QAction::triggered, this, [this] { openHistory(); });
+    addAction(history);
+}
+
+HistoryWindow *OfficeForm::openHistory()
+{
+    ClientDataset &z = planner_.records();
+    std::vector<report::HistoryEntry> entries;
+    QString error;
+    if (!report::readCurrentRecordHistory(z, planner_.session().connection(), &entries, &error)) {
+        platform_.messages.show(report::historyReadError(error), MsgKind::Error);
+        return nullptr;
+    }
+    const QString who = z.isEmpty() ? QString() : z.text(office::Klient);
+    auto *w = new HistoryWindow(QStringLiteral("Historie změn záznamu %1").arg(who).trimmed(), false, this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setEntries(std::move(entries));
+    w->open();
+    return w;
 }
 
 // --- access -------------------------------------------------------------------------

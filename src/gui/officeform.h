@@ -13,9 +13,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QToolButton;
 
 namespace qor {
+
+class HistoryWindow;
 
 class DbNavigator;
 
@@ -47,6 +50,9 @@ public:
     LinkLabel *mailLabel(bool holder) const { return holder ? mail_ : mailK_; }
     LinkLabel *webLabel(bool holder) const { return holder ? inet_ : inetK_; }
     DbNavigator *navigator() const { return navigator_; }
+    QPushButton *historyButton() const { return history_; }
+    // "Historie" (the button beside the navigator, Ctrl+H): the record's changes, newest first.
+    HistoryWindow *openHistory();
     QAction *command(const char *objectName) const;
 
     // The calendar of a date field: given the date it proposes, the date picked (none: nothing).
@@ -82,6 +88,7 @@ private:
     QToolButton *addKli_ = nullptr, *addPri_ = nullptr;
     LinkLabel *mailK_ = nullptr, *inetK_ = nullptr, *mail_ = nullptr, *inet_ = nullptr;
     DbNavigator *navigator_ = nullptr;
+    QPushButton *history_ = nullptr;
     bool refilling_ = false;
 
     void build();

@@ -68,6 +68,12 @@ struct Rights {
         });
         db->insert(QStringLiteral("del"), {deal("D1", "S", "Jan Novák"), deal("D2", "VW", "Petr Svoboda")});
         db->insert(QStringLiteral("nastaveni"), {{{"S", 3000.0}, {"O", 2000.0}, {"VW", 3500.0}, {"VWU", 4000.0}}});
+        // A change of every deal and of a planner record in the history.
+        QSqlQuery h(db->conn->db());
+        QVERIFY2(h.exec(QStringLiteral("insert into historie (tabulka, klic, pole, druh, login) "
+                                       "select 'qor2026', id, 'POZNAMKY1', 'U', 'EVA' from qor2026 "
+                                       "union all select 'eoffice', 1, 'ZAKAZNIK', 'U', 'EVA'")),
+                 qPrintable(h.lastError().text()));
         QString error;
         QVERIFY2(qordb::installSecurity(db->conn->db(), true, &error), qPrintable(error));
         for (const char *login : {"EVA", "KUC", "JAN", "PETR", "BARA"})
@@ -313,6 +319,16 @@ private slots:
         row("user by administrator", "EVA", "update pass set adm = true where login = 'JAN'", "rows 1");
         row("pick list by anyone", "JAN", "insert into odber (odberatel) values ('Nový')", "rows 1");
         row("planner by anyone", "BARA", "insert into eoffice (zakaznik) values ('Nový')", "rows 1");
+        // The history: a deal's rows to whoever reads the deal, the planner's to all; added
+        // under one's own login only, never changed or deleted.
+        row("salesman's history", "JAN", "select count(*) from historie", "3");
+        row("manager's history", "KUC", "select count(*) from historie", "4");
+        row("no role's history", "BARA", "select count(*) from historie", "2");
+        row("administrator's history", "EVA", "select count(*) from historie", "7");
+        row("history added as himself", "JAN", "insert into historie (tabulka, klic, druh, login) values ('qor2026', 1, 'U', 'JAN')", "rows 1");
+        row("history added as another", "JAN", "insert into historie (tabulka, klic, druh, login) values ('qor2026', 1, 'U', 'EVA')", "error 42501");
+        row("history changed", "JAN", "update historie set nova = 'x'", "error 42501");
+        row("history deleted", "EVA", "delete from historie", "error 42501");
         // The schema is the owner's.
         row("create table", "EVA", "create table extra (a integer)", "error 42501");
         row("alter table", "EVA", "alter table qor2026 add column extra integer", "error 42501");

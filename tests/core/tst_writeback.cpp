@@ -3,6 +3,7 @@
 // COMMIT, a locked database, and reading again once the server is back.
 
 #include "data/dataset.h"
+#include "data/history.h"
 #include "data/pgparams.h"
 #include "data/sqlbind.h"
 #include "faultproxy.h"
@@ -22,6 +23,29 @@ QVariantMap dealRow(const QString &adp, double price)
 {
     return {{"CISFAKADP", adp}, {"PROVOZ", "S"}, {"DATUM", QDateTime(QDate(2026, 2, 3), QTime(0, 0))},
             {"PRODCENACE", price}, {"ZAMEK", false}, {"POZNAMKY1", "dlouhá poznámka"}, {"SLEVA", 0.1 + 0.2}};
+}
+
+// The history of a deal table as "kind|field|old|new|login|name", oldest first.
+QStringList historyRows(TestDb &db, const QString &where = QStringLiteral("1 = 1"))
+{
+    auto c = db.connect(QStringLiteral("history"));
+    QSqlQuery q(c->db());
+    if (!q.exec(QStringLiteral("select DRUH, POLE, PUVODNI, NOVA, LOGIN, JMENO from historie where %1 order by ID").arg(where)))
+        qFatal("%s", qPrintable(q.lastError().text()));
+    QStringList out;
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                           q.value(4).toString(), q.value(5).toString()}.join(QLatin1Char('|'));
+    return out;
+}
+
+// The history writer of a deal list, as the session installs it, for the user EVA.
+std::unique_ptr<history::Writer> dealHistory(ClientDataset &ds)
+{
+    return std::make_unique<history::Writer>(
+        ds, std::vector<history::Writer::Identity>{{deal::CISFAKADP, QStringLiteral("Č. faktury ADP:")}},
+        std::vector<FieldId>{deal::POMOC1, deal::DATUM1, deal::CISLO9},
+        [] { return history::Writer::Author{QStringLiteral("EVA"), QStringLiteral("Eva Adminová")}; });
 }
 
 bool seek(ClientDataset &ds, const QString &adp)
@@ -408,6 +432,131 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 3);
     }
 
+    // Each change leaves its history rows in its own transaction: an update one row per
+    // changed field (not the change stamp), a delete and an insert one row with the invoice
+    // number; who and when; a refused change none; the rows themselves cannot be changed.
+    void historyOfEachChange_data() { addDialects(); }
+    void historyOfEachChange()
+    {
+        QFETCH(int, dialect);
+        auto db = makeDb(dialect, "hist");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        db->insert(kTable, {dealRow("U1", 100000.5), dealRow("D1", 200000)});
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        const auto writer = dealHistory(ds);
+
+        QVERIFY(seek(ds, QStringLiteral("U1")));
+        const qlonglong updated = ds.key().toLongLong();
+        ds.edit();
+        ds.setText(QStringLiteral("PRODCENACE"), QStringLiteral("123456,7"));
+        ds.setValue(QStringLiteral("ODBERATEL"), QStringLiteral("O'Brien Auto s.r.o."));
+        ds.setValue(QStringLiteral("DATUM"), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
+        ds.setValue(QStringLiteral("POMOC1"), QStringLiteral("Eva Adminová"));
+        ds.setValue(QStringLiteral("DATUM1"), QDate(2026, 3, 4));
+        ds.post();
+        QVERIFY(seek(ds, QStringLiteral("D1")));
+        const qlonglong deleted = ds.key().toLongLong();
+        ds.deleteRecord();
+        ds.insert();
+        ds.setValue(QStringLiteral("CISFAKADP"), QStringLiteral("N1"));
+        ds.setValue(QStringLiteral("PRODCENACE"), 5.0);
+        ds.post();
+        const QDateTime from = QDateTime::currentDateTime().addMSecs(-1000);
+        const ApplyResult r = ds.applyUpdates(0);
+        const QDateTime to = QDateTime::currentDateTime().addMSecs(1000);
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QVERIFY(seek(ds, QStringLiteral("N1")));
+        const qlonglong inserted = ds.key().toLongLong();
+
+        const QString who = QStringLiteral("|EVA|Eva Adminová");
+        QCOMPARE(historyRows(*db), (QStringList{
+                                       "U|DATUM|3.2.2026 0:00:00|31.12.2026 23:59:58" + who,
+                                       "U|ODBERATEL||O'Brien Auto s.r.o." + who,
+                                       "U|PRODCENACE|100000,5|123456,7" + who,
+                                       "D||Č. faktury ADP: D1|" + who,
+                                       "I|||Č. faktury ADP: N1" + who,
+                                   }));
+        for (const auto &[kind, key] : {std::pair{"U", updated}, std::pair{"D", deleted}, std::pair{"I", inserted}})
+            QCOMPARE(db->scalar(QStringLiteral("select min(KLIC) from historie where DRUH = '%1' and TABULKA = 'qor2026'")
+                                    .arg(QLatin1String(kind))).toLongLong(), key);
+        // The server's clock at the change.
+        auto c = db->connect(QStringLiteral("times"));
+        QSqlQuery q(c->db());
+        QVERIFY(q.exec(QStringLiteral("select CAS from historie")));
+        while (q.next()) {
+            const QDateTime at = history::timeOf(q.value(0));
+            QVERIFY2(at >= from && at <= to, qPrintable(at.toString(Qt::ISODate)));
+        }
+
+        // A change the server refuses (the row changed meanwhile) leaves none.
+        ClientDataset stale(catalogue::dealTable(2026));
+        stale.open(*db->conn, QStringLiteral("select * from qor2026"));
+        const auto staleWriter = dealHistory(stale);
+        QVERIFY(seek(ds, QStringLiteral("U1")));
+        ds.edit();
+        ds.setValue(QStringLiteral("SLEVA"), 1.0);
+        ds.post();
+        QVERIFY(ds.applyUpdates(0).ok());
+        QCOMPARE(historyRows(*db).size(), 6);
+        QVERIFY(seek(stale, QStringLiteral("U1")));
+        stale.edit();
+        stale.setValue(QStringLiteral("SLEVA"), 2.0);
+        stale.post();
+        const ApplyResult refused = stale.applyUpdates(0);
+        QCOMPARE(refused.refused, 1);
+        QCOMPARE(historyRows(*db).size(), 6);
+        QCOMPARE(historyRows(*db).last(), "U|SLEVA|0,3|1" + who);
+
+        // Saved without a change: nothing to record.
+        QVERIFY(seek(ds, QStringLiteral("U1")));
+        ds.edit();
+        ds.post();
+        QVERIFY(ds.applyUpdates(0).ok());
+        QCOMPARE(historyRows(*db).size(), 6);
+
+        // Insert only, whoever asks.
+        for (const char *sql : {"update historie set NOVA = 'x'", "delete from historie"}) {
+            QSqlQuery w(c->db());
+            QVERIFY2(!w.exec(QLatin1String(sql)), sql);
+            QVERIFY2(w.lastError().text().contains(QStringLiteral("Historie změn se nemění ani nemaže")), qPrintable(w.lastError().text()));
+        }
+        QCOMPARE(historyRows(*db).size(), 6);
+    }
+
+    // A history row the server refuses takes its change with it: the change stays pending.
+    void historyFailureKeepsTheChange_data() { addDialects(); }
+    void historyFailureKeepsTheChange()
+    {
+        QFETCH(int, dialect);
+        auto db = makeDb(dialect, "histfail");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        db->insert(kTable, {dealRow("U1", 100)});
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        const auto writer = dealHistory(ds);
+        {
+            QSqlQuery q(db->conn->db());
+            QVERIFY2(q.exec(QStringLiteral("ALTER TABLE historie RENAME TO historie_pryc")), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(seek(ds, QStringLiteral("U1")));
+        ds.edit();
+        ds.setValue(QStringLiteral("PRODCENACE"), 200.0);
+        ds.post();
+        int asked = 0;
+        const HookConnection answer = ds.onReconcileError.connect([&](const ReconcileInfo &) {
+            ++asked;
+            return ReconcileAction::KeepPending;
+        });
+        const ApplyResult r = ds.applyUpdates(ClientDataset::kNoLimit);
+        QCOMPARE(r.refused, 1);
+        QCOMPARE(asked, 1);
+        QCOMPARE(ds.changeCount(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026")).toDouble(), 100.0);
+    }
+
     // The connection breaks at COMMIT: the change may or may not be on the server.
     // Whichever it is, it ends there once, without a question. Broken at BEGIN,
     // the change never left: it is sent again once the server answers.
@@ -440,6 +589,7 @@ private slots:
         QVERIFY2(conn.open(viaProxy, {}), qPrintable(conn.lastError()));
         ClientDataset ds(catalogue::dealTable(2026));
         ds.open(conn, QStringLiteral("select * from qor2026"));
+        const auto writer = dealHistory(ds);
 
         QString adp = QStringLiteral("N1");
         if (change == QLatin1String("insert")) {
@@ -471,6 +621,8 @@ private slots:
         if (!backAtOnce) {
             QVERIFY(r.connectionLost);
             QCOMPARE(ds.changeCount(), 1);
+            // The history went with the change: there when the server committed it, else not.
+            QCOMPARE(historyRows(*db).size(), cut == int(qor::test::FaultProxy::Cut::AfterCommit) ? 1 : 0);
             proxy.setAccepting(true);
             // The deal form reads the list again after its write-back: the new deal is listed once.
             ds.refresh();
@@ -483,6 +635,12 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.lastError));
         QCOMPARE(asked, 0);
         QCOMPARE(ds.changeCount(), 0);
+        // Recorded exactly once, however the change was settled.
+        const QString who = QStringLiteral("|EVA|Eva Adminová");
+        const QString recorded = change == QLatin1String("insert")   ? "I|||Č. faktury ADP: N1" + who
+                                 : change == QLatin1String("update") ? "U|PRODCENACE|1000|1500" + who
+                                                                     : "D||Č. faktury ADP: K2|" + who;
+        QCOMPARE(historyRows(*db), QStringList{recorded});
 
         const QString where = QStringLiteral(" from qor2026 where CISFAKADP = '%1'").arg(adp);
         if (change == QLatin1String("delete")) {

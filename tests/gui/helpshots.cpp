@@ -10,6 +10,7 @@
 #include "gui/application.h"
 #include "gui/dealform.h"
 #include "gui/deallistpage.h"
+#include "gui/historywindow.h"
 #include "gui/mainwindow.h"
 #include "gui/monthend.h"
 #include "gui/reportcommands.h"
@@ -384,6 +385,47 @@ void monthEndShots(const Demo &demo)
 
 } // namespace
 
+// The history of a deal changed a few times, in its form and in the main window's list.
+void historyShots(const Demo &demo)
+{
+    test::AppHarness h(demo.dir());
+    MainWindow *win = h.window.get();
+    win->show();
+    h.login(QStringLiteral("ekonom"), demo.password(QStringLiteral("ekonom")));
+    win->setGeometry(1, 1, 1024, 740);
+    ClientDataset &deals = h.session->deals();
+    gotoRichDeal(deals);
+    const int pos = deals.recNo();
+    const auto change = [&](const FieldId &f, const QVariant &v) {
+        deals.setRecNo(pos);
+        deals.edit();
+        deals.setValue(f, v);
+        deals.post();
+        if (!deals.applyUpdates(0).ok())
+            qFatal("helpshots: a change of the deal was not written");
+    };
+    change(deal::SLEVA, deals.asFloat(deal::SLEVA) + 5000);
+    change(deal::PODPORADOS, deals.asFloat(deal::PODPORADOS) + 12500.5);
+    change(deal::ODBERATEL, QStringLiteral("Autoservis Jih s.r.o."));
+    deals.setRecNo(pos);
+    if (DealEditForm *form = win->dealListPage()->prepareDealForm(false)) {
+        form->show();
+        if (HistoryWindow *w = form->openHistory()) {
+            save(w, "historie-obchodu");
+            w->close();
+        }
+        form->hide();
+    }
+    if (HistoryWindow *w = win->showChangeHistory()) {
+        // The rows carry the server's clock: the period reaches to today's real date.
+        w->toEdit()->setText(QDate::currentDate().toString(QStringLiteral("d.M.yyyy")));
+        w->showButton()->click();
+        save(w, "historie-zmen");
+        w->close();
+    }
+    win->hide();
+}
+
 int main(int argc, char **argv)
 {
     // The screens of the window tests: the working window's design size fits.
@@ -412,6 +454,8 @@ int main(int argc, char **argv)
         salesmanShots(demo);
         QDir::setCurrent(startDir);
         graphShots(demo);
+        QDir::setCurrent(startDir);
+        historyShots(demo);
         QDir::setCurrent(startDir);
     }
     {

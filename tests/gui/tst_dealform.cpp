@@ -7,6 +7,7 @@
 #include "gui/dbnavigator.h"
 #include "gui/dealform.h"
 #include "gui/deallistpage.h"
+#include "gui/historywindow.h"
 #include "gui/mainwindow.h"
 #include "platform/scripted.h"
 #include "appharness.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -554,6 +556,74 @@ private slots:
         form->close();
         QCOMPARE(h.messages.texts(), QStringList());   // nothing left to ask about
         QCOMPARE(serverValue(f, "BONUSY").toDouble(), 7000.0);
+    }
+
+    // A saved change is in the deal's "Historie" (Ctrl+H or the button beside the
+    // navigator) and in the main window's "Historie změn" of the listed deals, which
+    // exports it; the field filter narrows the list.
+    void historyWindows()
+    {
+        Folder f({fullDeal(QStringLiteral("Eva Adminová"))});
+        Harness h(f.dir(), QStringLiteral("EKONOM"));
+        DealEditForm *form = h.open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        type(form, "BONUSY", QStringLiteral("7000"));
+        type(form, "VIN", QStringLiteral("TMB2"));
+        QTest::keySequence(form->focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        form->close();
+        QCOMPARE(serverValue(f, "BONUSY").toDouble(), 7000.0);
+
+        form = h.open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keySequence(form->focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_H));
+        auto *list = form->findChild<HistoryWindow *>();
+        QVERIFY(list && list->isVisible());
+        QAbstractItemModel *m = list->view()->model();
+        QStringList rows;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < m->columnCount(); ++c)   // who, field, old, new
+                cells << m->index(r, c).data().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        QCOMPARE(rows, (QStringList{"Eva Adminová (EKONOM)|VIN|TMBJG7NX4AA1W6XE5|TMB2",
+                                    "Eva Adminová (EKONOM)|Bonusy|5000|7000"}));
+        const auto aligned = [&](int row, int column) {
+            return Qt::Alignment(m->index(row, column).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight;
+        };
+        QVERIFY(!aligned(0, 4));
+        QVERIFY(aligned(1, 4));
+        list->fieldFilter()->setCurrentText(QStringLiteral("Bonusy"));
+        emit list->fieldFilter()->activated(list->fieldFilter()->currentIndex());
+        QCOMPARE(m->rowCount(), 1);
+        list->close();
+        QTest::mouseClick(form->historyButton(), Qt::LeftButton);
+        QTRY_VERIFY(form->findChild<HistoryWindow *>() && form->findChild<HistoryWindow *>()->isVisible());
+        form->findChild<HistoryWindow *>()->close();
+        form->close();
+
+        HistoryWindow *all = h.window->showChangeHistory();
+        QCOMPARE(all->fromEdit()->text(), QStringLiteral("1.1.2026"));
+        QCOMPARE(all->toEdit()->text(), QStringLiteral("13.12.2026"));
+        // The rows carry the server's clock, not the test's: a period up to a far day lists them.
+        all->toEdit()->setText(QStringLiteral("31.12.2099"));
+        QTest::mouseClick(all->showButton(), Qt::LeftButton);
+        QCOMPARE(all->model().rowCount(), 2);
+        QCOMPARE(all->model().text(0, report::HistoryModel::Record), QStringLiteral("ADP1"));
+        // A period before the change lists nothing; the export writes what is listed.
+        all->fromEdit()->setText(QStringLiteral("1.1.2025"));
+        all->toEdit()->setText(QStringLiteral("31.12.2025"));
+        QTest::mouseClick(all->showButton(), Qt::LeftButton);
+        QCOMPARE(all->model().rowCount(), 0);
+        all->toEdit()->setText(QStringLiteral("31.13.2025"));
+        QTest::mouseClick(all->showButton(), Qt::LeftButton);
+        QCOMPARE(h.messages.texts().value(0), QStringLiteral("Zadejte období jako dvě data ve tvaru den.měsíc.rok."));
+        QTest::mouseClick(all->exportButton(), Qt::LeftButton);
+        QCOMPARE(h.shell.opened.size(), 1);
+        QVERIFY(h.shell.opened.first().contains(QStringLiteral("Historie změn")));
+        all->close();
     }
 
     void yesOnCloseWithAFailedSaveKeepsTheForm()

@@ -7,6 +7,7 @@
 #include "gui/dbnavigator.h"
 #include "gui/mainwindow.h"
 #include "gui/officeform.h"
+#include "gui/historywindow.h"
 #include "gui/officepage.h"
 #include "gui/searchdialog.h"
 #include "platform/scripted.h"
@@ -289,6 +290,40 @@ private slots:
         // Sent when the form closes.
         form->close();
         QCOMPARE(f.server("select CisloTP from eoffice where VIN = 'TMBABC222'").toString(), QStringLiteral("TP-77"));
+    }
+
+    // "Historie" of the record form (Ctrl+H, the button beside the navigator): its saved
+    // changes, labelled as the form's export titles them, the phone numbers right-aligned.
+    void recordHistory()
+    {
+        Folder f;
+        Harness h(f.dir());
+        QVERIFY(h.seek(QStringLiteral("TMBABC222")));
+        OfficeForm *form = h.open();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::keySequence(form->focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_H));
+        auto *list = form->findChild<HistoryWindow *>();
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->model().rowCount(), 0);   // not changed since it was made
+        delete list;
+        type(form, "Tel", QStringLiteral("777123456"));
+        type(form, "CisloTP", QStringLiteral("TP-77"));
+        QTest::keyClick(form->focusWidget(), Qt::Key_Return);   // the last field of the chain saves
+        form->close();
+        form = h.open();
+        QTest::mouseClick(form->historyButton(), Qt::LeftButton);
+        list = form->findChild<HistoryWindow *>();
+        QVERIFY(list && list->isVisible());
+        const report::HistoryModel &m = list->model();
+        QCOMPARE(m.rowCount(), 2);
+        QStringList rows;
+        for (int r = 0; r < m.rowCount(); ++r)
+            rows << m.text(r, report::HistoryModel::Field) + QLatin1Char('|') + m.text(r, report::HistoryModel::After)
+                        + (m.rightAligned(r, report::HistoryModel::After) ? QStringLiteral("|right") : QString());
+        QCOMPARE(rows, (QStringList{"Číslo TP|TP-77", "Telefon držitele|777123456|right"}));
+        list->close();
+        form->close();
     }
 
     // A new record saved without a VIN stays saved in the list and keeps the form open.

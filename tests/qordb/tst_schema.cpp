@@ -3,6 +3,7 @@
 #include "schema.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QTest>
 
 using namespace qor;
@@ -17,6 +18,8 @@ private slots:
     void columnTypes();
     void tablesFollowCatalogue_data();
     void tablesFollowCatalogue();
+    void historyIsInsertOnly_data();
+    void historyIsInsertOnly();
 };
 
 void TestSchema::columnTypes_data()
@@ -113,6 +116,48 @@ void TestSchema::tablesFollowCatalogue()
             }
         }
         QCOMPARE(identities, 1);
+    }
+}
+
+// The change history on each server: the record's key columns, the server's clock, and
+// a guard that refuses changing or deleting its rows to everyone (SQL Server has no
+// server here: its statements are checked as they are sent, each one a batch of its own).
+void TestSchema::historyIsInsertOnly_data()
+{
+    QTest::addColumn<Dialect>("dialect");
+    QTest::addColumn<QStringList>("guards");
+    QTest::addColumn<QString>("clock");
+    QTest::newRow("sqlite") << Dialect::SQLite
+                            << QStringList{"CREATE TRIGGER historie_bez_update BEFORE UPDATE ON historie",
+                                           "CREATE TRIGGER historie_bez_delete BEFORE DELETE ON historie"}
+                            << "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')";
+    QTest::newRow("postgresql") << Dialect::PostgreSQL
+                                << QStringList{"CREATE TRIGGER historie_bez_zmen BEFORE UPDATE OR DELETE ON historie",
+                                               "CREATE TRIGGER historie_bez_vymazu BEFORE TRUNCATE ON historie",
+                                               "REVOKE UPDATE, DELETE, TRUNCATE ON historie FROM PUBLIC"}
+                                << "LOCALTIMESTAMP(0)";
+    QTest::newRow("mssql") << Dialect::MSSQL
+                           << QStringList{"CREATE TRIGGER historie_jen_pridat ON historie INSTEAD OF UPDATE, DELETE AS THROW",
+                                          "DENY UPDATE, DELETE ON historie TO public"}
+                           << "GETDATE()";
+}
+
+void TestSchema::historyIsInsertOnly()
+{
+    QFETCH(Dialect, dialect);
+    QFETCH(QStringList, guards);
+    QFETCH(QString, clock);
+    const QStringList sql = history::createSql(dialect);
+    const QString table = sql.value(0);
+    QVERIFY2(table.startsWith(QStringLiteral("CREATE TABLE historie")), qPrintable(table));
+    for (const char *column : {"TABULKA", "KLIC", "POLE", "DRUH", "PUVODNI", "NOVA", "LOGIN", "JMENO", "CAS"})
+        QVERIFY2(table.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(column))), column);
+    QVERIFY2(table.contains(QStringLiteral("DEFAULT ") + clock) || table.contains(QStringLiteral("DEFAULT (") + clock),
+             qPrintable(table));
+    QVERIFY(sql.contains(QStringLiteral("CREATE INDEX historie_zaznam ON historie (TABULKA, KLIC)")));
+    for (const QString &guard : guards) {
+        const auto found = std::find_if(sql.begin(), sql.end(), [&](const QString &s) { return s.startsWith(guard); });
+        QVERIFY2(found != sql.end(), qPrintable(guard));
     }
 }
 

@@ -130,6 +130,54 @@ private slots:
         QCOMPARE(rows(conn), after);
     }
 
+    // A database made before the change history gets its table, insert-only, with every
+    // deal kept; a second run finds nothing to do.
+    void addsHistory_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("SQLite") << int(Dialect::SQLite);
+        QTest::newRow("PostgreSQL") << int(Dialect::PostgreSQL);
+    }
+    void addsHistory()
+    {
+        QFETCH(int, dialect);
+        const Dialect d = Dialect(dialect);
+        if (d == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        auto db = TestDb::create(d, QStringLiteral("uphist"));
+        QSqlDatabase conn = db->conn->db();
+        {
+            QSqlQuery q(conn);
+            for (const QString &sql : history::dropSql(d))
+                QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(!history::exists(conn));
+        db->insert(QStringLiteral("qor2026"), {{{"CISFAKADP", "A1"}, {"PRODCENACE", 1000.5}}, {{"CISFAKADP", "A2"}}});
+        QFile dat(QDir(db->dir.path()).filePath(QStringLiteral("server.dat")));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        dat.write(QStringLiteral("[MSSQL]\nQOR_hostname_Text=%1\nQOR_DataBase_Text=%2\nQOR_Driver_Text=%3\n")
+                      .arg(db->config.host, db->config.database, ServerConfig::driverText(d))
+                      .toUtf8());
+        dat.close();
+
+        const Run r = runQordb({QStringLiteral("upgrade"), db->dir.path()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("Added the change history table historie")), qPrintable(r.out));
+        QVERIFY(history::exists(conn));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from qor2026")).toInt(), 2);
+        QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026 where CISFAKADP = 'A1'")).toDouble(), 1000.5);
+        QSqlQuery q(conn);
+        QVERIFY2(q.exec(QStringLiteral("insert into historie (TABULKA, KLIC, DRUH) values ('qor2026', 1, 'I')")),
+                 qPrintable(q.lastError().text()));
+        QVERIFY(!q.exec(QStringLiteral("delete from historie")));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from historie")).toInt(), 1);
+
+        const Run again = runQordb({QStringLiteral("upgrade"), db->dir.path()});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.startsWith(QStringLiteral("Nothing to do")), qPrintable(again.out));
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from historie")).toInt(), 1);
+    }
+
     // A file that is no database, or one without the users, is refused with the
     // server's word and left as it was.
     void refusesUnreadableDatabase_data()

@@ -325,6 +325,53 @@ private slots:
         QCOMPARE(got, customers);
     }
 
+    // --history: the changes of the deals the filter options (and the user's rights) list,
+    // within --from .. --to, as PDF and as a workbook whose first column names the deal.
+    void history_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("deals");
+        const QString today = QDate::currentDate().toString(QStringLiteral("d.M.yyyy"));
+        QTest::newRow("administrator, the year so far") << "EKONOM" << QStringList{} << QStringList{"F2", "F1"};
+        QTest::newRow("salesman: his own deals") << "NOVAK" << QStringList{} << QStringList{"F1"};
+        QTest::newRow("branch VW") << "EKONOM" << QStringList{"--branch", "VW"} << QStringList{"F2"};
+        QTest::newRow("a period without changes") << "EKONOM" << QStringList{"--from", "1.1.2020", "--to", "31.12.2020"} << QStringList{};
+        QTest::newRow("today") << "EKONOM" << QStringList{"--from", today, "--to", today} << QStringList{"F2", "F1"};
+    }
+    void history()
+    {
+        QFETCH(QString, login);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, deals);
+        Folder folder;
+        QSqlQuery q(folder.db->conn->db());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO historie (TABULKA, KLIC, POLE, DRUH, PUVODNI, NOVA, LOGIN, JMENO) "
+                                         "SELECT 'qor2026', Id, 'PRODCENACE', 'U', '2000', ?, 'EKONOM', 'Eva Adminová' "
+                                         "FROM qor2026 WHERE CISFAKADP = ?")));
+        for (const char *adp : {"F1", "F2"}) {
+            q.addBindValue(QStringLiteral("nová %1").arg(QLatin1String(adp)));
+            q.addBindValue(QLatin1String(adp));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        const QString pdf = folder.file(QStringLiteral("historie.pdf"));
+        Run r = runTool(folder.base(qPrintable(login)) + options + QStringList{"--history", "--pdf", pdf});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Historie změn")), qPrintable(text));
+        for (const char *adp : {"F1", "F2"})
+            QCOMPARE(text.contains(QStringLiteral("nová %1").arg(QLatin1String(adp))), deals.contains(QLatin1String(adp)));
+
+        const QString xlsx = folder.file(QStringLiteral("historie.xlsx"));
+        r = runTool(folder.base(qPrintable(login)) + options + QStringList{"--history", "--xlsx", xlsx});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QJsonArray rows = readBack(xlsx)[QStringLiteral("rows")].toArray();
+        QStringList got;
+        for (qsizetype k = 1; k < rows.size(); ++k)
+            got << rows[k].toArray()[0].toObject()[QStringLiteral("v")].toString();
+        QCOMPARE(got, deals);
+    }
+
     // The planner's report: with --vin the handover sheet of that vehicle only,
     // without it the list of every record; for the salesman as for the administrator.
     void plannerReports_data()
@@ -423,6 +470,9 @@ private slots:
         const QStringList pdf{"--pdf", "OUT"}, xlsx{"--xlsx", "OUT"};
         QTest::newRow("unknown option") << "EKONOM" << QStringList{"--report", "predpoklady", "--colour", "red"} + pdf << pw << 2 << "unknown option --colour";
         QTest::newRow("no output") << "EKONOM" << pdf << pw << 2 << "give either --report NAME or --export NAME";
+        QTest::newRow("history and a report") << "EKONOM" << QStringList{"--history", "--report", "predpoklady"} + pdf << pw << 2 << "give either";
+        QTest::newRow("history without a file") << "EKONOM" << QStringList{"--history"} << pw << 2 << "--history needs either --pdf FILE or --xlsx FILE";
+        QTest::newRow("history, from without to") << "EKONOM" << QStringList{"--history", "--from", "1.1.2026"} + pdf << pw << 2 << "--from and --to go together";
         QTest::newRow("report and export") << "EKONOM" << QStringList{"--report", "predpoklady", "--export", "pr"} + pdf << pw << 2 << "give either";
         QTest::newRow("unknown report") << "EKONOM" << QStringList{"--report", "vyplaty"} + pdf << pw << 2 << "unknown report \"vyplaty\" (expected predpoklady";
         QTest::newRow("unknown export") << "EKONOM" << QStringList{"--export", "xx"} + xlsx << pw << 2 << "unknown export \"xx\"";

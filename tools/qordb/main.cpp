@@ -369,10 +369,10 @@ bool inTransaction(QSqlDatabase db, const std::function<bool(QString *)> &steps,
     return false;
 }
 
-// Converts a database made for an earlier version of the program: the users' PASS
-// column is widened so that it holds password hashes, every row stays; the deal
-// tables of the years begun since are made; on PostgreSQL the rights the server
-// keeps are installed (again), also on those new tables.
+// Converts a database made by an earlier version of the program: the users' PASS
+// column is widened so that it holds password hashes, the change history table is
+// added, the deal tables of the years begun since are made, every row stays; on
+// PostgreSQL the rights the server keeps are installed (again), also on those tables.
 int upgrade(const Args &a)
 {
     const QString dir = QDir(a.dir).absolutePath();
@@ -384,7 +384,7 @@ int upgrade(const Args &a)
     if (const int status = connectToFolder(dir, serverDat, conn, &cfg))
         return status;
     QString error;
-    const QSqlDatabase db = conn.db();
+    QSqlDatabase db = conn.db();
     // A file that is no database, or one without the users, has nothing to say about
     // its column: the server's word is the answer.
     QSqlQuery count(db);
@@ -394,22 +394,37 @@ int upgrade(const Args &a)
                              count.lastError().text().simplified()));
     const int users = count.value(0).toInt();
     count.finish();
+    bool changed = false;
     const int wanted = pass::PASS.def->size;
     const int width = qordb::passwordColumnWidth(db, cfg.driver);
-    if (width == 0 || width >= wanted) {
-        say(QStringLiteral("Nothing to do: the column PASS of table pass already holds password hashes.\n"));
-    } else {
+    if (width != 0 && width < wanted) {
         if (!qordb::widenPasswordColumn(db, cfg.driver, &error))
             return fail(QStringLiteral("widening the column PASS of table pass failed, nothing was changed: %1").arg(error));
         say(QStringLiteral("Widened the column PASS of table pass from %1 to %2 characters; %3 users kept.\n")
                 .arg(width).arg(wanted).arg(users));
         say(QStringLiteral("Passwords are stored as hashes from the next login or change of each user.\n"));
+        changed = true;
+    }
+    if (!history::exists(db)) {
+        if (!db.transaction())
+            return fail(db.lastError().text());
+        if (!qordb::createHistory(db, cfg.driver, &error)) {
+            db.rollback();
+            return fail(QStringLiteral("adding the change history failed, it was not added: %1").arg(error));
+        }
+        if (!db.commit())
+            return fail(db.lastError().text());
+        say(QStringLiteral("Added the change history table %1.\n").arg(history::kTable));
+        changed = true;
     }
     const QStringList present = db.tables(QSql::Tables);
     QStringList made;
     for (int y = catalogue::kFirstYear; y <= QDate::currentDate().year(); ++y)
         if (!present.contains(catalogue::dealTableName(y), Qt::CaseInsensitive))
             made << catalogue::dealTableName(y);
+    if (!changed && made.isEmpty())
+        say(QStringLiteral("Nothing to do: the column PASS of table pass already holds password hashes "
+                           "and the change history table is there.\n"));
     if (cfg.driver == Dialect::SQLite && made.isEmpty())
         return 0;
     const bool ok = inTransaction(conn.db(), [&](QString *e) {

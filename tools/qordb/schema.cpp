@@ -94,7 +94,10 @@ bool exec(QSqlQuery &q, const QString &sql, QString *error)
 
 bool createSchema(const QSqlDatabase &db, Dialect d, int lastYear, bool dropExisting, QString *error)
 {
-    const QStringList existing = existingTables(db, lastYear);
+    QStringList existing = existingTables(db, lastYear);
+    const bool withHistory = history::exists(db);
+    if (withHistory)
+        existing << history::kTable;
     if (!existing.isEmpty() && !dropExisting) {
         *error = QStringLiteral("the database already holds tables (%1%2); use --force to replace them")
                      .arg(existing.mid(0, 3).join(QStringLiteral(", ")),
@@ -103,11 +106,26 @@ bool createSchema(const QSqlDatabase &db, Dialect d, int lastYear, bool dropExis
     }
     QSqlQuery q(db);
     for (const QString &name : existing)
-        if (!exec(q, QStringLiteral("DROP TABLE ") + name, error))
+        if (name != history::kTable && !exec(q, QStringLiteral("DROP TABLE ") + name, error))
             return false;
+    if (withHistory)
+        for (const QString &sql : history::dropSql(d))
+            if (!exec(q, sql, error))
+                return false;
     for (const TableDef &t : schemaTables(lastYear))
         if (!exec(q, createTableSql(d, t), error)) {
             *error = QStringLiteral("creating table %1 failed: %2").arg(t.table, *error);
+            return false;
+        }
+    return createHistory(db, d, error);
+}
+
+bool createHistory(const QSqlDatabase &db, Dialect d, QString *error)
+{
+    QSqlQuery q(db);
+    for (const QString &sql : history::createSql(d))
+        if (!exec(q, sql, error)) {
+            *error = QStringLiteral("creating table %1 failed: %2").arg(history::kTable, *error);
             return false;
         }
     return true;

@@ -4,6 +4,7 @@
 
 #include "data/connection.h"
 #include "data/catalogue.h"
+#include "data/history.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,6 +26,8 @@ QStringList existingTables(const QSqlDatabase &db, int lastYear);
 // Creates every table (in the caller's transaction, if any); with dropExisting,
 // tables that exist are dropped first, otherwise an existing table is an error.
 bool createSchema(const QSqlDatabase &db, Dialect d, int lastYear, bool dropExisting, QString *error);
+// The change history table with what keeps its rows unchanged (createSchema makes it too).
+bool createHistory(const QSqlDatabase &db, Dialect d, QString *error);
 
 // The value as the server stores the column's type: dates as canonical text,
 // booleans as 0/1 on SQLite, texts cut to the column's limit, typed NULLs.

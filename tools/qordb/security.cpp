@@ -1,6 +1,7 @@
 #include "security.h"
 
 #include "data/catalogue.h"
+#include "data/history.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,6 +37,7 @@ enum class Kind {
     Settings,   // read by everyone, written by administrators
     Shared,     // pick lists and the planner: every user, every row
     SharedWork, // the reminders' work table, only read
+    History,    // the change history: a record's rows to whoever sees the record, added by the write-back only
 };
 
 std::optional<Kind> kindOf(const QString &table)
@@ -43,6 +45,8 @@ std::optional<Kind> kindOf(const QString &table)
     const QString t = table.toLower();
     if (catalogue::isDealTableName(t))
         return Kind::Deals;
+    if (t == history::kTable)
+        return Kind::History;
     const TableDef *def = catalogue::auxTable(t);
     if (!def)
         return std::nullopt;
@@ -138,6 +142,18 @@ QStringList functionsSql(const QString &schema)
                        "USING ERRCODE = 'insufficient_privilege'; END IF; RETURN NEW; END $$")
             .arg(ident(schema)),
         QStringLiteral("REVOKE ALL ON FUNCTION qor_user_names(name) FROM PUBLIC"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_login(who name) RETURNS text") + head
+            + QStringLiteral("$$ SELECT login::text FROM pass WHERE id = qor_user(who) $$"),
+        // Run as the caller, so that the deal table's own policy decides: the history of a
+        // deal is read by whoever reads the deal; a planner record's by every user.
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_history_visible(tab text, recordkey integer) RETURNS boolean "
+                       "LANGUAGE plpgsql STABLE SET search_path = pg_catalog, %1, pg_temp AS $$ "
+                       "DECLARE found boolean; BEGIN "
+                       "IF lower(tab) !~ '^qor([0-9]{4})?$' THEN RETURN true; END IF; "
+                       "IF to_regclass(quote_ident(lower(tab))) IS NULL THEN RETURN false; END IF; "
+                       "EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I WHERE id = $1)', lower(tab)) INTO found USING recordkey; "
+                       "RETURN found; END $$")
+            .arg(ident(schema)),
     };
 }
 
@@ -177,12 +193,22 @@ QStringList policiesSql(const Table &t)
     case Kind::SharedWork:
         policy("qor_rows", QStringLiteral("USING (%1)").arg(mapped));
         break;
+    case Kind::History:
+        // Nobody changes or deletes a row (no such privilege is granted); a user adds rows
+        // under his own login only.
+        policy("qor_read", QStringLiteral("FOR SELECT USING (%1 AND (%2 OR qor_history_visible(tabulka, klic)))")
+                               .arg(mapped, admin));
+        policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (%1 AND login = (SELECT qor_user_login(current_user)))")
+                              .arg(mapped));
+        break;
     }
     return out;
 }
 
 QString privilegesOf(Kind k)
 {
+    if (k == Kind::History)
+        return QStringLiteral("SELECT, INSERT");
     return k == Kind::DealWork || k == Kind::SharedWork ? QStringLiteral("SELECT")
                                                         : QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
 }

@@ -18,6 +18,7 @@
 #include "reports/monthend.h"
 #include "reports/officeexport.h"
 #include "reports/officereports.h"
+#include "reports/changehistory.h"
 #include "charts/qtchartrenderer.h"
 #include "totals/totals.h"
 
@@ -104,6 +105,7 @@ const std::vector<Option> &options()
         {"--figure", "total|revenue|cost|count", false},
         {"--actual", nullptr, false},
         {"--previous-year", nullptr, false},
+        {"--history", nullptr, false},
     };
     return list;
 }
@@ -332,6 +334,28 @@ bool profitOverview(Run &run, bool workbook, QString *error)
     return pages && pages->writePdf(run.file, error);
 }
 
+// --history: the changes of the deals the filter options list, made from --from to --to
+// (the period of the changes here, not of the deals' dates), newest first.
+bool changeHistory(Run &run, QString *error)
+{
+    FilterPanels &s = run.filter.state;
+    s.boxDat = s.boxDat1 = false;
+    run.filter.applyAll(run.administrator);
+    const QDate today = run.clock.today();
+    const auto from = values::parseDateTime(run.args.values.value(QStringLiteral("--from")));
+    const auto to = values::parseDateTime(run.args.values.value(QStringLiteral("--to")));
+    std::vector<report::HistoryEntry> entries;
+    if (!report::readListedDealsHistory(run.session.deals(), run.session.connection(),
+                                        from ? from->date() : QDate(today.year(), 1, 1), to ? to->date() : today,
+                                        &entries, error))
+        return false;
+    report::HistoryModel model(true);
+    model.setEntries(std::move(entries));
+    if (run.args.has(QStringLiteral("--xlsx")))
+        return model.writeWorkbook(run.file, error);
+    return model.pages(QStringLiteral("Historie změn"))->writePdf(run.file, error);
+}
+
 struct Output {
     const char *option;       // --report or --export
     const char *name;
@@ -371,6 +395,9 @@ const std::vector<Output> &outputs()
         // Everyone who may log in sees the planner's page and its "Tisk a Export" group.
         {"--report", "d-idezez", "--pdf", true, true, false, {}, plannerReport, {"--vin"}, true},
         {"--export", "d-idezez", "--xlsx", true, true, false, {}, plannerExport, {"--holder", "--recipient"}, true},
+        // --history: a flag, as PDF or workbook.
+        {"--history", "", "--pdf", true, true, true, {}, changeHistory},
+        {"--history", "", "--xlsx", true, true, true, {}, changeHistory},
     };
     return list;
 }
@@ -383,6 +410,8 @@ QString usage()
         "                 [--from D.M.YYYY --to D.M.YYYY] [--no-used] [--no-locked]\n");
     bool first = true;
     for (const Output &o : outputs()) {
+        if (qstrcmp(o.option, "--history") == 0)
+            continue;
         text += QStringLiteral("                 %1 %2 %3").arg(first ? QStringLiteral("(") : QStringLiteral("|"),
                                                                   QLatin1String(o.option), QLatin1String(o.name));
         for (const QString &n : o.needs)
@@ -403,7 +432,10 @@ QString usage()
         first = false;
     }
     text += QStringLiteral(
+        "                 | --history (--pdf FILE | --xlsx FILE)\n"
         "                 )\n"
+        "--history writes who changed what in the deals the filter options list, newest first; its --from and\n"
+        "--to are the period of the changes (default: from the first of the year to today).\n"
         "The password is read from standard input. The filter options combine (every one must hold);\n"
         "--from and --to are the date dialog's range: deals after FROM and before TO.\n"
         "A salesman gets his own deals and the outputs of his group: --report predpoklady, sktualQOR, provize,\n"
@@ -432,12 +464,16 @@ QStringList namesOf(const char *option)
 int chooseOutput(const cli::Args &a, const Output **out)
 {
     const bool report = a.has(QStringLiteral("--report")), exp = a.has(QStringLiteral("--export"));
-    if (report == exp)
-        return fail(QStringLiteral("give either --report NAME or --export NAME (see qorreport --help)"), 2);
-    const char *option = report ? "--report" : "--export";
+    const bool history = a.has(QStringLiteral("--history"));
+    if (int(report) + int(exp) + int(history) != 1)
+        return fail(QStringLiteral("give either --report NAME or --export NAME, or --history (see qorreport --help)"), 2);
+    if (history && a.has(QStringLiteral("--pdf")) == a.has(QStringLiteral("--xlsx")))
+        return fail(QStringLiteral("--history needs either --pdf FILE or --xlsx FILE"), 2);
+    const char *option = report ? "--report" : exp ? "--export" : "--history";
     const QString name = a.values.value(QLatin1String(option));
     for (const Output &o : outputs())
-        if (qstrcmp(o.option, option) == 0 && name == QLatin1String(o.name))
+        if (qstrcmp(o.option, option) == 0 && name == QLatin1String(o.name)
+            && (!history || a.has(QLatin1String(o.fileOption))))
             *out = &o;
     if (!*out)
         return fail(QStringLiteral("unknown %1 \"%2\" (expected %3)")

@@ -122,6 +122,16 @@ Session::Session(Messages &messages, Clock &clock, const QString &connectionName
     ClientDataset &users = ds(Pass);
     adminGuard_ = users.beforeCommit.connect(
         [&users](const CommitCheck &change, QSqlError *error) { return keepsAnAdministrator(users, change, error); });
+    const auto author = [this] { return history::Writer::Author{userText(pass::LOGIN), userName()}; };
+    dealHistory_ = std::make_unique<history::Writer>(
+        deals(),
+        std::vector<history::Writer::Identity>{{deal::CISFAKADP, QStringLiteral("Č. faktury ADP:")},
+                                               {deal::CISFAKSKOD, QStringLiteral("Č. faktury dodavatele:")}},
+        std::vector<FieldId>{deal::POMOC1, deal::DATUM1, deal::CISLO9}, author);
+    officeHistory_ = std::make_unique<history::Writer>(
+        ds(Office),
+        std::vector<history::Writer::Identity>{{office::Klient, QStringLiteral("Příjemce:")}, {office::VIN, QStringLiteral("VIN:")}},
+        std::vector<FieldId>{}, author);
 }
 
 Session::~Session() = default;

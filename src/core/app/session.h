@@ -7,6 +7,7 @@
 #include "app/texts.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/history.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 
@@ -179,6 +180,8 @@ private:
     std::vector<QVariant> userRow_;   // the user's row as it was at the login
     int passWidth_ = 0;
     HookConnection adminGuard_;   // keeps an administrator on the server, whichever client saves
+    // The change history of the deals and the planner records, written with each change.
+    std::unique_ptr<history::Writer> dealHistory_, officeHistory_;
     bool narrowPasswordShown_ = false;
     int serverColumnWidth(const QString &table, const QString &column) const;
 

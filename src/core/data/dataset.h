@@ -49,12 +49,14 @@ struct ReconcileInfo {
 
 // What a check run inside a change's transaction sees: the statement has run and
 // affected its row, COMMIT has not been sent. before: the values as read (none for an
-// insert); after: the values sent (none for a delete); by field index.
+// insert); after: the values sent (none for a delete); by field index; key: the row's
+// key on the server (an insert's new one).
 struct CommitCheck {
     ChangeKind kind;
     const std::vector<QVariant> *before;
     const std::vector<QVariant> *after;
     Connection &conn;
+    qint64 key = 0;
 };
 
 struct ApplyResult {
@@ -222,6 +224,10 @@ public:
     // (rolled back, handed to the reconcile handler with that text); a failed statement
     // of the check sets *error and counts as the server's refusal or loss.
     Hook<QString(const CommitCheck &, QSqlError *error)> beforeCommit;
+    // Writes what goes with a change into its transaction (the change history), once
+    // beforeCommit let it pass. False, with the server's *error, rolls the change back
+    // as a failed statement of its own.
+    Hook<bool(const CommitCheck &, QSqlError *error)> writeAlong;
 
 signals:
     // For bound views; not emitted while the controls are disabled.

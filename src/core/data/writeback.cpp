@@ -310,13 +310,13 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
             affected == 0 ? QStringLiteral("Záznam nebyl na serveru nalezen: mezitím jej změnil nebo odstranil jiný uživatel.")
                           : QStringLiteral("Záznam na serveru nelze jednoznačně určit (%1 řádků).").arg(affected));
     }
-    if (beforeCommit) {
+    if (beforeCommit || writeAlong) {
         const ChangeKind kind = st == Inserted ? ChangeKind::Insert : st == Modified ? ChangeKind::Update : ChangeKind::Delete;
         const std::vector<QVariant> after = st == Deleted ? std::vector<QVariant>{} : storedRow(row);
+        const CommitCheck check{kind, st == Inserted ? nullptr : &originals_.at(row), st == Deleted ? nullptr : &after,
+                                *conn_, st == Inserted ? newKey : keys_[row]};
         QSqlError checkError;
-        const QString refusal = beforeCommit(CommitCheck{kind, st == Inserted ? nullptr : &originals_.at(row),
-                                                         st == Deleted ? nullptr : &after, *conn_},
-                                             &checkError);
+        const QString refusal = beforeCommit ? beforeCommit(check, &checkError) : QString();
         if (checkError.type() != QSqlError::NoError) {
             conn_->rollback();
             return failed(checkError);
@@ -324,6 +324,10 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         if (!refusal.isEmpty()) {
             conn_->rollback();
             return WriteAttempt::refused(ReconcileReason::ServerError, refusal);
+        }
+        if (writeAlong && !writeAlong(check, &checkError)) {
+            conn_->rollback();
+            return failed(checkError);
         }
     }
     if (QSqlError e; !conn_->commit(&e)) {
