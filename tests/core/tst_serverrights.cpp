@@ -408,7 +408,7 @@ private slots:
     }
 
     // A change a policy refuses reaches the user as the permission message and stays
-    // pending; the other changes of the same write-back are written.
+    // pending; the other changes of the same write-back are written, with their history.
     void policyRefusalKeepsTheChange()
     {
         Rights r;
@@ -439,6 +439,10 @@ private slots:
         QCOMPARE(r.db->scalar(QStringLiteral("select provoz from qor2026 where cisfakadp = 'A2'")).toString(), QStringLiteral("VW"));
         QCOMPARE(r.db->scalar(QStringLiteral("select poznamky1 from qor2026 where cisfakadp = 'A3'")).toString(),
                  QStringLiteral("zapsáno"));
+        // Under the policies the written change has its history row, the refused one none.
+        QCOMPARE(r.db->scalar(QStringLiteral("select string_agg(pole || '=' || nova, ',') from historie where login = 'KUC'"))
+                     .toString(),
+                 QStringLiteral("POZNAMKY1=zapsáno"));
     }
 
     // A deal that left the salesman's sight meanwhile (given to a colleague) is not
