@@ -426,22 +426,17 @@ bool grantRoles(const Setup &s, const QString &dir, QString *error)
         *out = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput()).trimmed();
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
+    // The policies first: they make the mapping table that grant fills.
     QString out;
-    for (const User &u : users()) {
-        if (!run({QStringLiteral("grant"), dir, QStringLiteral("--login"), u.login, QStringLiteral("--role"), u.role()}, &out)) {
-            if (out.contains(QLatin1String("unknown command")))
-                *error = QStringLiteral("mode \"on\" needs \"qordb grant\" and \"qordb policies\", which %1 does not know yet "
-                                        "(the server-kept rights are not built in this program): %2")
-                             .arg(s.qordb, out);
-            else
-                *error = QStringLiteral("qordb grant %1: %2").arg(u.login, out);
-            return false;
-        }
-    }
     if (!run({QStringLiteral("policies"), dir, QStringLiteral("on")}, &out)) {
         *error = QStringLiteral("qordb policies on: %1").arg(out);
         return false;
     }
+    for (const User &u : users())
+        if (!run({QStringLiteral("grant"), dir, QStringLiteral("--login"), u.login, QStringLiteral("--role"), u.role()}, &out)) {
+            *error = QStringLiteral("qordb grant %1: %2").arg(u.login, out);
+            return false;
+        }
     return true;
 }
 

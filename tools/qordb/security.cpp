@@ -101,29 +101,37 @@ QStringList functionsSql(const QString &schema)
 {
     const QString head = QStringLiteral(" LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS ")
                              .arg(ident(schema));
+    // PL/pgSQL keeps a function's plan for the session; an SQL function's body is planned
+    // again at every statement a policy runs it in, which a write-back pays per change.
+    const QString plHead = QStringLiteral(" LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS ")
+                               .arg(ident(schema));
+    const auto returning = [&](const QString &query) { return plHead + QStringLiteral("$$ BEGIN RETURN (%1); END $$").arg(query); };
+    // The caller's own row of pass, without a call of qor_user per use.
+    const QString ownRow = QStringLiteral("FROM pass JOIN qor_roles ON qor_roles.userid = pass.id "
+                                          "WHERE qor_roles.dbrole = who AND pg_has_role(session_user, who, 'MEMBER')");
     // who is the caller's current_user; a function run as the owner does not know it. A
     // caller may ask only about a role he is (so nobody reads another user's rights).
     return {
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user(who name) RETURNS integer") + head
-            + QStringLiteral("$$ SELECT userid FROM qor_roles WHERE dbrole = who AND pg_has_role(session_user, who, 'MEMBER') $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user(who name) RETURNS integer")
+            + returning(QStringLiteral("SELECT userid FROM qor_roles WHERE dbrole = who AND pg_has_role(session_user, who, 'MEMBER')")),
         // As the program decides who may administer users and settings.
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_administers(who name) RETURNS boolean") + head
-            + QStringLiteral("$$ SELECT coalesce(adm, false) AND NOT coalesce(adm1, false) AND NOT coalesce(usr, false) "
-                             "FROM pass WHERE id = qor_user(who) $$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_deal_scope(who name) RETURNS text") + head
-            + QStringLiteral("$$ SELECT CASE WHEN coalesce(adm, false) AND NOT coalesce(adm1, false) THEN 'all' "
-                             "WHEN coalesce(adm1, false) THEN 'branches' ELSE 'own' END "
-                             "FROM pass WHERE id = qor_user(who) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_administers(who name) RETURNS boolean")
+            + returning(QStringLiteral("SELECT coalesce(adm, false) AND NOT coalesce(adm1, false) AND NOT coalesce(usr, false) "
+                                       ) + ownRow),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_deal_scope(who name) RETURNS text")
+            + returning(QStringLiteral("SELECT CASE WHEN coalesce(adm, false) AND NOT coalesce(adm1, false) THEN 'all' "
+                                       "WHEN coalesce(adm1, false) THEN 'branches' ELSE 'own' END "
+                                       ) + ownRow),
         // A branch counts when its column holds its condition, as the program reads it.
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_branches(who name) RETURNS text[]") + head
-            + QStringLiteral("$$ SELECT array_remove(ARRAY["
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_branches(who name) RETURNS text[]")
+            + returning(QStringLiteral("SELECT array_remove(ARRAY["
                              "CASE WHEN querys ~* '^\\s*provoz\\s*=\\s*''s''\\s*$' THEN 'S' END, "
                              "CASE WHEN queryvw ~* '^\\s*provoz\\s*=\\s*''vw''\\s*$' THEN 'VW' END, "
                              "CASE WHEN queryvwu ~* '^\\s*provoz\\s*=\\s*''vwu''\\s*$' THEN 'VWU' END, "
                              "CASE WHEN queryo ~* '^\\s*provoz\\s*=\\s*''o''\\s*$' THEN 'O' END], NULL) "
-                             "FROM pass WHERE id = qor_user(who) $$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_name(who name) RETURNS text") + head
-            + QStringLiteral("$$ SELECT jmenoaprij::text FROM pass WHERE id = qor_user(who) $$"),
+                             ) + ownRow),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_name(who name) RETURNS text")
+            + returning(QStringLiteral("SELECT jmenoaprij::text ") + ownRow),
         // The names of all users, for the seller lists of a user who reads only his own row.
         QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_names(who name) "
                        "RETURNS TABLE (id integer, login varchar, jmenoaprij varchar)") + head
@@ -142,8 +150,8 @@ QStringList functionsSql(const QString &schema)
                        "USING ERRCODE = 'insufficient_privilege'; END IF; RETURN NEW; END $$")
             .arg(ident(schema)),
         QStringLiteral("REVOKE ALL ON FUNCTION qor_user_names(name) FROM PUBLIC"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_login(who name) RETURNS text") + head
-            + QStringLiteral("$$ SELECT login::text FROM pass WHERE id = qor_user(who) $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_login(who name) RETURNS text")
+            + returning(QStringLiteral("SELECT login::text ") + ownRow),
         // Run as the caller, so that the deal table's own policy decides: the history of a
         // deal is read by whoever reads the deal; a planner record's by every user.
         QStringLiteral("CREATE OR REPLACE FUNCTION qor_history_visible(tab text, recordkey integer) RETURNS boolean "
@@ -354,7 +362,10 @@ bool userOfLogin(const QSqlDatabase &db, const QString &login, qint64 *id, QStri
 bool bound(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QSqlQuery *q, QString *error)
 {
     *q = QSqlQuery(db);
-    q->prepare(sql);
+    if (!q->prepare(sql)) {
+        *error = q->lastError().text().simplified();
+        return false;
+    }
     for (const QVariant &b : binds)
         q->addBindValue(b);
     if (q->exec())
