@@ -301,6 +301,15 @@ int connectToFolder(const QString &dir, const QString &serverDat, Connection &co
     return 0;
 }
 
+// The same for a folder that must hold its server.dat already.
+int connectToProgramFolder(const QString &dir, Connection &conn, ServerConfig *cfg)
+{
+    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
+    if (!QFileInfo::exists(serverDat))
+        return fail(QStringLiteral("%1 not found (DIR is the program folder)").arg(serverDat));
+    return connectToFolder(dir, serverDat, conn, cfg);
+}
+
 int demo(const Args &a)
 {
     const QString dir = QDir(a.dir).absolutePath();
@@ -376,12 +385,9 @@ bool inTransaction(QSqlDatabase db, const std::function<bool(QString *)> &steps,
 int upgrade(const Args &a)
 {
     const QString dir = QDir(a.dir).absolutePath();
-    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
-    if (!QFileInfo::exists(serverDat))
-        return fail(QStringLiteral("%1 not found (DIR is the program folder)").arg(serverDat));
     ServerConfig cfg;
     Connection conn(QStringLiteral("qordb"));
-    if (const int status = connectToFolder(dir, serverDat, conn, &cfg))
+    if (const int status = connectToProgramFolder(dir, conn, &cfg))
         return status;
     QString error;
     QSqlDatabase db = conn.db();
@@ -449,12 +455,9 @@ int upgrade(const Args &a)
 int withRights(const Args &a, const std::function<int(const QSqlDatabase &)> &command)
 {
     const QString dir = QDir(a.dir).absolutePath();
-    const QString serverDat = QDir(dir).filePath(QStringLiteral("server.dat"));
-    if (!QFileInfo::exists(serverDat))
-        return fail(QStringLiteral("%1 not found (DIR is the program folder)").arg(serverDat));
     ServerConfig cfg;
     Connection conn(QStringLiteral("qordb"));
-    if (const int status = connectToFolder(dir, serverDat, conn, &cfg))
+    if (const int status = connectToProgramFolder(dir, conn, &cfg))
         return status;
     if (cfg.driver != Dialect::PostgreSQL)
         return fail(QStringLiteral("the database of %1 is on %2: database roles and row-level security are kept on "

@@ -206,8 +206,8 @@ QStringList policiesSql(const Table &t)
         // under his own login only.
         policy("qor_read", QStringLiteral("FOR SELECT USING (%1 AND (%2 OR qor_history_visible(tabulka, klic)))")
                                .arg(mapped, admin));
-        policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (%1 AND login = (SELECT qor_user_login(current_user)))")
-                              .arg(mapped));
+        // (an unmapped role has no login, so this also asks that the role be mapped)
+        policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (login = (SELECT qor_user_login(current_user)))"));
         break;
     }
     return out;
