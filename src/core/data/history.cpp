@@ -159,7 +159,7 @@ bool Writer::write(const CommitCheck &change, QSqlError *error)
     if (made.empty())
         return true;
     const Author who = author_ ? author_() : Author{};
-    const QVariant none(QMetaType(QMetaType::QString));
+    const QVariant none{QMetaType(QMetaType::QString)};
     auto orNull = [&](const QString &s) { return s.isEmpty() ? none : QVariant(s); };
     QVariantList binds;
     binds.reserve(qsizetype(made.size()) * kColumnsPerRow);
