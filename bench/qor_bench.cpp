@@ -1339,8 +1339,8 @@ int main(int argc, char **argv)
                     sqlite3_value_free(x);
             return ms / double(rows.size());
         };
-        Figure ours, refEach, refAll;
-        for (int r = 0; r < kRuns; ++r) {
+        // Ours: the first `changes` prices raised by one, then one timed write-back; ms per change.
+        auto timedWriteBack = [&](const char *what) {
             ds->first();
             for (int k = 0; k < changes; ++k) {
                 ds->edit();
@@ -1350,9 +1350,14 @@ int main(int argc, char **argv)
             }
             const auto t0 = std::chrono::steady_clock::now();
             const ApplyResult res = ds->applyUpdates(ClientDataset::kNoLimit);
-            ours.ms.push_back(since(t0) / changes);
+            const double ms = since(t0) / changes;
             if (!res.ok() || res.applied != changes)
-                die("write-back failed: %s", qPrintable(res.lastError));
+                die("%s failed: %s", what, qPrintable(res.lastError));
+            return ms;
+        };
+        Figure ours, refEach, refAll;
+        for (int r = 0; r < kRuns; ++r) {
+            ours.ms.push_back(timedWriteBack("write-back"));
             refEach.ms.push_back(runReference(false));
             if (r == 0) {
                 const std::string q = "select id, CENACENIK from " + T + " order by id limit " + std::to_string(changes);
@@ -1377,18 +1382,7 @@ int main(int argc, char **argv)
                                          [] { return history::Writer::Author{QStringLiteral("admin"), QStringLiteral("Správce")}; });
             Figure oursHist, refHist;
             for (int r = 0; r < kRuns; ++r) {
-                ds->first();
-                for (int k = 0; k < changes; ++k) {
-                    ds->edit();
-                    ds->setValue(price, ds->asFloat(price) + 1);
-                    ds->post();
-                    ds->next();
-                }
-                const auto t0 = std::chrono::steady_clock::now();
-                const ApplyResult res = ds->applyUpdates(ClientDataset::kNoLimit);
-                oursHist.ms.push_back(since(t0) / changes);
-                if (!res.ok() || res.applied != changes)
-                    die("write-back with history failed: %s", qPrintable(res.lastError));
+                oursHist.ms.push_back(timedWriteBack("write-back with history"));
                 refHist.ms.push_back(runReference(false, true));
             }
             reportRatio("writeback_history_per_change", oursHist, refHist, 1.5,

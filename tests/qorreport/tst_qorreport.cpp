@@ -753,19 +753,7 @@ private slots:
         auto base = [&](const char *login) {
             return QStringList{dir, "--login", QLatin1String(login), "--password-stdin", "--year", "2026"};
         };
-        auto rows = [&](const QString &sql) {
-            QSqlQuery q(db->conn->db());
-            if (!q.exec(sql))
-                qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            QList<QVariantList> out;
-            while (q.next()) {
-                QVariantList r;
-                for (int c = 0; c < q.record().count(); ++c)
-                    r << q.value(c);
-                out << r;
-            }
-            return out;
-        };
+        auto rows = [&](const QString &sql) { return db->rows(sql); };
         // Amounts as the pages print them, blanks left out on both sides.
         auto squeezed = [](const QString &t) {
             QString out;

@@ -77,24 +77,7 @@ struct DemoData {
                 return u.password;
         return {};
     }
-    // Rows of a query, each a list of its columns.
-    QList<QVariantList> rows(const QString &sql, const QVariantList &binds = {}) const
-    {
-        QSqlQuery q(db->conn->db());
-        q.prepare(sql);
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        QList<QVariantList> out;
-        while (q.next()) {
-            QVariantList r;
-            for (int c = 0; c < q.record().count(); ++c)
-                r << q.value(c);
-            out << r;
-        }
-        return out;
-    }
+    QList<QVariantList> rows(const QString &sql, const QVariantList &binds = {}) const { return db->rows(sql, binds); }
 };
 
 DemoData &demoData()

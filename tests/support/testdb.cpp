@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QUuid>
 
@@ -154,6 +155,24 @@ QVariant TestDb::scalar(const QString &sql) const
     if (!q.exec(sql) || !q.next())
         return QStringLiteral("<error: %1>").arg(q.lastError().text());
     return q.value(0);
+}
+
+QList<QVariantList> TestDb::rows(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q(conn->db());
+    q.prepare(sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList r;
+        for (int c = 0; c < q.record().count(); ++c)
+            r << q.value(c);
+        out << r;
+    }
+    return out;
 }
 
 bool TestDb::pgControl(const QString &action)

@@ -26,6 +26,9 @@ public:
     // Inserts rows (column -> value) into a table, returning nothing; fails the test on error.
     void insert(const QString &table, const QList<QVariantMap> &rows);
     QVariant scalar(const QString &sql) const;
+    // Every row of a query on the main connection, each a list of its columns; a failed
+    // query ends the test program.
+    QList<QVariantList> rows(const QString &sql, const QVariantList &binds = {}) const;
     // With QOR_TEST_PG_ROLES=1 on PostgreSQL, actAs(login) puts the database under the
     // row-level security, maps the login to a role of its own and makes the sessions
     // opened after it connect as that role; the test's own connections (connect, scalar,
