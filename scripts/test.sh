@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, starts a throwaway PostgreSQL cluster and runs every test;
+# Sets up the machine, builds, starts a throwaway PostgreSQL cluster and runs every test,
+# and the program's PostgreSQL tests once more with each user as his own database role;
 # then builds the Debian package and starts what it installs (scripts/package-test.sh);
 # then runs the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), and each fuzz target for a bounded time (build-fuzz/, clang).
@@ -38,6 +39,12 @@ stage() { echo "=== test.sh: $* ($(date +%T))"; }
 
 stage "tests"
 (cd build && ctest --output-on-failure -j2) || failed+=(tests)
+
+# The program's PostgreSQL tests again, each user connected as his own database role
+# under the row-level policies: what a user sees and may do must not change.
+stage "the program's PostgreSQL tests under the server's rights"
+(cd build && QOR_TEST_PG_ROLES=1 ctest --output-on-failure -j2 -R '^tst_(deallife|users|planner|mainwindow)$') ||
+  failed+=(server-rights)
 
 stage "the Debian package"
 scripts/package-test.sh build || failed+=(package)

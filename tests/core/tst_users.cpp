@@ -415,7 +415,12 @@ private slots:
         list.edit();
         list.setValue(pass::USR, true);
         list.post();
-        QCOMPARE(otherMessages.texts(), QStringList{texts::kListNotWritten.arg(texts::kCannotLimitLastAdmin)});
+        // Under the server's policies the other client, no longer an administrator, does not
+        // even find the row: refused as not found before the program's own check is reached.
+        const QString refusal = TestDb::rolesMode(Dialect(dialect))
+                                    ? QStringLiteral("Záznam nebyl na serveru nalezen: mezitím jej změnil nebo odstranil jiný uživatel.")
+                                    : texts::kCannotLimitLastAdmin;
+        QCOMPARE(otherMessages.texts(), QStringList{texts::kListNotWritten.arg(refusal)});
         QVERIFY(list.hasPendingChanges());   // kept, as every refused change of a list
         QCOMPARE(w.serverCount(full), 1);
         QCOMPARE(w.serverCount(QStringLiteral("LOGIN = 'EVA' and ") + full), 1);

@@ -322,29 +322,40 @@ private slots:
         QCOMPARE(h.session->userName(), QStringLiteral("Jan Novák"));
     }
 
+    // On PostgreSQL each user also logs in as his own database role when the tests run with
+    // the server's policies (QOR_TEST_PG_ROLES=1): the window must not change.
     void rights_data()
     {
+        QTest::addColumn<int>("dialect");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("visible");   // adminPrint userPrint adminFilter userFilter users settings
         QTest::addColumn<int>("deals");
         QTest::addColumn<QString>("seller");
-        QTest::newRow("administrator") << "ekonom" << "101011" << 8 << texts::kAllSellers;
-        QTest::newRow("salesman") << "abnovak" << "010100" << 1 << "Jan Novák";
-        QTest::newRow("administrator and salesman") << "oba" << "010100" << 1 << "Ota Oba";
-        QTest::newRow("administrator and manager") << "sef" << "101000" << 2 << texts::kAllSellers;
-        // Only an administrator who is neither manager nor salesman gets the user and settings
-        // windows; the others keep the rest of the window design.
-        QTest::newRow("manager only") << "kucera" << "111100" << 1 << texts::kAllSellers;
-        QTest::newRow("no right") << "nikdo" << "111100" << 1 << texts::kAllSellers;
+        for (const Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            const QByteArray on = d == Dialect::SQLite ? QByteArray() : QByteArray(", PostgreSQL");
+            const auto row = [&](const char *name) -> QTestData & { return QTest::newRow((QByteArray(name) + on).constData()) << int(d); };
+            row("administrator") << "ekonom" << "101011" << 8 << texts::kAllSellers;
+            row("salesman") << "abnovak" << "010100" << 1 << "Jan Novák";
+            row("administrator and salesman") << "oba" << "010100" << 1 << "Ota Oba";
+            row("administrator and manager") << "sef" << "101000" << 2 << texts::kAllSellers;
+            // Only an administrator who is neither manager nor salesman gets the user and settings
+            // windows; the others keep the rest of the window design.
+            row("manager only") << "kucera" << "111100" << 1 << texts::kAllSellers;
+            row("no right") << "nikdo" << "111100" << 1 << texts::kAllSellers;
+        }
     }
     void rights()
     {
+        QFETCH(int, dialect);
         QFETCH(QString, login);
         QFETCH(QString, visible);
         QFETCH(int, deals);
         QFETCH(QString, seller);
-        Folder f(staff(), hash);
+        if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL cluster");
+        Folder f(staff(), hash, Dialect(dialect));
         f.write(QStringLiteral("qor.ini"), QStringLiteral("[QOR]\nEditNastav_ex_Text=SELECT * from qor2026\n"));
+        f.db->actAs(login);
         Harness h(f.dir());
         h.window->show();
         h.login(login, kPassword);
@@ -866,6 +877,7 @@ private slots:
         };
         const QStringList warned = passWidth > 0 ? QStringList{texts::kNarrowPassword.arg(passWidth)} : QStringList{};
         for (const char *login : {"novak", "stara"}) {
+            f.db->actAs(QLatin1String(login));
             {
                 Harness h(f.dir());
                 h.login(QLatin1String(login), QStringLiteral("tajne"));
