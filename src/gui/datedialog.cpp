@@ -15,24 +15,29 @@
 namespace qor {
 
 namespace {
-// A picker beside a field: the chosen day goes into the field as d.M.yyyy.
+// A picker beside a field: the chosen day goes into the field as d.M.yyyy. The calendar
+// is made when the picker first opens: the dialog is built with the main window, at the start.
 QToolButton *picker(QLineEdit *field, const QDate &today, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setText(QStringLiteral("▼"));
     b->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(b);
-    auto *cal = new QCalendarWidget(menu);
-    cal->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    cal->setSelectedDate(today);
-    auto *act = new QWidgetAction(menu);
-    act->setDefaultWidget(cal);
-    menu->addAction(act);
-    b->setMenu(menu);
-    QObject::connect(cal, &QCalendarWidget::clicked, field, [field, menu](const QDate &d) {
-        field->setText(values::formatDate(d));
-        menu->close();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [field, today, menu] {
+        if (!menu->isEmpty())
+            return;
+        auto *cal = new QCalendarWidget(menu);
+        cal->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+        cal->setSelectedDate(today);
+        auto *act = new QWidgetAction(menu);
+        act->setDefaultWidget(cal);
+        menu->addAction(act);
+        QObject::connect(cal, &QCalendarWidget::clicked, field, [field, menu](const QDate &d) {
+            field->setText(values::formatDate(d));
+            menu->close();
+        });
     });
+    b->setMenu(menu);
     return b;
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "app/password.h"
 #include "data/datasetmodel.h"
+#include "gui/datedialog.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "gui/reportcommands.h"
@@ -13,12 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QSqlQuery>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -144,6 +147,38 @@ class TestDealList : public QObject {
 private slots:
     void initTestCase() { startDir = QDir::currentPath(); }
     void cleanup() { QDir::setCurrent(startDir); }
+
+    void datePickers_data()
+    {
+        QTest::addColumn<int>("picker");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Od") << 0 << "FromEdit";
+        QTest::newRow("Do") << 1 << "ToEdit";
+    }
+    void datePickers()
+    {
+        QFETCH(int, picker);
+        QFETCH(QString, field);
+        DateRangeDialog dialog(QDate(2026, 3, 5));
+        const QList<QToolButton *> pickers = dialog.findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(pickers.size(), 2);
+        QMenu *menu = pickers[picker]->menu();
+        QVERIFY(menu);
+        // Opened twice: the same one calendar, on today until a day is chosen.
+        for (int round = 0; round < 2; ++round) {
+            menu->popup(QPoint(0, 0));
+            const QList<QCalendarWidget *> calendars = menu->findChildren<QCalendarWidget *>();
+            QCOMPARE(calendars.size(), 1);
+            QCOMPARE(calendars[0]->selectedDate(), QDate(2026, 3, 5));
+            menu->close();
+        }
+        menu->popup(QPoint(0, 0));
+        emit menu->findChild<QCalendarWidget *>()->clicked(QDate(2026, 4, 9));
+        QCOMPARE(dialog.findChild<QLineEdit *>(field)->text(), QStringLiteral("9.4.2026"));
+        QCOMPARE(dialog.findChild<QLineEdit *>(field == QLatin1String("FromEdit") ? "ToEdit" : "FromEdit")->text(),
+                 QStringLiteral("5.3.2026"));
+        QVERIFY(!menu->isVisible());
+    }
 
     void sortOrders_data()
     {
