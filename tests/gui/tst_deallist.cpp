@@ -319,7 +319,8 @@ private slots:
         }
     }
 
-    // The title row and the indicator column are light blue (166, 206, 255).
+    // The title row and the indicator column are light blue (166, 206, 255); the indicator
+    // column is 12 pixels wide beside rows 18 pixels high.
     void titleColours()
     {
         Folder f;
@@ -335,6 +336,8 @@ private slots:
         const QImage side = indicator->grab().toImage();
         const int y = indicator->sectionViewportPosition(1) + indicator->sectionSize(1) / 2;   // a row without the mark
         QCOMPARE(QColor(side.pixel(side.width() / 2, y)), lightBlue);
+        QCOMPARE(indicator->width(), 12);
+        QCOMPARE(indicator->sectionSize(1), 18);
     }
 
     void cellTexts()
