@@ -943,6 +943,7 @@ constexpr int kStartDeals = 2000;
 
 [[noreturn]] void startChild(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");   // whatever the parent runs on, both starts alike
     QApplication app(argc, argv);
     if (argc != 4)
         die("usage: qor-bench --start-child program|data|data-login DIR");
