@@ -164,14 +164,17 @@ private slots:
         QCOMPARE(pickers.size(), 2);
         QMenu *menu = pickers[picker]->menu();
         QVERIFY(menu);
-        // Opened twice: the same one calendar, on today until a day is chosen.
+        // The dialog shown again, as the filters ask for a range again: still one calendar, on today.
         for (int round = 0; round < 2; ++round) {
+            dialog.show();
             menu->popup(QPoint(0, 0));
             const QList<QCalendarWidget *> calendars = menu->findChildren<QCalendarWidget *>();
             QCOMPARE(calendars.size(), 1);
             QCOMPARE(calendars[0]->selectedDate(), QDate(2026, 3, 5));
             menu->close();
+            dialog.hide();
         }
+        dialog.show();
         menu->popup(QPoint(0, 0));
         emit menu->findChild<QCalendarWidget *>()->clicked(QDate(2026, 4, 9));
         QCOMPARE(dialog.findChild<QLineEdit *>(field)->text(), QStringLiteral("9.4.2026"));
