@@ -16,9 +16,8 @@ public:
         setFixedWidth(kWidth);
     }
 
-    // Its size is fixed. Qt's own hint measures the first and the last hundred sections
-    // through the style sheet, again after every reset of the list: most of the cost of
-    // showing the deal list after the login.
+    // Its size is fixed; Qt's own hint would measure the first and the last hundred rows
+    // through the style sheet after every reset of a long list.
     QSize sizeHint() const override { return {kWidth, kRowHeight}; }
 
 protected:
