@@ -22,8 +22,11 @@
 #include "reports/monthend.h"
 #include "reports/xlsxexport.h"
 #include "deals/columnsets.h"
+#include "gui/application.h"
 #include "gui/historywindow.h"
 #include "gui/mainwindow.h"
+#include "gui/qtplatform.h"
+#include "platform/clock.h"
 #include "platform/scripted.h"
 
 #include <QApplication>
@@ -38,6 +41,7 @@
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -242,16 +246,6 @@ const Sort kSorts[] = {
     {"nw", "CISLOKOMIS", {false, true}, "cislokomis collate nocase, id", "cislokomis collate nocase, id", false},
     {"adp", "CISFAKADP", {false, true}, "cisfakadp collate nocase, id", "cisfakadp collate nocase, id", false},
 };
-
-QPixmap splashPicture()
-{
-    QPixmap pix(420, 200);
-    pix.fill(QColor(58, 110, 165));
-    QPainter p(&pix);
-    p.setPen(Qt::white);
-    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("Qorvena"));
-    return pix;
-}
 
 #ifdef QOR_BENCH_LIBPQ
 // The reference read of PostgreSQL: the whole result in one go, typed by the
@@ -928,6 +922,122 @@ void demoFillFigures(int year, int deals, const QString &pgDir)
 #endif
 }
 
+// --- the whole start of a small dealership, each start a process of its own ----------
+// `qor-bench --start-child program|data|data-login DIR`: one start on the program folder DIR,
+// then the line "listed N" (the deals of the year the list holds) on standard output. The
+// parent times from before the spawn to that line.
+
+constexpr int kStartDeals = 2000;
+
+[[noreturn]] void childDone(const ScriptedMessages &messages, QTableView *grid, int listed)
+{
+    // A message at the start is a fault here, and a box would wait for a click.
+    for (const ScriptedMessages::Shown &m : messages.shown)
+        die("start: %s", qPrintable(m.text));
+    if (grid && grid->model()->rowCount() != listed)
+        die("start: the list shows another count than the data holds");
+    std::printf("listed %d\n", listed);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+[[noreturn]] void startChild(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");   // whatever the parent runs on, both starts alike
+    QApplication app(argc, argv);
+    if (argc != 4)
+        die("usage: qor-bench --start-child program|data|data-login DIR");
+    const QString dir = QString::fromLocal8Bit(argv[3]), mode = QLatin1String(argv[2]);
+    const QString password = QString::fromUtf8(kDemoPassword).trimmed();
+    ScriptedMessages messages;
+    SystemClock clock;
+    if (mode != QLatin1String("program")) {
+        // The reference: an empty window shown, then the data and the deal year opened alone;
+        // with "data-login" also the check of the administrator's password.
+        QWidget window;
+        window.show();
+        app.processEvents();
+        Session session(messages, clock);
+        session.start(dir);
+        if (mode == QLatin1String("data-login") && session.login(QStringLiteral("admin"), password) != Session::Login::Success)
+            die("start: the administrator's login failed");
+        childDone(messages, nullptr, session.deals().recordCount());
+    }
+    // The program's own start, then the administrator logs in.
+    setUpApplication(app);
+    QSplashScreen splash(splashPicture());
+    splash.show();
+    app.processEvents();
+    if (!QDir::setCurrent(dir))
+        die("no folder %s", qPrintable(dir));
+    if (const QString missing = Session::checkRequiredFiles(QDir::currentPath()); !missing.isEmpty())
+        die("start: %s", qPrintable(missing));
+    QtShell shell;
+    QtCursor cursor;
+    QtFileDialogs files;
+    Session session(messages, clock);
+    MainWindow window(session, {messages, clock, shell, cursor, files}, &splash);
+    files.parent = &window;
+    if (window.endedAtStart())
+        childDone(messages, nullptr, -1);
+    window.show();
+    app.processEvents();
+    auto *login = window.findChild<QLineEdit *>(QStringLiteral("EditLogin"));
+    auto *pass = window.findChild<QLineEdit *>(QStringLiteral("EditPass"));
+    auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnLogin"));
+    if (!login || !pass || !ok || !login->isVisible())
+        die("start: no login panel");
+    login->setText(QStringLiteral("admin"));
+    pass->setText(password);
+    ok->click();
+    app.processEvents();
+    childDone(messages, window.findChild<QTableView *>(QStringLiteral("gridusr")), session.deals().recordCount());
+}
+
+// One start in a child process: the milliseconds from the spawn to its report of the filled list.
+double timedStart(const char *mode, const QString &dir)
+{
+    QProcess p;   // its standard error (Qt's offscreen warnings, a failure) is shown only when it failed
+    const auto t0 = std::chrono::steady_clock::now();
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child"), QLatin1String(mode), dir});
+    while (!p.canReadLine() && p.waitForReadyRead(-1)) {
+    }
+    const double ms = since(t0);
+    const QByteArray line = p.readLine().trimmed();
+    p.waitForFinished(-1);
+    if (line != "listed " + QByteArray::number(kStartDeals) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        die("start (%s) did not list the year's deals: %s", mode, (line + '\n' + p.readAllStandardError()).constData());
+    return ms;
+}
+
+// The program's start to the list of a 2,000-deal year filled after the administrator's
+// login, against a process that shows an empty window and opens the same data alone.
+void wholeStartFigures(int year)
+{
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("qor-bench-start.XXXXXX")));
+    if (!work.isValid())
+        die("no temporary folder");
+    const QString dir = work.path(), qordb = qordbProgram();
+    mustRun(qordb, {QStringLiteral("init"), dir, QStringLiteral("--driver"), QStringLiteral("sqlite"), QStringLiteral("--password-stdin")},
+            kDemoPassword);
+    mustRun(qordb, demoFill(dir, kStartDeals, year));
+    IniFile ini(QDir(dir).filePath(QStringLiteral("qor.ini")));
+    ini.setValue(QStringLiteral("QOR"), QStringLiteral("EditNastav_ex_Text"),
+                 QStringLiteral("select * from ") + catalogue::dealTableName(year));
+    if (!ini.save(QDir(dir).filePath(QStringLiteral("qor.ini"))))
+        die("cannot write qor.ini");
+    timedStart("data", dir);   // the files in the page cache for all
+    Figure ref, refLogin, ours;
+    for (int r = 0; r < kRuns; ++r) {   // in turn, so that all see the same load of the machine
+        ref.ms.push_back(timedStart("data", dir));
+        refLogin.ms.push_back(timedStart("data-login", dir));
+        ours.ms.push_back(timedStart("program", dir));
+    }
+    reportRatio("whole_start_2000", ours, ref, 1.2, "empty window shown and the data opened alone");
+    // The password's hash is made to be slow; this line shows what the start adds besides it.
+    reportRatio("whole_start_2000_login", ours, refLogin, 0, "the same and the administrator's password checked");
+}
+
 // The deal list's figures: the first and the warm use of each sort, saving a new text
 // while sorted by it, and a search with no match; each order and hit checked against SQLite's.
 void listFigures(Connection &conn, ClientDataset &ds, sqlite3 *ref, const std::string &T, const std::string &select,
@@ -1090,6 +1200,8 @@ void profitFigures(Connection &conn, ClientDataset &ds, sqlite3 *ref, int year)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--start-child") == 0)
+        startChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -1122,8 +1234,14 @@ int main(int argc, char **argv)
     // alone (open, filter, sorts, search); =filter: the open and the filters alone; =zisk: the open,
     // the filters and the gross profit overview alone; =report: the
     // open and the report figures alone; =writeback:
-    // the open, the filters and the write-back; =pg: the open and the write-back on PostgreSQL alone.
+    // the open, the filters and the write-back; =pg: the open and the write-back on PostgreSQL alone;
+    // =start: the whole start of a 2,000-deal dealership alone.
     const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
+    if (only == QLatin1String("start")) {
+        wholeStartFigures(year);
+        std::printf("targets missed: %d\n", missed);
+        return 0;
+    }
     if (only == QLatin1String("demo_fill")) {
         demoFillFigures(year, int(rowIds.size()), qEnvironmentVariable("QOR_BENCH_PG"));
         std::printf("targets missed: %d\n", missed);
@@ -1486,6 +1604,7 @@ int main(int argc, char **argv)
     } else {
         std::printf("start-up figures skipped: QOR_BENCH_PASSWORD is not set\n");
     }
+    wholeStartFigures(year);
 
     const QString pgDir = qEnvironmentVariable("QOR_BENCH_PG");
     if (!pgDir.isEmpty()) {

@@ -9,7 +9,8 @@
 # rows (N deals, and QOR_BENCH_PG_DEALS on PostgreSQL); QOR_BENCH_ONLY=demo_fill runs
 # those two lines alone, QOR_BENCH_ONLY=list the figures of the deal list alone,
 # QOR_BENCH_ONLY=filter the open and the filters alone, QOR_BENCH_ONLY=writeback those and the write-back, QOR_BENCH_ONLY=pg the open and the write-back on PostgreSQL alone,
-# QOR_BENCH_ONLY=zisk the gross profit overview (with the year before filled too).
+# QOR_BENCH_ONLY=zisk the gross profit overview (with the year before filled too),
+# QOR_BENCH_ONLY=start the whole start of a 2,000-deal dealership (its own database, each start a process).
 # Usage: scripts/bench.sh [N]
 set -euo pipefail
 cd "$(dirname "$0")/.."

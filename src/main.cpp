@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QSplashScreen>
 
 using namespace qor;
@@ -19,18 +18,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setUpApplication(app);
 
-    QPixmap pix(420, 200);
-    pix.fill(QColor(58, 110, 165));
-    {
-        QPainter p(&pix);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setPointSize(24);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("Qorvena"));
-    }
-    QSplashScreen splash(pix);
+    QSplashScreen splash(splashPicture());
     splash.show();
     app.processEvents();
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QTranslator>
 
 namespace qor {
@@ -29,6 +31,20 @@ QTranslator *installQtTranslations(QApplication &app)
     }
     QApplication::installTranslator(qt);
     return qt;
+}
+
+QPixmap splashPicture()
+{
+    QPixmap pix(420, 200);
+    pix.fill(QColor(58, 110, 165));
+    QPainter p(&pix);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(24);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("Qorvena"));
+    return pix;
 }
 
 } // namespace qor

@@ -2,6 +2,7 @@
 // What the program sets for the whole application before its first window.
 
 class QApplication;
+class QPixmap;
 class QTranslator;
 
 namespace qor {
@@ -13,5 +14,8 @@ void setUpApplication(QApplication &app);
 // the translations the system installs with Qt. Null when the system has none: they
 // then stay in English.
 QTranslator *installQtTranslations(QApplication &app);
+
+// The picture of the splash shown while the program starts.
+QPixmap splashPicture();
 
 } // namespace qor

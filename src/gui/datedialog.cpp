@@ -15,29 +15,34 @@
 namespace qor {
 
 namespace {
-// A picker beside a field: the chosen day goes into the field as d.M.yyyy.
-QToolButton *picker(QLineEdit *field, const QDate &today, QWidget *parent)
+// A picker beside a field: its menu gets the calendar when the dialog is first shown.
+QToolButton *picker(QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setText(QStringLiteral("▼"));
     b->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(b);
+    b->setMenu(new QMenu(b));
+    return b;
+}
+
+// The chosen day goes into the field as d.M.yyyy.
+void addCalendar(QToolButton *picker, QLineEdit *field, const QDate &today)
+{
+    QMenu *menu = picker->menu();
     auto *cal = new QCalendarWidget(menu);
     cal->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     cal->setSelectedDate(today);
     auto *act = new QWidgetAction(menu);
     act->setDefaultWidget(cal);
     menu->addAction(act);
-    b->setMenu(menu);
     QObject::connect(cal, &QCalendarWidget::clicked, field, [field, menu](const QDate &d) {
         field->setText(values::formatDate(d));
         menu->close();
     });
-    return b;
 }
 } // namespace
 
-DateRangeDialog::DateRangeDialog(const QDate &today, QWidget *parent) : QDialog(parent)
+DateRangeDialog::DateRangeDialog(const QDate &today, QWidget *parent) : QDialog(parent), today_(today)
 {
     setObjectName(QStringLiteral("TQueryCustDlg"));
     setWindowTitle(QStringLiteral("Vybrat datum"));
@@ -49,10 +54,12 @@ DateRangeDialog::DateRangeDialog(const QDate &today, QWidget *parent) : QDialog(
     to_->setObjectName(QStringLiteral("ToEdit"));
     lay->addWidget(new QLabel(QStringLiteral("Od:"), this), 1, 0);
     lay->addWidget(from_, 1, 1);
-    lay->addWidget(picker(from_, today, this), 1, 2);
+    fromPicker_ = picker(this);
+    lay->addWidget(fromPicker_, 1, 2);
     lay->addWidget(new QLabel(QStringLiteral("Do:"), this), 2, 0);
     lay->addWidget(to_, 2, 1);
-    lay->addWidget(picker(to_, today, this), 2, 2);
+    toPicker_ = picker(this);
+    lay->addWidget(toPicker_, 2, 2);
     auto *buttons = new QHBoxLayout;
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("OKbtn2"));
@@ -70,6 +77,16 @@ DateRangeDialog::DateRangeDialog(const QDate &today, QWidget *parent) : QDialog(
     connect(storno, &QPushButton::clicked, this, &QDialog::reject);
     lay->addLayout(buttons, 3, 0, 1, 3);
     setFixedSize(sizeHint());
+}
+
+void DateRangeDialog::showEvent(QShowEvent *e)
+{
+    // The dialog is built with the main window, at the start; most runs never show it.
+    if (fromPicker_->menu()->isEmpty()) {
+        addCalendar(fromPicker_, from_, today_);
+        addCalendar(toPicker_, to_, today_);
+    }
+    QDialog::showEvent(e);
 }
 
 void DateRangeDialog::ask(Confirm which)

@@ -1,8 +1,10 @@
 #pragma once
+#include <QDate>
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace qor {
 
@@ -21,8 +23,13 @@ public:
     QLineEdit *fromEdit() const { return from_; }
     QLineEdit *toEdit() const { return to_; }
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
+    QDate today_;
     QLineEdit *from_, *to_;
+    QToolButton *fromPicker_, *toPicker_;
     QPushButton *ok_, *jiste_, *jisteDots_;
 };
 

@@ -118,11 +118,7 @@ QVariant DealListPage::dealRowColours(int row, int role) const
 void DealListPage::setupDealGrid()
 {
     gridusr_->setItemDelegate(new CellParamsDelegate(gridusr_));
-    auto *indicator = new RowIndicatorHeader(gridusr_);
-    gridusr_->setVerticalHeader(indicator);
-    indicator->setSectionResizeMode(QHeaderView::Fixed);
-    indicator->setDefaultSectionSize(18);
-    indicator->setFixedWidth(12);
+    gridusr_->setVerticalHeader(new RowIndicatorHeader(gridusr_));
 
     // The grid and the dataset share one current deal; the deal form may be editing it.
     connect(gridusr_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -140,11 +140,7 @@ QWidget *OfficePage::buildList()
     grZak_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grZak_->setSelectionMode(QAbstractItemView::SingleSelection);
     grZak_->setWordWrap(false);
-    auto *indicator = new RowIndicatorHeader(grZak_);
-    grZak_->setVerticalHeader(indicator);
-    indicator->setSectionResizeMode(QHeaderView::Fixed);
-    indicator->setDefaultSectionSize(18);
-    indicator->setFixedWidth(12);
+    grZak_->setVerticalHeader(new RowIndicatorHeader(grZak_));
     officeModel_ = new OfficeModel(&office, this);
     std::vector<DatasetModel::ColumnSpec> cols;
     for (const GridColumn &c : kColumns)

@@ -1,5 +1,5 @@
 #pragma once
-// The row indicator of a grid: a mark on the current row's section.
+// The row indicator of a grid: a narrow column of fixed rows with a mark on the current row's section.
 
 #include <QHeaderView>
 #include <QPainter>
@@ -9,7 +9,16 @@ namespace qor {
 
 class RowIndicatorHeader : public QHeaderView {
 public:
-    explicit RowIndicatorHeader(QTableView *grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {}
+    explicit RowIndicatorHeader(QTableView *grid) : QHeaderView(Qt::Vertical, grid), grid_(grid)
+    {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setDefaultSectionSize(kRowHeight);
+        setFixedWidth(kWidth);
+    }
+
+    // Its size is fixed; Qt's own hint would measure the first and the last hundred rows
+    // through the style sheet after every reset of a long list.
+    QSize sizeHint() const override { return {kWidth, kRowHeight}; }
 
 protected:
     void paintSection(QPainter *p, const QRect &rect, int logicalIndex) const override
@@ -29,6 +38,7 @@ protected:
     }
 
 private:
+    static constexpr int kWidth = 12, kRowHeight = 18;
     QTableView *grid_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/password.h"
 #include "data/datasetmodel.h"
+#include "gui/datedialog.h"
 #include "gui/deallistpage.h"
 #include "gui/mainwindow.h"
 #include "gui/reportcommands.h"
@@ -13,12 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QSqlQuery>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -144,6 +147,41 @@ class TestDealList : public QObject {
 private slots:
     void initTestCase() { startDir = QDir::currentPath(); }
     void cleanup() { QDir::setCurrent(startDir); }
+
+    void datePickers_data()
+    {
+        QTest::addColumn<int>("picker");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Od") << 0 << "FromEdit";
+        QTest::newRow("Do") << 1 << "ToEdit";
+    }
+    void datePickers()
+    {
+        QFETCH(int, picker);
+        QFETCH(QString, field);
+        DateRangeDialog dialog(QDate(2026, 3, 5));
+        const QList<QToolButton *> pickers = dialog.findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(pickers.size(), 2);
+        QMenu *menu = pickers[picker]->menu();
+        QVERIFY(menu);
+        // The dialog shown again, as the filters ask for a range again: still one calendar, on today.
+        for (int round = 0; round < 2; ++round) {
+            dialog.show();
+            menu->popup(QPoint(0, 0));
+            const QList<QCalendarWidget *> calendars = menu->findChildren<QCalendarWidget *>();
+            QCOMPARE(calendars.size(), 1);
+            QCOMPARE(calendars[0]->selectedDate(), QDate(2026, 3, 5));
+            menu->close();
+            dialog.hide();
+        }
+        dialog.show();
+        menu->popup(QPoint(0, 0));
+        emit menu->findChild<QCalendarWidget *>()->clicked(QDate(2026, 4, 9));
+        QCOMPARE(dialog.findChild<QLineEdit *>(field)->text(), QStringLiteral("9.4.2026"));
+        QCOMPARE(dialog.findChild<QLineEdit *>(field == QLatin1String("FromEdit") ? "ToEdit" : "FromEdit")->text(),
+                 QStringLiteral("5.3.2026"));
+        QVERIFY(!menu->isVisible());
+    }
 
     void sortOrders_data()
     {
@@ -284,7 +322,8 @@ private slots:
         }
     }
 
-    // The title row and the indicator column are light blue (166, 206, 255).
+    // The title row and the indicator column are light blue (166, 206, 255); the indicator
+    // column is 12 pixels wide beside rows 18 pixels high.
     void titleColours()
     {
         Folder f;
@@ -300,6 +339,8 @@ private slots:
         const QImage side = indicator->grab().toImage();
         const int y = indicator->sectionViewportPosition(1) + indicator->sectionSize(1) / 2;   // a row without the mark
         QCOMPARE(QColor(side.pixel(side.width() / 2, y)), lightBlue);
+        QCOMPARE(indicator->width(), 12);
+        QCOMPARE(indicator->sectionSize(1), 18);
     }
 
     void cellTexts()
