@@ -140,6 +140,7 @@ struct Layout {
         enum Kind { Same, ByText, Each };
         Kind kind = Each;
         Fit same{1, true};        // Same: in every row
+        int field = -1;           // the master's field the cell shows, formatted
         const QFontMetricsF *metrics = nullptr;
         double room = 0;
         const Column *column = nullptr;   // ByText: the field's texts
@@ -337,12 +338,15 @@ struct Layout {
             int most = 1;
             for (size_t c = 0; c < r.cells.size(); ++c) {
                 const Cell &cell = r.cells[c];
-                texts.push_back(cellText(cell, pos, pageNo, pageData));
-                if (b == studied && pos >= 0)
+                if (b == studied && pos >= 0) {
+                    const int f = detailCells[k][c].field;   // not looked up by name in every row
+                    texts.push_back(f >= 0 ? formatted(*in.master, pos, f) : cellText(cell, pos, pageNo, pageData));
                     fits.push_back(detailFit(k, c, pos, &texts.back()));
-                else
+                } else {
+                    texts.push_back(cellText(cell, pos, pageNo, pageData));
                     fits.push_back(cellFit(cell, texts.back(), fm(pt, r.style.bold || cell.bold, r.style.italic),
                                            cellRoom(bodyW * cell.width / 100.0)));
+                }
                 most = std::max(most, fits.back().lines);
             }
             const double slot = firstSlot(r);
@@ -409,6 +413,7 @@ struct Layout {
                     d.kind = DetailCell::Same;   // the same text in every row
                     d.same = cellFit(c, cellText(c, -1, 0, &base), m, room);
                 } else if (f >= 0) {
+                    d.field = f;
                     const Column &col = ds->column(f);
                     if (col.isText()) {
                         d.kind = DetailCell::ByText;

@@ -189,6 +189,7 @@ void PreparedReport::paint(QPainter &painter, const PreparedPage &pg) const
     QFont font(fontFamily);
     QFont last;
     bool fontSet = false;
+    qint64 textPen = -1;   // the colour of the pen the last text set; -1: another pen since
     for (const DrawItem &it : pg.items) {
         switch (it.kind) {
         case DrawItem::Fill:
@@ -200,6 +201,7 @@ void PreparedReport::paint(QPainter &painter, const PreparedPage &pg) const
             painter.setPen(pen);
             painter.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             fontSet = false;
+            textPen = -1;
             break;
         }
         case DrawItem::Text: {
@@ -211,7 +213,10 @@ void PreparedReport::paint(QPainter &painter, const PreparedPage &pg) const
                 last = font;
                 fontSet = true;
             }
-            painter.setPen(QColor::fromRgba(it.color));
+            if (textPen != qint64(it.color)) {
+                painter.setPen(QColor::fromRgba(it.color));
+                textPen = it.color;
+            }
             const int flags = it.align | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine;
             if (it.whole) {
                 painter.drawText(it.rect, flags, it.text);
@@ -242,6 +247,7 @@ void PreparedReport::paint(QPainter &painter, const PreparedPage &pg) const
             doc.drawContents(&painter, QRectF(0, it.from, it.rect.width(), it.rect.height()));
             painter.restore();
             fontSet = false;
+            textPen = -1;
             break;
         }
         case DrawItem::Image:
