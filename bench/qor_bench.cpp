@@ -528,7 +528,7 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
         if (!prepared->writePdf(pdf, &message))
             die("%s", qPrintable(message));
     });
-    reportRatio("report_pdf_10000", ours, ref, 3.0, "QPainter on QPdfWriter, same cell texts");
+    reportRatio("report_pdf_10000", ours, ref, 1.3, "QPainter on QPdfWriter, same cell texts");
     QFile::remove(pdf);
 
     // The first page of the preview over every deal: laid out, drawn at 100 % as the window shows it.
