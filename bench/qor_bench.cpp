@@ -29,6 +29,8 @@
 #include "platform/clock.h"
 #include "platform/scripted.h"
 
+#include <kainjow/mustache.hpp>
+
 #include <QApplication>
 #include <QCollator>
 #include <QDir>
@@ -477,7 +479,8 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
     std::vector<RefCell> cells;
     const QSizeF page = QPageSize(QPageSize::A4).size(QPageSize::Point).transposed();
     const double bodyW = page.width() - 2 * tmpl->marginPt;
-    const double lineH = 10.5;
+    // A row as tall as ours lays it out (1.3 line spacings, to a quarter point), so that the pages hold as many deals.
+    const double lineH = std::ceil(report::pointMetrics(tmpl->fontFamily, tmpl->fontPt, false, false).lineSpacing() * 1.3 * 4) / 4;
     for (size_t line = 0; line < detail->rows.size(); ++line) {
         double x = tmpl->marginPt;
         for (const report::Cell &c : detail->rows[line].cells) {
@@ -489,6 +492,59 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
             x += w;
         }
     }
+    // The page furniture ours draws too, made once: the header, the column titles and the footer with
+    // their texts, fills and lines, and the detail rows' stripes and lines.
+    struct RefText {
+        QRectF rect;
+        QString text;
+        int align;
+        double pt;
+        bool bold;
+        QColor color;
+    };
+    std::vector<RefText> furnitureTexts;
+    std::vector<std::pair<QRectF, QColor>> furnitureFills;
+    std::vector<std::pair<QLineF, QColor>> furnitureLines;   // each 0.5 pt wide
+    kainjow::mustache::data vars;
+    for (const auto &[name, value] : in.variables)
+        vars.set(name.toStdString(), value.toStdString());
+    vars.set("program", "Qorvena");
+    vars.set("report", in.title.toStdString());
+    vars.set("printed", in.printed.toStdString());
+    vars.set("rows", std::to_string(ten.recordCount()));
+    vars.set("page", "1");
+    vars.set("pages", "1");
+    auto furniture = [&](const QString &name, double y) {
+        for (const report::CellRow &row : tmpl->band(name)->rows) {
+            const double h = std::max(row.style.height, lineH);
+            const QRectF rowRect(tmpl->marginPt, y, bodyW, h);
+            if (row.style.fill.isValid())
+                furnitureFills.push_back({rowRect, row.style.fill});
+            if (row.style.borderTop > 0)
+                furnitureLines.push_back({QLineF(rowRect.topLeft(), rowRect.topRight()), row.style.borderColor});
+            if (row.style.borderBottom > 0)
+                furnitureLines.push_back({QLineF(rowRect.bottomLeft(), rowRect.bottomRight()), row.style.borderColor});
+            double x = tmpl->marginPt;
+            for (const report::Cell &c : row.cells) {
+                const double w = bodyW * c.width / 100;
+                const QString text = c.tmpl ? QString::fromStdString(c.tmpl->render(vars)) : c.fixed;
+                furnitureTexts.push_back({QRectF(x + 2, y, w - 4, h), text, c.align,
+                                          row.style.fontPt > 0 ? row.style.fontPt : tmpl->fontPt, row.style.bold || c.bold,
+                                          row.style.color});
+                x += w;
+            }
+            y += h;
+        }
+        return y;
+    };
+    const double detailTop = furniture(QStringLiteral("columns"), furniture(QStringLiteral("pageheader"), tmpl->marginPt) + 6);
+    const double footerH = lineH * double(tmpl->band(QStringLiteral("pagefooter"))->rows.size());
+    const double detailBottom = page.height() - tmpl->marginPt - footerH - 6;
+    furniture(QStringLiteral("pagefooter"), detailBottom + 6);
+    const report::CellRow &stripeRow = detail->rows.front();
+    const QColor rule = detail->rows.back().style.borderColor;
+
+    int refPages = 0, ourPages = 0;
     auto reference = [&] {
         QPdfWriter writer(pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
@@ -498,14 +554,41 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
         QPainter p(&writer);
         QFont font(tmpl->fontFamily);
         font.setPointSizeF(tmpl->fontPt * 72.0 / writer.logicalDpiY());
-        p.setFont(font);
-        const double rowH = lineH * double(detail->rows.size());
-        double y = tmpl->marginPt;
-        for (int r = 0; r < ten.recordCount(); ++r) {
-            if (y + rowH > page.height() - tmpl->marginPt) {
-                writer.newPage();
-                y = tmpl->marginPt;
+        auto drawFurniture = [&] {
+            for (const auto &[rect, color] : furnitureFills)
+                p.fillRect(rect, color);
+            for (const auto &[line, color] : furnitureLines) {
+                p.setPen(QPen(color, 0.5));
+                p.drawLine(line);
             }
+            for (const RefText &t : furnitureTexts) {
+                QFont f(tmpl->fontFamily);
+                f.setPointSizeF(t.pt * 72.0 / writer.logicalDpiY());
+                f.setBold(t.bold);
+                p.setFont(f);
+                p.setPen(t.color);
+                p.drawText(t.rect, t.align | Qt::AlignVCenter | Qt::TextSingleLine, t.text);
+            }
+            p.setFont(font);
+            p.setPen(Qt::black);
+        };
+        drawFurniture();
+        refPages = 1;
+        const double rowH = lineH * double(detail->rows.size());
+        double y = detailTop;
+        for (int r = 0; r < ten.recordCount(); ++r) {
+            if (y + rowH > detailBottom) {
+                writer.newPage();
+                drawFurniture();
+                ++refPages;
+                y = detailTop;
+            }
+            if (r % 2 == 1 && stripeRow.style.alternate.isValid())
+                for (size_t line = 0; line < detail->rows.size(); ++line)
+                    p.fillRect(QRectF(tmpl->marginPt, y + line * lineH, bodyW, lineH), stripeRow.style.alternate);
+            p.setPen(QPen(rule, 0.25));
+            p.drawLine(QLineF(tmpl->marginPt, y + rowH, tmpl->marginPt + bodyW, y + rowH));
+            p.setPen(Qt::black);
             for (const RefCell &c : cells) {
                 QString t;
                 if (!ten.isNullAt(r, c.field))
@@ -521,8 +604,12 @@ void reportFigures(Connection &conn, ClientDataset &all, int year, const QString
         std::unique_ptr<report::PreparedReport> prepared = report::prepare(tmpl, in);
         if (!prepared->writePdf(pdf, &message))
             die("%s", qPrintable(message));
+        ourPages = prepared->pageCount();
     });
-    reportRatio("report_pdf_10000", ours, ref, 3.0, "QPainter on QPdfWriter, same cell texts");
+    char refWhat[128];
+    std::snprintf(refWhat, sizeof refWhat, "QPainter on QPdfWriter, same cell texts and page furniture; pages %d, ours %d",
+                  refPages, ourPages);
+    reportRatio("report_pdf_10000", ours, ref, 1.3, refWhat);
     QFile::remove(pdf);
 
     // The first page of the preview over every deal: laid out, drawn at 100 % as the window shows it.

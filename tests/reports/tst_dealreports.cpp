@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -214,6 +216,36 @@ void checkPagesWhole(const PreparedReport &r)
             QVERIFY2(it.rect.top() >= footer - 0.01 || it.rect.bottom() <= footer + 0.01, qPrintable(what));
         }
     }
+}
+
+const QString kWideInvoice = QStringLiteral("2026000017");
+const double kWideAmount = -12345678.9;
+
+// A deal of the widest real values: every amount kWideAmount, the invoice kWideInvoice. Returns
+// its long names, the model first, and the invoice.
+QStringList insertWideDeal(Folder &folder)
+{
+    const QStringList names{QStringLiteral("Škoda Octavia Combi Style Plus 2.0 TDI 4x4"),   // the model
+                            QStringLiteral("Autoservis a pneuservis Dvořák a synové"),
+                            QStringLiteral("Jaroslava Nováková-Dvořáčková"), kWideInvoice};
+    QVariantMap wide{{"CISFAKADP", kWideInvoice}, {"PROVOZ", "VWU"}, {"MODELVOZU", names[0]}, {"ODBERATEL", names[1]},
+                     {"PRODEJCE", names[2]}, {"LISSPOL", QStringLiteral("ČSOB Leasing a.s.")},
+                     {"DATUM", QDateTime(QDate(2026, 12, 28), QTime(0, 0))}};
+    for (const char *f : kMoneyFields)
+        wide.insert(QLatin1String(f), kWideAmount);
+    folder.db->insert(QStringLiteral("qor2026"), {wide});
+    return names;
+}
+
+// A page drawn at twice the points, as the preview draws it zoomed.
+QImage drawn(const PreparedReport &r, int page)
+{
+    QImage img((r.pageSize() * 2).toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(2, 2);
+    r.paint(p, page);
+    return img;
 }
 
 QString variable(const std::vector<std::pair<QString, QString>> &vars, const QString &name)
@@ -777,16 +809,8 @@ private slots:
     {
         QFETCH(DealReport, report);
         Folder folder;
-        const QString invoice = QStringLiteral("2026000017");
-        const QStringList names{QStringLiteral("Škoda Octavia Combi Style Plus 2.0 TDI 4x4"),   // the model
-                                QStringLiteral("Autoservis a pneuservis Dvořák a synové"),
-                                QStringLiteral("Jaroslava Nováková-Dvořáčková"), invoice};
-        QVariantMap wide{{"CISFAKADP", invoice}, {"PROVOZ", "VWU"}, {"MODELVOZU", names[0]}, {"ODBERATEL", names[1]},
-                         {"PRODEJCE", names[2]}, {"LISSPOL", QStringLiteral("ČSOB Leasing a.s.")},
-                         {"DATUM", QDateTime(QDate(2026, 12, 28), QTime(0, 0))}};
-        for (const char *f : kMoneyFields)
-            wide.insert(QLatin1String(f), -12345678.9);
-        folder.db->insert(QStringLiteral("qor2026"), {wide});
+        const QString invoice = kWideInvoice;
+        const QStringList names = insertWideDeal(folder);
         Harness h(folder.dir());
         h.start(QStringLiteral("EKONOM"));
         h.deals().setFilter(QStringLiteral("CISFAKADP = '%1'").arg(invoice));
@@ -796,7 +820,7 @@ private slots:
         std::unique_ptr<PreparedReport> r = h.reports->prepare(report, &message);
         QVERIFY2(r, qPrintable(message));
         checkPagesWhole(*r);
-        const QString amount = czechAmount(-12345678.9);
+        const QString amount = czechAmount(kWideAmount);
         QString all;
         QStringList items;
         for (int p = 0; p < r->pageCount(); ++p) {
@@ -824,6 +848,39 @@ private slots:
             else
                 QVERIFY2(items.contains(v), qPrintable(v));   // a cell of its own, whole
         }
+    }
+
+    // A page is drawn from its laid-out texts as a saved report read back draws it, which breaks
+    // every text again: the same pixels, wide names in lines and the rest whole.
+    void drawnAsSaved_data() { widestValues_data(); }
+    void drawnAsSaved()
+    {
+        QFETCH(DealReport, report);
+        Folder folder;
+        const QStringList names = insertWideDeal(folder);
+        // And a customer no list holds on one line.
+        const QString longest = QStringList{names[1], names[1], names[1]}.join(QLatin1Char(' '));
+        folder.db->insert(QStringLiteral("qor2026"), {{{"CISFAKADP", kWideInvoice}, {"PROVOZ", "S"}, {"ODBERATEL", longest}}});
+        Harness h(folder.dir());
+        h.start(QStringLiteral("EKONOM"));
+        h.deals().setFilter(QStringLiteral("CISFAKADP = '%1'").arg(kWideInvoice));
+        h.deals().setFiltered(true);
+        h.reports->prepareTotals(report);
+        QString message;
+        std::unique_ptr<PreparedReport> r = h.reports->prepare(report, &message);
+        QVERIFY2(r, qPrintable(message));
+        const QString file = folder.dir() + QStringLiteral("/sestava.qrp");
+        QVERIFY2(r->save(file, &message), qPrintable(message));
+        std::unique_ptr<PreparedReport> back = PreparedReport::load(file, &message);
+        QVERIFY2(back, qPrintable(message));
+        QCOMPARE(back->pageCount(), r->pageCount());
+        QString all;
+        for (int p = 0; p < r->pageCount(); ++p) {
+            QCOMPARE(back->pageText(p), r->pageText(p));
+            QVERIFY2(drawn(*back, p) == drawn(*r, p), qPrintable(QStringLiteral("page %1").arg(p + 1)));
+            all += r->pageText(p);
+        }
+        QVERIFY(all.contains(names[1]));
     }
 
     // Preparing reports its progress and stops at "Storno": through the core no

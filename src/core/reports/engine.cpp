@@ -111,6 +111,19 @@ DrawItem line(const QRectF &from, const QColor &color, double width)
 }
 constexpr double kEps = 0.01;
 
+// How a text goes in a cell: in so many lines; whole when it fits on one as it is.
+struct Fit {
+    int lines = 0;   // 0: not measured yet
+    bool whole = false;
+};
+
+Fit fitText(const QString &text, const QFontMetricsF &m, double room)
+{
+    if (text.isEmpty() || m.horizontalAdvance(text) <= room)
+        return {1, true};
+    return {int(textLines(text, m, room).size()), false};
+}
+
 struct Layout {
     std::shared_ptr<const ReportTemplate> t;
     ReportInput in;
@@ -119,19 +132,21 @@ struct Layout {
     int rows = 0;
     Data base{Data::type::object};   // variables, totals and report facts
     QHash<QString, QString> statics; // the same for single-variable cells
-    // The lines of the texts a cell has shown, by cell: a list repeats its customers and models.
-    mutable QHash<const Cell *, QHash<QString, int>> lineCache;
+    // How the texts a cell has shown fit it, by cell: a list repeats its customers and models.
+    mutable QHash<const Cell *, QHash<QString, Fit>> fitCache;
     // How many lines a detail cell takes in a row, found without making its text where that can be:
     // a cell no row's text overflows, or a text field's texts measured once each.
     struct DetailCell {
         enum Kind { Same, ByText, Each };
         Kind kind = Each;
-        int lines = 1;            // Same: in every row
+        Fit same{1, true};        // Same: in every row
+        int field = -1;           // the master's field the cell shows, formatted
         const QFontMetricsF *metrics = nullptr;
         double room = 0;
         const Column *column = nullptr;   // ByText: the field's texts
-        mutable std::vector<int> byText;  // ByText: lines of each text; 0 not measured yet
+        mutable std::vector<Fit> byText;  // ByText: by the text's number
     };
+    const Band *studied = nullptr;                      // the detail band
     std::vector<std::vector<DetailCell>> detailCells;   // by row of the detail band, by cell
     std::vector<std::pair<double, double>> detailSlots;  // by row of the detail band: its first line, a line more
 
@@ -297,45 +312,53 @@ struct Layout {
         }
         return plain(c.fixed.toStdString());
     }
-    int cellLines(const Cell &c, const QString &text, const QFontMetricsF &m, double room) const
+    Fit cellFit(const Cell &c, const QString &text, const QFontMetricsF &m, double room) const
     {
         if (text.isEmpty())
-            return 1;
-        QHash<QString, int> &seen = lineCache[&c];
+            return {1, true};
+        QHash<QString, Fit> &seen = fitCache[&c];
         auto it = seen.constFind(text);
         if (it != seen.constEnd())
             return *it;
-        const int n = int(textLines(text, m, room).size());
-        seen.insert(text, n);
-        return n;
+        const Fit fit = fitText(text, m, room);
+        seen.insert(text, fit);
+        return fit;
     }
     // The rows of a cell band; each as tall as its cell of most lines. Drawn on pg when given.
     double cells(PreparedPage *pg, const Band *b, double y, int pos, int pageNo, const Data *pageData, int stripe = 0) const
     {
         double used = 0;
         std::vector<QString> texts;
-        std::vector<int> lines;
-        for (const CellRow &r : b->rows) {
+        std::vector<Fit> fits;
+        for (size_t k = 0; k < b->rows.size(); ++k) {
+            const CellRow &r = b->rows[k];
             const double pt = rowPt(r);
             texts.clear();
-            lines.clear();
+            fits.clear();
             int most = 1;
-            for (const Cell &c : r.cells) {
-                texts.push_back(cellText(c, pos, pageNo, pageData));
-                const QFontMetricsF &m = fm(pt, r.style.bold || c.bold, r.style.italic);
-                lines.push_back(cellLines(c, texts.back(), m, cellRoom(bodyW * c.width / 100.0)));
-                most = std::max(most, lines.back());
+            for (size_t c = 0; c < r.cells.size(); ++c) {
+                const Cell &cell = r.cells[c];
+                if (b == studied && pos >= 0) {
+                    const int f = detailCells[k][c].field;   // not looked up by name in every row
+                    texts.push_back(f >= 0 ? formatted(*in.master, pos, f) : cellText(cell, pos, pageNo, pageData));
+                    fits.push_back(detailFit(k, c, pos, &texts.back()));
+                } else {
+                    texts.push_back(cellText(cell, pos, pageNo, pageData));
+                    fits.push_back(cellFit(cell, texts.back(), fm(pt, r.style.bold || cell.bold, r.style.italic),
+                                           cellRoom(bodyW * cell.width / 100.0)));
+                }
+                most = std::max(most, fits.back().lines);
             }
             const double slot = firstSlot(r);
             const double h = linesHeight(slot, most, fm(pt, r.style.bold, r.style.italic));
             if (pg)
-                drawRow(*pg, r, y + used, h, slot, texts, lines, stripe);
+                drawRow(*pg, r, y + used, h, slot, texts, fits, stripe);
             used += h;
         }
         return used;
     }
     void drawRow(PreparedPage &pg, const CellRow &r, double y, double h, double slot, const std::vector<QString> &texts,
-                 const std::vector<int> &lines, int stripe) const
+                 const std::vector<Fit> &fits, int stripe) const
     {
         const QRectF rowRect(bodyX, y, bodyW, h);
         QColor fill = r.style.fill;
@@ -355,8 +378,9 @@ struct Layout {
             const double w = bodyW * c.width / 100.0;
             if (!texts[k].isEmpty()) {
                 const bool bold = r.style.bold || c.bold;
-                const double cellH = linesHeight(slot, lines[k], fm(pt, bold, r.style.italic));
+                const double cellH = linesHeight(slot, fits[k].lines, fm(pt, bold, r.style.italic));
                 DrawItem it = item(DrawItem::Text, QRectF(x + 2, y, cellRoom(w), cellH), r.style.color.rgba(), texts[k]);
+                it.whole = fits[k].whole;
                 it.align = c.align;
                 it.fontPt = float(pt);
                 it.bold = bold;
@@ -371,6 +395,7 @@ struct Layout {
     // Looks at each detail cell once over all the rows (see DetailCell).
     void studyDetail(const Band *detail)
     {
+        studied = detail;
         const ClientDataset *ds = in.master;
         for (const CellRow &r : detail->rows) {
             detailSlots.push_back({firstSlot(r), fm(rowPt(r), r.style.bold, r.style.italic).lineSpacing()});
@@ -386,13 +411,14 @@ struct Layout {
                 const int f = ds && !c.variable.isEmpty() ? ds->fieldIndex(c.variable) : -1;
                 if (f < 0 && c.tmpl == nullptr && (c.variable.isEmpty() || statics.contains(c.variable))) {
                     d.kind = DetailCell::Same;   // the same text in every row
-                    d.lines = cellLines(c, cellText(c, -1, 0, &base), m, room);
+                    d.same = cellFit(c, cellText(c, -1, 0, &base), m, room);
                 } else if (f >= 0) {
+                    d.field = f;
                     const Column &col = ds->column(f);
                     if (col.isText()) {
                         d.kind = DetailCell::ByText;
                         d.column = &col;
-                        d.byText.assign(col.dict.size(), 0);
+                        d.byText.assign(col.dict.size(), Fit{});
                     } else if (col.type == FieldType::Float) {
                         // The widest amount has the most digits: the least or the greatest.
                         double lo = 0, hi = 0;
@@ -415,32 +441,37 @@ struct Layout {
             detailCells.push_back(std::move(row));
         }
     }
+    // How a detail cell's text fits it in the master row at pos; text: the cell's text, made here
+    // when not given and needed.
+    Fit detailFit(size_t row, size_t cell, int pos, const QString *text) const
+    {
+        const DetailCell &d = detailCells[row][cell];
+        switch (d.kind) {
+        case DetailCell::Same:
+            break;
+        case DetailCell::ByText: {
+            const uint32_t id = d.column->t[in.master->viewRows()[size_t(pos)]];
+            if (id == StringDict::kNone)
+                return {1, true};
+            if (d.byText[id].lines == 0)
+                d.byText[id] = fitText(d.column->dict.string(id), *d.metrics, d.room);
+            return d.byText[id];
+        }
+        case DetailCell::Each: {
+            const Cell &c = studied->rows[row].cells[cell];
+            return cellFit(c, text ? *text : cellText(c, pos, 0, nullptr), *d.metrics, d.room);
+        }
+        }
+        return d.same;
+    }
     // A detail row's height, its texts made only for the cells that need them.
     double detailHeight(const Band *detail, int pos) const
     {
-        const uint32_t stored = in.master->viewRows()[size_t(pos)];
         double used = 0;
         for (size_t k = 0; k < detail->rows.size(); ++k) {
-            const CellRow &r = detail->rows[k];
             int most = 1;
-            for (size_t c = 0; c < r.cells.size(); ++c) {
-                const DetailCell &d = detailCells[k][c];
-                const Cell &cell = r.cells[c];
-                int lines = d.lines;
-                if (d.kind == DetailCell::ByText) {
-                    const uint32_t id = d.column->t[stored];
-                    if (id == StringDict::kNone)
-                        lines = 1;
-                    else {
-                        if (d.byText[id] == 0)
-                            d.byText[id] = int(textLines(d.column->dict.string(id), *d.metrics, d.room).size());
-                        lines = d.byText[id];
-                    }
-                } else if (d.kind == DetailCell::Each) {
-                    lines = cellLines(cell, cellText(cell, pos, 0, nullptr), *d.metrics, d.room);
-                }
-                most = std::max(most, lines);
-            }
+            for (size_t c = 0; c < detail->rows[k].cells.size(); ++c)
+                most = std::max(most, detailFit(k, c, pos, nullptr).lines);
             used += detailSlots[k].first + (most - 1) * detailSlots[k].second;
         }
         return used;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -65,17 +64,23 @@ QImage &pointDevice()
 
 const QFontMetricsF &pointMetrics(const QString &family, double pt, bool bold, bool italic)
 {
-    static QHash<QString, std::shared_ptr<QFontMetricsF>> cache;
-    const QString key = QStringLiteral("%1/%2/%3/%4").arg(family).arg(pt).arg(bold).arg(italic);
-    std::shared_ptr<QFontMetricsF> &m = cache[key];
-    if (!m) {
-        QFont f(family);
-        f.setPointSizeF(pt);
-        f.setBold(bold);
-        f.setItalic(italic);
-        m = std::make_shared<QFontMetricsF>(f, &pointDevice());
-    }
-    return *m;
+    // Asked for by every cell of every page: a few fonts, found by a look along a short list.
+    struct Known {
+        QString family;
+        double pt;
+        bool bold, italic;
+        std::unique_ptr<QFontMetricsF> metrics;
+    };
+    static std::vector<Known> known;
+    for (const Known &k : known)
+        if (k.pt == pt && k.bold == bold && k.italic == italic && k.family == family)
+            return *k.metrics;
+    QFont f(family);
+    f.setPointSizeF(pt);
+    f.setBold(bold);
+    f.setItalic(italic);
+    known.push_back({family, pt, bold, italic, std::make_unique<QFontMetricsF>(f, &pointDevice())});
+    return *known.back().metrics;
 }
 
 QStringList textLines(const QString &text, const QFontMetricsF &metrics, double width)
@@ -166,15 +171,25 @@ const PreparedPage &PreparedReport::page(int index) const
     return *p;
 }
 
-void PreparedReport::paint(QPainter &painter, int index) const
+const PreparedPage &PreparedReport::pageOnce(int index, PreparedPage &spare) const
 {
-    const PreparedPage &pg = page(index);
+    if (const std::unique_ptr<PreparedPage> &kept = pages_[size_t(index)])
+        return *kept;
+    spare = make_(index);
+    return spare;
+}
+
+void PreparedReport::paint(QPainter &painter, int index) const { paint(painter, page(index)); }
+
+void PreparedReport::paint(QPainter &painter, const PreparedPage &pg) const
+{
     // Fonts are given in points of the page; the painter's device may have any resolution.
     const double dpi = painter.device()->logicalDpiY();
     const double toDevice = 72.0 / dpi;
     QFont font(fontFamily);
     QFont last;
     bool fontSet = false;
+    qint64 textPen = -1;   // the colour of the pen the last text set; -1: another pen since
     for (const DrawItem &it : pg.items) {
         switch (it.kind) {
         case DrawItem::Fill:
@@ -186,6 +201,7 @@ void PreparedReport::paint(QPainter &painter, int index) const
             painter.setPen(pen);
             painter.drawLine(it.rect.topLeft(), it.rect.bottomRight());
             fontSet = false;
+            textPen = -1;
             break;
         }
         case DrawItem::Text: {
@@ -197,14 +213,22 @@ void PreparedReport::paint(QPainter &painter, int index) const
                 last = font;
                 fontSet = true;
             }
-            painter.setPen(QColor::fromRgba(it.color));
+            if (textPen != qint64(it.color)) {
+                painter.setPen(QColor::fromRgba(it.color));
+                textPen = it.color;
+            }
+            const int flags = it.align | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine;
+            if (it.whole) {
+                painter.drawText(it.rect, flags, it.text);
+                break;
+            }
             // Broken as when the page was laid out, whatever the device.
             const QFontMetricsF &m = pointMetrics(fontFamily, it.fontPt, it.bold, it.italic);
             const QStringList lines = textLines(it.text, m, it.rect.width());
             const double slot = it.rect.height() - (lines.size() - 1) * m.lineSpacing();
             for (int k = 0; k < lines.size(); ++k)
-                painter.drawText(QRectF(it.rect.x(), it.rect.y() + k * m.lineSpacing(), it.rect.width(), slot),
-                                 it.align | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine, lines[k]);
+                painter.drawText(QRectF(it.rect.x(), it.rect.y() + k * m.lineSpacing(), it.rect.width(), slot), flags,
+                                 lines[k]);
             break;
         }
         case DrawItem::Rich: {
@@ -223,6 +247,7 @@ void PreparedReport::paint(QPainter &painter, int index) const
             doc.drawContents(&painter, QRectF(0, it.from, it.rect.width(), it.rect.height()));
             painter.restore();
             fontSet = false;
+            textPen = -1;
             break;
         }
         case DrawItem::Image:
@@ -267,7 +292,8 @@ bool PreparedReport::writePdf(const QString &file, QString *error, const Progres
         }
         if (p > 0)
             pdf.newPage();
-        paint(painter, p);
+        PreparedPage spare;
+        paint(painter, pageOnce(p, spare));
     }
     // The writer does not tell a failed write: the part's own device does, and a
     // whole document ends with its end mark.
@@ -293,7 +319,8 @@ bool PreparedReport::save(const QString &file, QString *error, const Progress &p
             *error = kStopped;
             return false;
         }
-        const PreparedPage &pg = page(p);
+        PreparedPage spare;
+        const PreparedPage &pg = pageOnce(p, spare);
         s << quint32(pg.items.size());
         for (const DrawItem &it : pg.items)
             s << quint8(it.kind) << it.rect << it.text << qint32(it.align) << it.fontPt << it.bold << it.italic

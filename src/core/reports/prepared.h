@@ -29,6 +29,9 @@ struct DrawItem {
     bool bold = false, italic = false;
     QRgb color = 0xff000000;   // text or line colour; Fill: the fill
     float lineWidth = 0;
+    // Text that fits its width as it is, known when the page was laid out: drawn without breaking it
+    // again. Not saved: a report read back breaks its texts when drawn.
+    bool whole = false;
     // Rich text longer than a page is drawn in parts: this part starts so far down
     // the text and shows the text of its lines (a whole text: 0 and empty).
     float from = 0;
@@ -80,6 +83,11 @@ public:
     static std::unique_ptr<PreparedReport> load(const QString &file, QString *error);
 
 private:
+    // The page kept for the preview, else one made into spare for a single use: a file written
+    // from a long list need not hold every page's items until the report is closed.
+    const PreparedPage &pageOnce(int index, PreparedPage &spare) const;
+    void paint(QPainter &painter, const PreparedPage &page) const;
+
     QString title_;
     QSizeF pagePt_;
     int count_;
