@@ -214,15 +214,21 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
 
     // One value handle per cell: the sqlite3_value_* readers skip the checks
     // each sqlite3_column_* call repeats. The connection is this thread's alone.
+    // The handles are the statement's result registers, in one place row after row:
+    // they are asked for again only when the first moves (a compound select's next part).
+    std::vector<sqlite3_value *> values(size_t(n), nullptr);
     TextPipe texts(textColumns(map, cols_));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (n && sqlite3_column_value(st, 0) != values[0])
+            for (int c = 0; c < n; ++c)
+                values[size_t(c)] = sqlite3_column_value(st, c);
         beginRow();
         for (int c = 0; c < n; ++c) {
             const int f = map[size_t(c)];
             if (f == -2)
                 continue;
-            sqlite3_value *v = sqlite3_column_value(st, c);
+            sqlite3_value *v = values[size_t(c)];
             const bool null = sqlite3_value_type(v) == SQLITE_NULL;
             if (f == -1) {
                 keys_.back() = null ? kNoKey : sqlite3_value_int64(v);
