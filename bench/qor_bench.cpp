@@ -42,12 +42,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <atomic>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
