@@ -9,7 +9,9 @@
 // it. The references get the best SQLite can do for each question: a handle in
 // the same threading mode as ours, an index made for the query (in a copy of
 // the database, so ours reads the file as the program finds it), one statement
-// where one statement answers, a statement prepared once.
+// where one statement answers, a statement prepared once. A line ending in
+// _busy takes the figure before it again while a spinning thread holds every
+// core but one, as on a dealership's PC at work.
 
 #include "app/serverconfig.h"
 #include "app/inifile.h"
@@ -46,13 +48,17 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <thread>
 #include <xlsxwriter.h>
 #ifdef QOR_BENCH_LIBPQ
 #include <libpq-fe.h>
@@ -142,6 +148,67 @@ void reportAbsolute(const char *name, const Figure &ours, double targetMs, const
     std::fprintf(stderr, "\n");
     std::exit(1);
 }
+
+// Untimed preparation before each run of both: the open figures start from empty storage.
+std::pair<Figure, Figure> alternatingFromEmpty(const std::function<void()> &clearReference,
+                                               const std::function<void()> &reference,
+                                               const std::function<void()> &clearOurs, const std::function<void()> &ours)
+{
+    Figure ref, our;
+    for (int r = 0; r < kRuns; ++r) {
+        clearReference();
+        auto t0 = std::chrono::steady_clock::now();
+        reference();
+        ref.ms.push_back(since(t0));
+        clearOurs();
+        t0 = std::chrono::steady_clock::now();
+        ours();
+        our.ms.push_back(since(t0));
+    }
+    return {ref, our};
+}
+
+// A dealership's PC at work: while it lives, a spinning thread pinned to each core
+// but one, for ours and the reference alike.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        cpu_set_t ours;
+        CPU_ZERO(&ours);
+        if (sched_getaffinity(0, sizeof ours, &ours) != 0)
+            die("busy: the cores of this process are unknown");
+        std::vector<int> cores;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &ours))
+                cores.push_back(c);
+        for (size_t k = 1; k < cores.size(); ++k)
+            spinners_.emplace_back([this, core = cores[k]] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(core, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+                ++spinning_;
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+        while (spinning_ < spinners_.size())   // every core taken before the first run
+            std::this_thread::yield();
+    }
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
+    ~BusyMachine()
+    {
+        stop_ = true;
+        for (std::thread &t : spinners_)
+            t.join();
+    }
+
+private:
+    std::vector<std::thread> spinners_;
+    std::atomic<size_t> spinning_{0};
+    std::atomic<bool> stop_{false};
+};
 
 sqlite3_stmt *prepare(sqlite3 *db, const std::string &sql)
 {
@@ -327,6 +394,31 @@ void pgOpen(const QString &dir, int year)
         die("PostgreSQL open: row count differs");
     std::printf("pg deals=%d\n", ds.recordCount());
     reportRatio("pg_open_table1", ours, ref, 1.3, "libpq loop into typed columns");
+    ds.close();
+    PQfinish(pg);
+}
+
+// The open of pgOpen with every core but one taken.
+void pgOpenBusy(const QString &dir, int year)
+{
+    const ServerConfig cfg = ServerConfig::fromIni(IniFile(QDir(dir).filePath("server.dat")));
+    Connection conn(QStringLiteral("bench-pg-open-busy"));
+    if (!conn.open(cfg, dir))
+        die("%s", qPrintable(conn.lastError()));
+    PGconn *pg = connectPg(cfg);
+    const std::string select = "select * from " + catalogue::dealTableName(year).toStdString();
+    ClientDataset ds(catalogue::dealTable(year));
+    std::vector<RawColumn> raw;
+    Figure ref, ours;
+    {
+        BusyMachine busy;
+        std::tie(ref, ours) = alternatingFromEmpty([&] { raw.clear(); raw.shrink_to_fit(); },
+                                                   [&] { rawLoadPg(pg, select, raw); }, [&] { ds.close(); },
+                                                   [&] { ds.open(conn, QString::fromStdString(select)); });
+    }
+    if (raw.empty() || size_t(ds.recordCount()) != raw[0].offsets.size() + raw[0].f.size() + raw[0].i.size())
+        die("PostgreSQL open: row count differs");
+    reportRatio("pg_open_table1_busy", ours, ref, 1.3, "the same, every core but one taken");
     ds.close();
     PQfinish(pg);
 }
@@ -1339,6 +1431,7 @@ int main(int argc, char **argv)
         if (qEnvironmentVariable("QOR_BENCH_PG").isEmpty())
             die("QOR_BENCH_ONLY=pg needs QOR_BENCH_PG");
         pgOpen(qEnvironmentVariable("QOR_BENCH_PG"), year);
+        pgOpenBusy(qEnvironmentVariable("QOR_BENCH_PG"), year);
         pgWriteBack(qEnvironmentVariable("QOR_BENCH_PG"), year);
         std::printf("targets missed: %d\n", missed);
         return 0;
@@ -1370,19 +1463,19 @@ int main(int argc, char **argv)
     // --- open Table1 against a loop into typed columns ----------------------
     std::vector<RawColumn> rawCols;
     auto ds = std::make_unique<ClientDataset>(catalogue::dealTable(year));
+    auto openPair = [&] {   // alternating, so that both see the same load of the machine
+        return alternatingFromEmpty([&] { rawCols.clear(); rawCols.shrink_to_fit(); },
+                                    [&] { rawLoad(raw, select, rawCols); }, [&] { ds->close(); },
+                                    [&] { ds->open(conn, QString::fromStdString(select)); });
+    };
     Figure rawOpen, ourOpen;
-    for (int r = 0; r < kRuns; ++r) {   // alternating, so that both see the same load of the machine
-        rawCols.clear();
-        rawCols.shrink_to_fit();
-        auto t0 = std::chrono::steady_clock::now();
-        rawLoad(raw, select, rawCols);
-        rawOpen.ms.push_back(since(t0));
-        ds->close();
-        t0 = std::chrono::steady_clock::now();
-        ds->open(conn, QString::fromStdString(select));
-        ourOpen.ms.push_back(since(t0));
+    std::tie(rawOpen, ourOpen) = openPair();
+    reportRatio("open_table1", ourOpen, rawOpen, 1.0, "C-API loop into typed columns, NOMUTEX");
+    {
+        BusyMachine busy;
+        const auto [rawBusy, ourBusy] = openPair();
+        reportRatio("open_table1_busy", ourBusy, rawBusy, 1.1, "the same, every core but one taken");
     }
-    reportRatio("open_table1", ourOpen, rawOpen, 1.1, "C-API loop into typed columns, NOMUTEX");
 
     // Memory added by opening, while nothing else is held.
     ds->close();
@@ -1407,12 +1500,21 @@ int main(int argc, char **argv)
     const std::string where = QStringLiteral(" where provoz = 'S' and datum >= '%1-03-02' and datum < '%1-10-01' and (zamek1 is null or zamek1 <> 'Obchod je uzamčen')")
                                   .arg(year).toStdString();
     std::vector<double> refCount;
-    const Figure refFilter = measure(nullptr, [&] { refCount = oneRow(ref, "select count(*) from " + T + " indexed by bench_filter" + where); });
-    const Figure ourFilter = measure([&] { ds->setFiltered(false); }, [&] {
-        ds->setFilter(filter);
-        ds->setFiltered(true);
-    });
+    auto filterPair = [&] {
+        const Figure refMs = measure(nullptr, [&] { refCount = oneRow(ref, "select count(*) from " + T + " indexed by bench_filter" + where); });
+        const Figure ourMs = measure([&] { ds->setFiltered(false); }, [&] {
+            ds->setFilter(filter);
+            ds->setFiltered(true);
+        });
+        return std::pair{refMs, ourMs};
+    };
+    const auto [refFilter, ourFilter] = filterPair();
     reportRatio("filter_3_terms", ourFilter, refFilter, 0.05, "indexed count(*)");
+    {
+        BusyMachine busy;
+        const auto [refBusy, ourBusy] = filterPair();
+        reportRatio("filter_3_terms_busy", ourBusy, refBusy, 0.05, "the same, every core but one taken");
+    }
     if (refCount.empty() || refCount[0] != ds->recordCount())
         die("filter: our count differs from SQLite's");
     // The same rows: compare the ids.
@@ -1429,18 +1531,27 @@ int main(int argc, char **argv)
         totalsSql += std::string(", sum(") + f + ")";
     totalsSql += " from " + T + " indexed by bench_totals" + where;
     std::vector<double> refTotals, ourTotals;
-    const Figure refTotalsMs = measure(nullptr, [&] { refTotals = oneRow(ref, totalsSql); });
-    const Figure ourTotalsMs = measure([&] { ds->setFiltered(false); }, [&] {
-        ds->setFilter(filter);
-        ds->setFiltered(true);
-        ourTotals.assign(1, double(ds->recordCount()));
-        std::vector<int> fields;   // the totals panel asks for its columns together
-        for (const char *f : sumFields)
-            fields.push_back(ds->field(QLatin1String(f)));
-        for (const Amount &a : ds->sums(fields))
-            ourTotals.push_back(double(a));
-    });
+    auto totalsPair = [&] {
+        const Figure refMs = measure(nullptr, [&] { refTotals = oneRow(ref, totalsSql); });
+        const Figure ourMs = measure([&] { ds->setFiltered(false); }, [&] {
+            ds->setFilter(filter);
+            ds->setFiltered(true);
+            ourTotals.assign(1, double(ds->recordCount()));
+            std::vector<int> fields;   // the totals panel asks for its columns together
+            for (const char *f : sumFields)
+                fields.push_back(ds->field(QLatin1String(f)));
+            for (const Amount &a : ds->sums(fields))
+                ourTotals.push_back(double(a));
+        });
+        return std::pair{refMs, ourMs};
+    };
+    const auto [refTotalsMs, ourTotalsMs] = totalsPair();
     reportRatio("filter_and_10_totals", ourTotalsMs, refTotalsMs, 0.05, "one statement over a covering index");
+    {
+        BusyMachine busy;
+        const auto [refBusy, ourBusy] = totalsPair();
+        reportRatio("filter_and_10_totals_busy", ourBusy, refBusy, 0.05, "the same, every core but one taken");
+    }
     for (size_t k = 0; k < ourTotals.size(); ++k)
         if (k >= refTotals.size() || std::fabs(ourTotals[k] - refTotals[k]) > 1e-6 * std::max(1.0, std::fabs(refTotals[k])))
             die("totals: our figure %s differs from SQLite's", k ? sumFields[k - 1] : "count");
@@ -1697,6 +1808,7 @@ int main(int argc, char **argv)
     if (!pgDir.isEmpty()) {
 #ifdef QOR_BENCH_LIBPQ
         pgOpen(pgDir, year);
+        pgOpenBusy(pgDir, year);
         pgWriteBack(pgDir, year);
 #else
         std::printf("PostgreSQL figures skipped: built without libpq\n");

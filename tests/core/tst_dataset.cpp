@@ -87,20 +87,28 @@ private slots:
 
     // A load of many rows interns its texts in batches beside the reading: every
     // cell ends in its own row, empty values and empty texts included. PostgreSQL
-    // gives them in several slices, the last one empty or not.
+    // gives them in several slices, the last one empty or not. A compound select
+    // sorted as a whole gives its rows from each part in turn, each part from its own place.
     void loadKeepsEveryTextInItsRow_data()
     {
         QTest::addColumn<int>("dialect");
         QTest::addColumn<int>("count");
-        QTest::newRow("sqlite") << int(Dialect::SQLite) << 2600;
-        QTest::newRow("postgresql") << int(Dialect::PostgreSQL) << 9000;
-        QTest::newRow("postgresql, whole slices") << int(Dialect::PostgreSQL) << 8192;
+        QTest::addColumn<QString>("select");
+        const QString sorted = QStringLiteral("select * from qor2026 order by CISFAKADP");
+        QTest::newRow("sqlite") << int(Dialect::SQLite) << 2600 << sorted;
+        QTest::newRow("sqlite, parts in turn")
+            << int(Dialect::SQLite) << 2600
+            << QStringLiteral("select * from qor2026 where PROVOZ = 'S' union all "
+                              "select * from qor2026 where PROVOZ <> 'S' order by CISFAKADP");
+        QTest::newRow("postgresql") << int(Dialect::PostgreSQL) << 9000 << sorted;
+        QTest::newRow("postgresql, whole slices") << int(Dialect::PostgreSQL) << 8192 << sorted;
     }
 
     void loadKeepsEveryTextInItsRow()
     {
         QFETCH(int, dialect);
         QFETCH(int, count);
+        QFETCH(QString, select);
         if (Dialect(dialect) == Dialect::PostgreSQL && !TestDb::postgresAvailable())
             QSKIP("no PostgreSQL server for the tests");
         auto many = TestDb::create(Dialect(dialect), QStringLiteral("load"));
@@ -114,7 +122,7 @@ private slots:
         }
         many->insert(QStringLiteral("qor2026"), rows);
         ClientDataset all(catalogue::dealTable(2026));
-        all.open(*many->conn, QStringLiteral("select * from qor2026 order by CISFAKADP"));
+        all.open(*many->conn, select);
         QCOMPARE(all.recordCount(), count);
         const int adp = all.field(QStringLiteral("CISFAKADP")), buyer = all.field(QStringLiteral("ODBERATEL")),
                   vin = all.field(QStringLiteral("VIN")), branch = all.field(QStringLiteral("PROVOZ")),

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <charconv>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -39,6 +40,8 @@ std::vector<int> mapColumns(const TableDef &def, const QStringList &names)
 // interning is most of what loading does beyond the server's own work. The texts
 // are copied in batches of rows, as a server's buffers last only until the next
 // row. A load of fewer rows than a batch interns them on the loading thread at its end.
+// On a busy machine the second thread may get no core: a batch it has not taken
+// by the time the next is read is taken back, and the loading thread interns the rest.
 class TextPipe {
 public:
     // The text columns the rows hold, in the order each row gives their texts.
@@ -66,13 +69,13 @@ public:
     // Every text given is in its column when this returns.
     void finish()
     {
-        if (!worker_.joinable()) {
-            intern(fill_);
-            return;
+        if (worker_.joinable())
+            hand();   // which may leave the helper behind
+        if (worker_.joinable()) {
+            stop(/*drop=*/false);
+            worker_.join();
         }
-        hand();
-        stop(/*drop=*/false);
-        worker_.join();
+        intern(fill_);   // the rows no batch took
     }
 
 private:
@@ -82,13 +85,19 @@ private:
         std::string bytes;
         std::vector<uint32_t> lens;
     };
+    // What the two threads share; the helper keeps it alive when it is left behind.
+    struct Handoff {
+        std::mutex m;
+        std::condition_variable cv;
+        Batch ready;
+        bool full = false, done = false, interning = false;
+    };
     std::vector<Column *> cols_;
-    Batch fill_, ready_;
+    Batch fill_;
     int rows_ = 0;
+    bool alone_ = false;
     std::thread worker_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool full_ = false, done_ = false;
+    std::shared_ptr<Handoff> shared_ = std::make_shared<Handoff>();
 
     void intern(const Batch &b)
     {
@@ -107,50 +116,65 @@ private:
     }
     void hand()
     {
-        if (!worker_.joinable()) {
-            if (std::thread::hardware_concurrency() < 2) {
-                intern(fill_);
-                fill_ = {};
-                rows_ = 0;
-                return;
+        if (!alone_ && !worker_.joinable()) {
+            if (std::thread::hardware_concurrency() < 2)
+                alone_ = true;
+            else
+                worker_ = std::thread([this, h = shared_] { run(*h, *this); });
+        }
+        if (!alone_) {
+            Handoff &h = *shared_;
+            std::unique_lock lock(h.m);
+            if (h.full && !h.interning) {
+                // The helper has not run while a whole batch was read: take its batch back.
+                h.done = true;
+                h.full = false;
+                alone_ = true;
+                lock.unlock();
+                worker_.detach();   // it ends when it next gets a core, touching nothing of ours
+                intern(h.ready);
+            } else {
+                h.cv.wait(lock, [&h] { return !h.full; });
+                std::swap(fill_, h.ready);
+                h.full = true;
+                lock.unlock();
+                h.cv.notify_all();
             }
-            worker_ = std::thread([this] { run(); });
         }
-        {
-            std::unique_lock lock(m_);
-            cv_.wait(lock, [this] { return !full_; });
-            std::swap(fill_, ready_);
-            full_ = true;
-        }
-        cv_.notify_all();
+        if (alone_)
+            intern(fill_);
         fill_.bytes.clear();
         fill_.lens.clear();
         rows_ = 0;
     }
     void stop(bool drop)
     {
+        Handoff &h = *shared_;
         {
-            std::lock_guard lock(m_);
-            done_ = true;
+            std::lock_guard lock(h.m);
+            h.done = true;
             if (drop)
-                full_ = false;
+                h.full = false;
         }
-        cv_.notify_all();
+        h.cv.notify_all();
     }
-    void run()
+    // The pipe is touched only while a batch is taken: one left behind takes none.
+    static void run(Handoff &h, TextPipe &pipe)
     {
         Batch work;
         for (;;) {
             {
-                std::unique_lock lock(m_);
-                cv_.wait(lock, [this] { return full_ || done_; });
-                if (!full_)
+                std::unique_lock lock(h.m);
+                h.interning = false;
+                h.cv.wait(lock, [&h] { return h.full || h.done; });
+                if (!h.full)
                     return;
-                std::swap(work, ready_);
-                full_ = false;
+                std::swap(work, h.ready);
+                h.full = false;
+                h.interning = true;
             }
-            cv_.notify_all();
-            intern(work);
+            h.cv.notify_all();
+            pipe.intern(work);
         }
     }
 };
@@ -214,15 +238,21 @@ void ClientDataset::loadSqlite(Connection &conn, const QString &sql, const QVari
 
     // One value handle per cell: the sqlite3_value_* readers skip the checks
     // each sqlite3_column_* call repeats. The connection is this thread's alone.
+    // The handles are the statement's result registers, in one place row after row:
+    // they are asked for again only when the first moves (a compound select's next part).
+    std::vector<sqlite3_value *> values(size_t(n), nullptr);
     TextPipe texts(textColumns(map, cols_));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (n && sqlite3_column_value(st, 0) != values[0])
+            for (int c = 0; c < n; ++c)
+                values[size_t(c)] = sqlite3_column_value(st, c);
         beginRow();
         for (int c = 0; c < n; ++c) {
             const int f = map[size_t(c)];
             if (f == -2)
                 continue;
-            sqlite3_value *v = sqlite3_column_value(st, c);
+            sqlite3_value *v = values[size_t(c)];
             const bool null = sqlite3_value_type(v) == SQLITE_NULL;
             if (f == -1) {
                 keys_.back() = null ? kNoKey : sqlite3_value_int64(v);

@@ -26,8 +26,19 @@ uint64_t StringDict::hash(std::string_view s)
         h ^= h >> 32;
     }
     if (n) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        // The last bytes in whole loads, not copied one by one (overlapping bytes are equal).
+        uint64_t w;
+        if (s.size() >= 8) {
+            std::memcpy(&w, s.data() + s.size() - 8, 8);
+            w >>= 8 * (8 - n);
+        } else if (n >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            w = lo | uint64_t(hi) << (8 * (n - 4));
+        } else {
+            w = uint8_t(p[0]) | uint64_t(uint8_t(p[n / 2])) << (8 * (n / 2)) | uint64_t(uint8_t(p[n - 1])) << (8 * (n - 1));
+        }
         h = (h ^ w) * k;
     }
     h ^= h >> 29;
