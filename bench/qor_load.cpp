@@ -7,7 +7,7 @@
 // the throughput at each N, with and without the server's row-level policies.
 //
 //   qor-load [--host HOST[:PORT]] [--seconds S] [--clients 1,5,20] [--deals D]
-//            [--modes off,on] [--think MS] [--qordb PATH]
+//            [--modes off,on] [--repeat R] [--think MS] [--qordb PATH]
 //
 // A client is this program again with --client (see runClient).
 
@@ -622,51 +622,72 @@ int runParent(const QCommandLineParser &args)
         return fail(QStringLiteral("--seconds >= 1, --deals >= 10, --think >= 0 and --clients from 1 to %1 (comma-separated)")
                         .arg(users().size()));
     const QStringList modes = args.value(QStringLiteral("modes")).split(QLatin1Char(','));
+    const int repeats = std::max(1, args.value(QStringLiteral("repeat")).toInt());
 
-    say(QStringLiteral("%1 s per run, %2 deals, %3 ms between a client's changes, server %4\n")
-            .arg(seconds).arg(dealCount).arg(thinkMs).arg(s.host));
+    say(QStringLiteral("%1 s per run, %2 deals, %3 ms between a client's changes, %4 run(s) of each, server %5\n")
+            .arg(seconds).arg(dealCount).arg(thinkMs).arg(repeats).arg(s.host));
     say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9\n")
             .arg(QStringLiteral("policies"), -8).arg(QStringLiteral("N"), 3).arg(QStringLiteral("changes"), 8)
             .arg(QStringLiteral("accepted"), 8).arg(QStringLiteral("refused"), 8).arg(QStringLiteral("median ms"), 10)
             .arg(QStringLiteral("p95 ms"), 8).arg(QStringLiteral("changes/s (x one)"), 18).arg(QStringLiteral("final state")));
-    std::map<std::pair<QString, int>, Figures> results;
+    // Runs of one mode and N; the modes take turns, so that both see the machine alike.
+    std::map<std::pair<QString, int>, std::vector<Figures>> results;
+    // The run of median latency stands for its mode and N.
+    const auto typical = [&](const QString &mode, int n) -> const Figures * {
+        const auto it = results.find({mode, n});
+        if (it == results.end() || it->second.empty())
+            return nullptr;
+        std::vector<const Figures *> runs;
+        for (const Figures &f : it->second)
+            runs.push_back(&f);
+        std::sort(runs.begin(), runs.end(), [](const Figures *a, const Figures *b) { return a->median() < b->median(); });
+        return runs[runs.size() / 2];
+    };
     int faults = 0;
-    for (const QString &mode : modes) {
-        const bool policies = mode == QLatin1String("on");
-        for (int n : counts) {
-            QTemporaryDir dir;
-            QString error;
-            const quint32 seed = quint32(n * 7919);
-            if (!makeDatabase(s, dir.path(), dealCount, seed, &error))
-                return fail(error);
-            if (policies && !grantRoles(s, dir.path(), &error))
-                return fail(error);
-            const Figures f = runClients(s, dir.path(), n, seconds, thinkMs, policies, seed);
-            results[{mode, n}] = f;
-            const auto one = results.find({mode, 1});
-            const double base = one != results.end() ? one->second.perSecond() : 0;
-            say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9\n")
-                    .arg(mode, -8).arg(n, 3).arg(f.changes, 8).arg(f.accepted, 8).arg(f.refused, 8)
-                    .arg(f.median(), 10, 'f', 2).arg(f.p95(), 8, 'f', 2)
-                    .arg(QStringLiteral("%1 (%2)").arg(f.perSecond(), 0, 'f', 1).arg(base > 0 ? f.perSecond() / base : 0, 0, 'f', 1), 18)
-                    .arg(f.faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("%1 faults").arg(f.faults.size())));
-            for (const QString &fault : f.faults.mid(0, 10))
-                say(QStringLiteral("    %1\n").arg(fault));
-            faults += int(f.faults.size());
+    for (int n : counts) {
+        for (int rep = 0; rep < repeats; ++rep) {
+            for (const QString &mode : modes) {
+                const bool policies = mode == QLatin1String("on");
+                QTemporaryDir dir;
+                QString error;
+                const quint32 seed = quint32(n * 7919 + rep);
+                if (!makeDatabase(s, dir.path(), dealCount, seed, &error))
+                    return fail(error);
+                if (policies && !grantRoles(s, dir.path(), &error))
+                    return fail(error);
+                const Figures f = runClients(s, dir.path(), n, seconds, thinkMs, policies, seed);
+                results[{mode, n}].push_back(f);
+                const Figures *one = typical(mode, 1);
+                const double base = one ? one->perSecond() : 0;
+                say(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9\n")
+                        .arg(mode, -8).arg(n, 3).arg(f.changes, 8).arg(f.accepted, 8).arg(f.refused, 8)
+                        .arg(f.median(), 10, 'f', 2).arg(f.p95(), 8, 'f', 2)
+                        .arg(QStringLiteral("%1 (%2)").arg(f.perSecond(), 0, 'f', 1).arg(base > 0 ? f.perSecond() / base : 0, 0, 'f', 1), 18)
+                        .arg(f.faults.isEmpty() ? QStringLiteral("ok") : QStringLiteral("%1 faults").arg(f.faults.size())));
+                for (const QString &fault : f.faults.mid(0, 10))
+                    say(QStringLiteral("    %1\n").arg(fault));
+                faults += int(f.faults.size());
+            }
         }
     }
     say(QStringLiteral("Targets: the policies cost <= 1.2x in median latency; 20 clients reach >= 10x the changes per second of one.\n"));
+    if (repeats > 1)
+        say(QStringLiteral("Of each mode and N, the run of median latency:\n"));
     for (int n : counts) {
-        const auto off = results.find({QStringLiteral("off"), n}), on = results.find({QStringLiteral("on"), n});
-        if (off != results.end() && on != results.end() && off->second.median() > 0)
-            say(QStringLiteral("  N=%1: median on/off %2x\n").arg(n).arg(on->second.median() / off->second.median(), 0, 'f', 2));
+        const Figures *off = typical(QStringLiteral("off"), n), *on = typical(QStringLiteral("on"), n);
+        if (off && on && off->median() > 0)
+            say(QStringLiteral("  N=%1: median on/off %2x (%3 / %4 ms)\n")
+                    .arg(n)
+                    .arg(on->median() / off->median(), 0, 'f', 2)
+                    .arg(on->median(), 0, 'f', 3)
+                    .arg(off->median(), 0, 'f', 3));
     }
     for (const QString &mode : modes) {
-        const auto one = results.find({mode, 1}), twenty = results.find({mode, 20});
-        if (one != results.end() && twenty != results.end() && one->second.perSecond() > 0)
+        const Figures *one = typical(mode, 1), *twenty = typical(mode, 20);
+        if (one && twenty && one->perSecond() > 0)
             say(QStringLiteral("  policies %1: 20 clients %2x the changes per second of one\n")
                     .arg(mode)
-                    .arg(twenty->second.perSecond() / one->second.perSecond(), 0, 'f', 1));
+                    .arg(twenty->perSecond() / one->perSecond(), 0, 'f', 1));
     }
     return faults == 0 ? 0 : 1;
 }
@@ -683,6 +704,7 @@ int main(int argc, char **argv)
         {QStringLiteral("clients"), QStringLiteral("the numbers of clients, comma-separated"), QStringLiteral("N,..."), QStringLiteral("1,5,20")},
         {QStringLiteral("deals"), QStringLiteral("deals of the year at the start"), QStringLiteral("D"), QStringLiteral("300")},
         {QStringLiteral("modes"), QStringLiteral("policies off, on or both"), QStringLiteral("off,on"), QStringLiteral("off,on")},
+        {QStringLiteral("repeat"), QStringLiteral("runs of each mode and N, the modes taking turns"), QStringLiteral("R"), QStringLiteral("1")},
         {QStringLiteral("think"), QStringLiteral("a client's pause before each change, on average (0: none, the server's saturation)"),
          QStringLiteral("MS"), QStringLiteral("0")},
         {QStringLiteral("qordb"), QStringLiteral("the qordb that grants the roles"), QStringLiteral("PATH")},
