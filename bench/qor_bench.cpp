@@ -330,7 +330,7 @@ void pgOpen(const QString &dir, int year)
     if (raw.empty() || size_t(ds.recordCount()) != raw[0].offsets.size() + raw[0].f.size() + raw[0].i.size())
         die("PostgreSQL open: row count differs");
     std::printf("pg deals=%d\n", ds.recordCount());
-    reportRatio("pg_open_table1", ours, ref, 1.3, "libpq loop into typed columns");
+    reportRatio("pg_open_table1", ours, ref, 1.1, "libpq loop into typed columns");
     ds.close();
     PQfinish(pg);
 }
