@@ -445,7 +445,7 @@ void pgWriteBack(const QString &dir, int year)
         if (std::strtod(PQgetvalue(mine, k, 0), nullptr) != ds.asFloat(price))
             die("PostgreSQL write-back: the server's rows differ from ours");
     PQclear(mine);
-    reportRatio("pg_writeback_per_change", ours, refEach, 1.5, "libpq, same check prepared once, one commit each");
+    reportRatio("pg_writeback_per_change", ours, refEach, 1.1, "libpq, same check prepared once, one commit each");
     reportRatio("pg_writeback_vs_one_txn", ours, refAll, 0, "libpq, same check prepared once, one transaction for all");
     ds.close();
     PQfinish(pg);
@@ -1371,7 +1371,7 @@ int main(int argc, char **argv)
             }
             refAll.ms.push_back(runReference(true));
         }
-        reportRatio("writeback_per_change", ours, refEach, 1.5, "same check prepared once, one commit each");
+        reportRatio("writeback_per_change", ours, refEach, 1.1, "same check prepared once, one commit each");
         reportRatio("writeback_vs_one_txn", ours, refAll, 0, "same check prepared once, one transaction for all");
 
         // The same with the change history on: ours writes its rows through the session's
