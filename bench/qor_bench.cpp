@@ -393,7 +393,7 @@ void pgOpen(const QString &dir, int year)
     if (raw.empty() || size_t(ds.recordCount()) != raw[0].offsets.size() + raw[0].f.size() + raw[0].i.size())
         die("PostgreSQL open: row count differs");
     std::printf("pg deals=%d\n", ds.recordCount());
-    reportRatio("pg_open_table1", ours, ref, 1.3, "libpq loop into typed columns");
+    reportRatio("pg_open_table1", ours, ref, 1.1, "libpq loop into typed columns");
     ds.close();
     PQfinish(pg);
 }
@@ -533,7 +533,7 @@ void pgWriteBack(const QString &dir, int year)
         if (std::strtod(PQgetvalue(mine, k, 0), nullptr) != ds.asFloat(price))
             die("PostgreSQL write-back: the server's rows differ from ours");
     PQclear(mine);
-    reportRatio("pg_writeback_per_change", ours, refEach, 1.5, "libpq, same check prepared once, one commit each");
+    reportRatio("pg_writeback_per_change", ours, refEach, 1.1, "libpq, same check prepared once, one commit each");
     reportRatio("pg_writeback_vs_one_txn", ours, refAll, 0, "libpq, same check prepared once, one transaction for all");
     ds.close();
     PQfinish(pg);
@@ -1687,7 +1687,7 @@ int main(int argc, char **argv)
             }
             refAll.ms.push_back(runReference(true));
         }
-        reportRatio("writeback_per_change", ours, refEach, 1.5, "same check prepared once, one commit each");
+        reportRatio("writeback_per_change", ours, refEach, 1.1, "same check prepared once, one commit each");
         reportRatio("writeback_vs_one_txn", ours, refAll, 0, "same check prepared once, one transaction for all");
 
         // The same with the change history on: ours writes its rows through the session's

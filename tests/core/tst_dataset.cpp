@@ -10,6 +10,8 @@
 
 #include <QCollator>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <limits>
 #include <numeric>
@@ -225,6 +227,54 @@ private slots:
         }
         QVERIFY(std::signbit(year.valueAt(2, price).toDouble()));
         check();
+    }
+
+    // PostgreSQL sends a year's columns in their binary form and any other result as
+    // text: a date-time reads the same either way, at the milliseconds the write-back
+    // compares it at, however far from today; a text value given to the statement
+    // reaches the server whole.
+    void postgresDateTimesReadAsTheirText_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");   // empty: no date we hold
+        QTest::newRow("microseconds") << "2026-02-03 10:11:12.123456" << "2026-02-03 10:11:12.123";
+        QTest::newRow("rounded up") << "2026-02-03 10:11:12.9996" << "2026-02-03 10:11:13.000";
+        QTest::newRow("into the next day") << "2026-12-31 23:59:59.9995" << "2027-01-01 00:00:00.000";
+        QTest::newRow("before 2000") << "1999-12-31 23:59:59.9995" << "2000-01-01 00:00:00.000";
+        QTest::newRow("before 1970") << "1969-07-20 20:17:40.0004" << "1969-07-20 20:17:40.000";
+        QTest::newRow("first year") << "0001-01-01 00:00:00" << "0001-01-01 00:00:00.000";
+        QTest::newRow("last year") << "9999-12-31 23:59:59.999" << "9999-12-31 23:59:59.999";
+        QTest::newRow("past 9999") << "10000-01-01 00:00:00" << "";
+        QTest::newRow("before Christ") << "0044-03-15 12:00:00.5 BC" << "0044-03-15 12:00:00.500";
+        QTest::newRow("leap day of a year before Christ") << "0005-02-29 00:00:00 BC" << "";
+        QTest::newRow("infinity") << "infinity" << "";
+        QTest::newRow("empty") << QString() << "";
+    }
+
+    void postgresDateTimesReadAsTheirText()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        if (!TestDb::postgresAvailable())
+            QSKIP("no PostgreSQL server for the tests");
+        auto db = TestDb::create(Dialect::PostgreSQL, QStringLiteral("dates"));
+        const QString buyer = QStringLiteral("O'Brien \\ Auto ?");
+        db->insert(QStringLiteral("qor2026"), {dealRow("F1", "S", day(1, 3, 2026), {{"ODBERATEL", buyer}})});
+        QSqlQuery q(db->conn->db());
+        QVERIFY(q.prepare(QStringLiteral("update qor2026 set DATUM2 = cast(? as timestamp)")));
+        q.addBindValue(written.isNull() ? QVariant() : QVariant(written));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        ClientDataset binary(catalogue::dealTable(2026)), text(catalogue::dealTable(2026));
+        binary.open(*db->conn, QStringLiteral("select * from qor2026 where ODBERATEL = ?"), {buyer});
+        // A number column as numeric: a type the binary form is not read in.
+        text.open(*db->conn, QStringLiteral("select ID, DATUM2, cast(CENACENIK as numeric) as CENACENIK from qor2026"));
+        for (ClientDataset *ds : {&binary, &text}) {
+            QCOMPARE(ds->recordCount(), 1);
+            const int f = ds->field(QStringLiteral("DATUM2"));
+            QCOMPARE(ds->isNullAt(0, f), read.isEmpty());
+            if (!read.isEmpty())
+                QCOMPARE(ds->valueAt(0, f).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), read);
+        }
     }
 
     // Ranks give the Czech order of the window's sorts: "ch" after "h", háčky and

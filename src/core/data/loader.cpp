@@ -5,15 +5,16 @@
 #include "data/pgparams.h"
 #include "data/sqlbind.h"
 
+#include <QDate>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <bit>
 #include <charconv>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -318,14 +319,201 @@ int32_t pgInt(std::string_view s)
     return int32_t(pgFloat(s));   // a numeric column holding a whole number
 }
 
+// One cell of PostgreSQL's text form into its column.
+void putPgText(Column &col, TextPipe &texts, std::string_view v)
+{
+    switch (col.type) {
+    case FieldType::Text:
+    case FieldType::Memo: texts.add(v); break;
+    case FieldType::Float: col.appendFloat(pgFloat(v)); break;
+    case FieldType::Int16:
+    case FieldType::Int32: col.i.push_back(pgInt(v)); break;
+    case FieldType::Bool: col.b.push_back(v == "t" || v == "1" || v == "true" ? 1 : 0); break;
+    case FieldType::DateTime: col.dt.push_back(pgTimestamp(v)); break;
+    }
+}
+
+// The column types read in PostgreSQL's binary form, by their type ids: the server
+// then writes no number nor date out as text for us to parse back.
+enum class Wire : uint8_t { Other, Text, Bool, Int2, Int4, Int8, Float8, Timestamp };
+
+Wire wireOf(Oid type)
+{
+    switch (type) {
+    case 16: return Wire::Bool;
+    case 20: return Wire::Int8;
+    case 21: return Wire::Int2;
+    case 23: return Wire::Int4;
+    case 25:     // text
+    case 1042:   // char(n), its padding included as in the text form
+    case 1043: return Wire::Text;
+    case 701: return Wire::Float8;
+    case 1114: return Wire::Timestamp;
+    default: return Wire::Other;
+    }
+}
+
+bool isInteger(Wire w) { return w == Wire::Int2 || w == Wire::Int4 || w == Wire::Int8; }
+
+// Whether a result column read in the binary form gives its field exactly what its
+// text would (field -1 the key, -2 a column not held).
+bool binaryFits(Wire w, int field, const std::vector<Column> &cols)
+{
+    if (field == -2)
+        return true;
+    if (field == -1)
+        return isInteger(w);
+    switch (cols[size_t(field)].type) {
+    case FieldType::Text:
+    case FieldType::Memo: return w == Wire::Text;
+    case FieldType::Float: return w == Wire::Float8 || isInteger(w);
+    case FieldType::Int16:
+    case FieldType::Int32: return w == Wire::Int2 || w == Wire::Int4;
+    case FieldType::Bool: return w == Wire::Bool;
+    case FieldType::DateTime: return w == Wire::Timestamp;
+    }
+    return false;
+}
+
+uint64_t bigEndian(const char *p, int bytes)
+{
+    uint64_t v = 0;
+    for (int k = 0; k < bytes; ++k)
+        v = v << 8 | uint8_t(p[k]);
+    return v;
+}
+
+int64_t pgBinaryInteger(Wire w, const char *p)
+{
+    switch (w) {
+    case Wire::Int2: return int16_t(bigEndian(p, 2));
+    case Wire::Int4: return int32_t(bigEndian(p, 4));
+    default: return int64_t(bigEndian(p, 8));
+    }
+}
+
+// A timestamp in the binary form, microseconds from 2000-01-01, at the milliseconds
+// pgTimestamp gives its text: a year before Christ read as its number (the text
+// names the era after the time), a year past 9999 and infinity empty.
+int64_t pgBinaryTimestamp(int64_t us)
+{
+    constexpr int64_t kUsPerDay = 86400000000;
+    constexpr int64_t kDay1970 = -10957;                    // 1970-01-01 from 2000-01-01
+    constexpr int64_t kFirstAD = -730119, kPast9999 = 2921940;   // 0001-01-01 and 10000-01-01
+    if (us == std::numeric_limits<int64_t>::min() || us == std::numeric_limits<int64_t>::max())
+        return wallclock::kNull;
+    int64_t day = us / kUsPerDay, time = us % kUsPerDay;
+    if (time < 0) {
+        time += kUsPerDay;
+        --day;
+    }
+    const int64_t ms = time / 1000 + (time % 1000 >= 500 ? 1 : 0);
+    if (day >= kFirstAD && day < kPast9999) [[likely]]
+        return (day - kDay1970) * wallclock::kMsPerDay + ms;
+    const QDate date = QDate::fromJulianDay(day + 2451545);
+    if (date.year() > 0)
+        return wallclock::kNull;
+    const int64_t asAD = wallclock::fromDate(QDate(-date.year(), date.month(), date.day()));
+    return asAD == wallclock::kNull ? asAD : asAD + ms;
+}
+
+// One cell of the binary form, of a type binaryFits let through, into its column.
+void putPgBinary(Column &col, TextPipe &texts, Wire w, std::string_view v)
+{
+    switch (col.type) {
+    case FieldType::Text:
+    case FieldType::Memo: texts.add(v); break;
+    case FieldType::Float:
+        col.appendFloat(w == Wire::Float8 ? std::bit_cast<double>(bigEndian(v.data(), 8)) : double(pgBinaryInteger(w, v.data())));
+        break;
+    case FieldType::Int16:
+    case FieldType::Int32: col.i.push_back(int32_t(pgBinaryInteger(w, v.data()))); break;
+    case FieldType::Bool: col.b.push_back(v[0] != 0 ? 1 : 0); break;
+    case FieldType::DateTime: col.dt.push_back(pgBinaryTimestamp(int64_t(bigEndian(v.data(), 8)))); break;
+    }
+}
+
 QString pgError(PGconn *session, const PGresult *res)
 {
     const char *m = res ? PQresultErrorMessage(res) : "";
     return QString::fromUtf8(*m ? m : PQerrorMessage(session)).trimmed();
 }
+
+// The rows of COPY ... TO STDOUT (FORMAT binary) as the server sends them, a row a
+// message (the header rides on the first, the trailer on the last).
+class CopyRows {
+public:
+    CopyRows(PGconn *session, size_t columns) : session_(session), cells_(columns) {}
+    CopyRows(const CopyRows &) = delete;
+    CopyRows &operator=(const CopyRows &) = delete;
+    ~CopyRows() { PQfreemem(message_); }
+
+    // The next row's cells, an empty one without data; null after the last row.
+    const std::vector<std::string_view> *next()
+    {
+        for (;;) {
+            if (at_ == end_ && !nextMessage())
+                return nullptr;
+            if (!headerRead_) {
+                constexpr size_t kSignature = 11;   // "PGCOPY\n\377\r\n\0"
+                take(kSignature + 4);               // and the flags
+                take(size_t(int32(take(4))));       // the header's extension
+                headerRead_ = true;
+                continue;
+            }
+            const auto count = int16_t(bigEndian(take(2), 2));
+            if (count == -1) {   // the trailer
+                at_ = end_;
+                continue;
+            }
+            if (size_t(count) != cells_.size())
+                unreadable();
+            for (std::string_view &cell : cells_) {
+                const int32_t len = int32(take(4));
+                cell = len < 0 ? std::string_view() : std::string_view(take(size_t(len)), size_t(len));
+            }
+            return &cells_;
+        }
+    }
+
+private:
+    PGconn *session_;
+    std::vector<std::string_view> cells_;
+    char *message_ = nullptr;
+    const char *at_ = nullptr, *end_ = nullptr;
+    bool headerRead_ = false;
+
+    bool nextMessage()
+    {
+        PQfreemem(message_);
+        message_ = nullptr;
+        at_ = end_ = nullptr;
+        const int n = PQgetCopyData(session_, &message_, 0);
+        if (n == -1)
+            return false;   // the end: the statement's result tells how it went
+        if (n < 0)
+            throw DatasetError(pgError(session_, nullptr));
+        at_ = message_;
+        end_ = message_ + n;
+        return true;
+    }
+    [[noreturn]] static void unreadable() { throw DatasetError(QStringLiteral("Odpovědi serveru nelze porozumět.")); }
+    const char *take(size_t bytes)
+    {
+        if (size_t(end_ - at_) < bytes)
+            unreadable();
+        const char *p = at_;
+        at_ += bytes;
+        return p;
+    }
+    static int32_t int32(const char *p) { return int32_t(bigEndian(p, 4)); }
+};
 } // namespace
 
-// Read through a cursor in slices, so that a large year never sits in memory twice.
+// A query whose every column reads from PostgreSQL's binary form is read through
+// COPY: row by row as the server makes them, so that a large year never sits in
+// memory twice, and with no slice the server would first set aside as a cursor's
+// FETCH does. Any other is read through a cursor in slices of text.
 void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVariantList &params)
 {
     PGconn *session = pg::sessionOf(conn.db());
@@ -343,100 +531,148 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
         return r;
     };
     auto run = [&](const char *statement) { return checked(PQexec(session, statement)); };
+    // The tables read stay as described until the rows are in: no one alters them between.
     const bool ownTransaction = PQtransactionStatus(session) == PQTRANS_IDLE;
     if (ownTransaction)
         PQclear(run("BEGIN"));
     try {
         std::vector<QByteArray> texts;
-        std::vector<const char *> values;
-        for (const QVariant &p : params) {
+        for (const QVariant &p : params)
             texts.push_back(pg::paramText(sqlbind::forServer(conn.dialect(), p)));
-            values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
-        }
-        const QByteArray declare = "DECLARE qor_read NO SCROLL CURSOR FOR " + pg::numberedPlaceholders(sql).toUtf8();
-        PGresult *d = PQexecParams(session, declare.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-        if (!d || PQresultStatus(d) != PGRES_COMMAND_OK) {
-            const QString msg = pgError(session, d);
-            PQclear(d);
-            throw DatasetError(msg);
-        }
-        PQclear(d);
-        // The server makes the next slice while this one is read: a fetch is always under way
-        // until a slice comes short.
-        constexpr int kSlice = 4096;
-        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kSlice) + " FROM qor_read";
-        auto sendFetch = [&] {
-            if (!PQsendQuery(session, fetch.constData()))
-                throw DatasetError(pgError(session, nullptr));
-        };
-        auto takeFetched = [&] {
-            PGresult *r = PQgetResult(session);
-            while (PGresult *more = PQgetResult(session))   // the end of the answer, so that the next command may go
-                PQclear(more);
-            return checked(r);
-        };
+
+        // The statement's columns before any row.
+        const QByteArray numbered = pg::numberedPlaceholders(sql).toUtf8();
+        PQclear(checked(PQprepare(session, "", numbered.constData(), int(texts.size()), nullptr)));
         std::vector<int> map;
-        std::optional<TextPipe> rowTexts;
-        sendFetch();
-        for (bool first = true;; first = false) {
-            PGresult *res = takeFetched();
-            const int rows = PQntuples(res), n = PQnfields(res);
-            if (rows == kSlice)
-                sendFetch();
-            if (first) {
-                QStringList names;
-                for (int c = 0; c < n; ++c)
-                    names << QString::fromUtf8(PQfname(res, c));
-                map = mapResult(names);
-                // The first slice tells how many rows there are at least; a year of
-                // no more than one slice then takes exactly its room, with nothing
-                // copied as the columns grow nor when they are trimmed.
-                for (Column &c : cols_)
-                    c.reserve(c.rows() + size_t(rows));
-                keys_.reserve(keys_.size() + size_t(rows));
-                rowTexts.emplace(textColumns(map, cols_));
+        std::vector<Wire> wires;
+        bool binary;
+        {
+            PGresult *shape = checked(PQdescribePrepared(session, ""));
+            QStringList names;
+            for (int c = 0; c < PQnfields(shape); ++c) {
+                names << QString::fromUtf8(PQfname(shape, c));
+                wires.push_back(wireOf(PQftype(shape, c)));
             }
-            for (int r = 0; r < rows; ++r) {
+            binary = PQnfields(shape) > 0 && PQnparams(shape) == int(texts.size());
+            PQclear(shape);
+            map = mapResult(names);
+            for (size_t c = 0; c < map.size(); ++c)
+                binary = binary && binaryFits(wires[c], map[c], cols_);
+        }
+        const int n = int(map.size());
+        TextPipe rowTexts(textColumns(map, cols_));
+        if (binary) {
+            // COPY takes no parameters: their values go into its text as literals.
+            const QString withValues = pg::replacePlaceholders(sql, [&](int k) {
+                const QByteArray &t = texts[size_t(k - 1)];
+                if (t.isNull())
+                    return QStringLiteral("NULL");
+                char *literal = PQescapeLiteral(session, t.constData(), size_t(t.size()));
+                if (!literal)
+                    throw DatasetError(pgError(session, nullptr));
+                const QString out = QString::fromUtf8(literal);
+                PQfreemem(literal);
+                return out;
+            });
+            const QByteArray copy = "COPY (" + withValues.toUtf8() + ") TO STDOUT (FORMAT binary)";
+            PGresult *started = PQexec(session, copy.constData());
+            if (PQresultStatus(started) != PGRES_COPY_OUT)
+                checked(started);   // throws the server's refusal
+            PQclear(started);
+            CopyRows rows(session, size_t(n));
+            while (const std::vector<std::string_view> *cells = rows.next()) {
                 beginRow();
                 for (int c = 0; c < n; ++c) {
                     const int f = map[size_t(c)];
+                    const std::string_view v = (*cells)[size_t(c)];
+                    const bool null = v.data() == nullptr;
                     if (f == -2)
                         continue;
-                    const bool null = PQgetisnull(res, r, c);
-                    const std::string_view v(PQgetvalue(res, r, c), size_t(PQgetlength(res, r, c)));
                     if (f == -1) {
-                        int64_t key = kNoKey;
-                        if (!null)
-                            std::from_chars(v.data(), v.data() + v.size(), key);
-                        keys_.back() = key;
+                        keys_.back() = null ? kNoKey : pgBinaryInteger(wires[size_t(c)], v.data());
                         continue;
                     }
                     Column &col = cols_[size_t(f)];
-                    if (null) {
-                        if (col.isText())
-                            rowTexts->addNull();
+                    if (!null)
+                        putPgBinary(col, rowTexts, wires[size_t(c)], v);
+                    else if (col.isText())
+                        rowTexts.addNull();
+                    else
+                        col.appendNull();
+                }
+                rowTexts.endRow();
+            }
+            // How the statement ended: an error after some rows comes only now.
+            PGresult *end = PQgetResult(session);
+            while (PGresult *more = PQgetResult(session))
+                PQclear(more);
+            PQclear(checked(end));
+        } else {
+            std::vector<const char *> values;
+            for (const QByteArray &t : texts)
+                values.push_back(t.isNull() ? nullptr : t.constData());
+            const QByteArray declare = "DECLARE qor_read NO SCROLL CURSOR FOR " + numbered;
+            PQclear(checked(PQexecParams(session, declare.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0)));
+            // The server makes the next slice while this one is read: a fetch is always under way
+            // until a slice comes short.
+            constexpr int kSlice = 4096;
+            const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(kSlice) + " FROM qor_read";
+            auto sendFetch = [&] {
+                if (!PQsendQuery(session, fetch.constData()))
+                    throw DatasetError(pgError(session, nullptr));
+            };
+            auto takeFetched = [&] {
+                PGresult *r = PQgetResult(session);
+                while (PGresult *more = PQgetResult(session))   // the end of the answer, so that the next command may go
+                    PQclear(more);
+                return checked(r);
+            };
+            sendFetch();
+            for (bool first = true;; first = false) {
+                PGresult *res = takeFetched();
+                const int rows = PQntuples(res);
+                if (rows == kSlice)
+                    sendFetch();
+                if (first) {
+                    // The first slice tells how many rows there are at least; a year of
+                    // no more than one slice then takes exactly its room, with nothing
+                    // copied as the columns grow nor when they are trimmed.
+                    for (Column &c : cols_)
+                        c.reserve(c.rows() + size_t(rows));
+                    keys_.reserve(keys_.size() + size_t(rows));
+                }
+                for (int r = 0; r < rows; ++r) {
+                    beginRow();
+                    for (int c = 0; c < n; ++c) {
+                        const int f = map[size_t(c)];
+                        if (f == -2)
+                            continue;
+                        const bool null = PQgetisnull(res, r, c);
+                        const std::string_view v(PQgetvalue(res, r, c), size_t(PQgetlength(res, r, c)));
+                        if (f == -1) {
+                            int64_t key = kNoKey;
+                            if (!null)
+                                std::from_chars(v.data(), v.data() + v.size(), key);
+                            keys_.back() = key;
+                            continue;
+                        }
+                        Column &col = cols_[size_t(f)];
+                        if (!null)
+                            putPgText(col, rowTexts, v);
+                        else if (col.isText())
+                            rowTexts.addNull();
                         else
                             col.appendNull();
-                        continue;
                     }
-                    switch (col.type) {
-                    case FieldType::Text:
-                    case FieldType::Memo: rowTexts->add(v); break;
-                    case FieldType::Float: col.appendFloat(pgFloat(v)); break;
-                    case FieldType::Int16:
-                    case FieldType::Int32: col.i.push_back(pgInt(v)); break;
-                    case FieldType::Bool: col.b.push_back(v == "t" || v == "1" || v == "true" ? 1 : 0); break;
-                    case FieldType::DateTime: col.dt.push_back(pgTimestamp(v)); break;
-                    }
+                    rowTexts.endRow();
                 }
-                rowTexts->endRow();
+                PQclear(res);
+                if (rows < kSlice)
+                    break;
             }
-            PQclear(res);
-            if (rows < kSlice)
-                break;
+            PQclear(run("CLOSE qor_read"));
         }
-        rowTexts->finish();
-        PQclear(run("CLOSE qor_read"));
+        rowTexts.finish();
         if (ownTransaction)
             PQclear(run("COMMIT"));
     } catch (const DatasetError &) {

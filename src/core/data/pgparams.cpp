@@ -42,7 +42,7 @@ QSqlError errorOf(PGconn *conn, const PGresult *res)
 constexpr size_t kMaxStatements = 64;
 } // namespace
 
-QString numberedPlaceholders(const QString &sql)
+QString replacePlaceholders(const QString &sql, const std::function<QString(int)> &by)
 {
     QString out;
     out.reserve(sql.size() + sql.size() / 8);
@@ -55,12 +55,17 @@ QString numberedPlaceholders(const QString &sql)
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
         } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++n);
+            out += by(++n);
             continue;
         }
         out += c;
     }
     return out;
+}
+
+QString numberedPlaceholders(const QString &sql)
+{
+    return replacePlaceholders(sql, [](int n) { return QLatin1Char('$') + QString::number(n); });
 }
 
 QByteArray paramText(const QVariant &v)

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,8 @@ namespace pg {
 
 // "?" placeholders as "$1", "$2", ...; quoted texts and names are left alone.
 QString numberedPlaceholders(const QString &sql);
+// The same with the n-th placeholder (from 1) replaced by what `by` gives for it.
+QString replacePlaceholders(const QString &sql, const std::function<QString(int)> &by);
 
 // A bound value as PostgreSQL reads it in the text format; a null value is a null array.
 QByteArray paramText(const QVariant &v);
