@@ -14,26 +14,6 @@
 namespace qor {
 
 namespace {
-// Asks for a row's cell ahead of reading it: a change is compared in every column of
-// its row, each a vector of its own, and the asks then wait for memory together.
-void prefetchCell(const Column &c, uint32_t row)
-{
-    switch (c.type) {
-    case FieldType::Float:
-        if (!c.floatDoubles().empty())
-            __builtin_prefetch(c.floatDoubles().data() + row);
-        else
-            __builtin_prefetch(c.floatHundredths().data() + row);
-        break;
-    case FieldType::DateTime: __builtin_prefetch(c.dt.data() + row); break;
-    case FieldType::Int16:
-    case FieldType::Int32: __builtin_prefetch(c.i.data() + row); break;
-    case FieldType::Bool: __builtin_prefetch(c.b.data() + row); break;
-    case FieldType::Text:
-    case FieldType::Memo: __builtin_prefetch(c.t.data() + row); break;
-    }
-}
-
 bool sameStored(const QVariant &a, const QVariant &b)
 {
     if (a.isValid() != b.isValid())
@@ -197,8 +177,6 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         if (settled || a.result != WriteAttempt::Done)
             return a;
     }
-    for (const Column &c : cols_)
-        prefetchCell(c, row);
     const Dialect dialect = conn_->dialect();
     const uint8_t st = status_[row];
     const QString keyName = def_.key ? QLatin1String(def_.key->name) : QString();
