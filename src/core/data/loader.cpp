@@ -561,6 +561,30 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
         }
         const int n = int(map.size());
         TextPipe rowTexts(textColumns(map, cols_));
+        // One row into the columns, whichever form it came in: cell(c) the bytes of result
+        // column c (no data: null), key(c, v) a key's number, put(col, c, v) a value.
+        auto storeRow = [&](auto &&cell, auto &&key, auto &&put) {
+            beginRow();
+            for (int c = 0; c < n; ++c) {
+                const int f = map[size_t(c)];
+                if (f == -2)
+                    continue;
+                const std::string_view v = cell(c);
+                const bool null = v.data() == nullptr;
+                if (f == -1) {
+                    keys_.back() = null ? kNoKey : key(c, v);
+                    continue;
+                }
+                Column &col = cols_[size_t(f)];
+                if (!null)
+                    put(col, c, v);
+                else if (col.isText())
+                    rowTexts.addNull();
+                else
+                    col.appendNull();
+            }
+            rowTexts.endRow();
+        };
         if (binary) {
             // COPY takes no parameters: their values go into its text as literals.
             const QString withValues = pg::replacePlaceholders(sql, [&](int k) {
@@ -580,28 +604,10 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                 checked(started);   // throws the server's refusal
             PQclear(started);
             CopyRows rows(session, size_t(n));
-            while (const std::vector<std::string_view> *cells = rows.next()) {
-                beginRow();
-                for (int c = 0; c < n; ++c) {
-                    const int f = map[size_t(c)];
-                    const std::string_view v = (*cells)[size_t(c)];
-                    const bool null = v.data() == nullptr;
-                    if (f == -2)
-                        continue;
-                    if (f == -1) {
-                        keys_.back() = null ? kNoKey : pgBinaryInteger(wires[size_t(c)], v.data());
-                        continue;
-                    }
-                    Column &col = cols_[size_t(f)];
-                    if (!null)
-                        putPgBinary(col, rowTexts, wires[size_t(c)], v);
-                    else if (col.isText())
-                        rowTexts.addNull();
-                    else
-                        col.appendNull();
-                }
-                rowTexts.endRow();
-            }
+            while (const std::vector<std::string_view> *cells = rows.next())
+                storeRow([cells](int c) { return (*cells)[size_t(c)]; },
+                         [&](int c, std::string_view v) { return pgBinaryInteger(wires[size_t(c)], v.data()); },
+                         [&](Column &col, int c, std::string_view v) { putPgBinary(col, rowTexts, wires[size_t(c)], v); });
             // How the statement ended: an error after some rows comes only now.
             PGresult *end = PQgetResult(session);
             while (PGresult *more = PQgetResult(session))
@@ -641,31 +647,18 @@ void ClientDataset::loadPostgres(Connection &conn, const QString &sql, const QVa
                         c.reserve(c.rows() + size_t(rows));
                     keys_.reserve(keys_.size() + size_t(rows));
                 }
-                for (int r = 0; r < rows; ++r) {
-                    beginRow();
-                    for (int c = 0; c < n; ++c) {
-                        const int f = map[size_t(c)];
-                        if (f == -2)
-                            continue;
-                        const bool null = PQgetisnull(res, r, c);
-                        const std::string_view v(PQgetvalue(res, r, c), size_t(PQgetlength(res, r, c)));
-                        if (f == -1) {
+                for (int r = 0; r < rows; ++r)
+                    storeRow(
+                        [&](int c) {
+                            return PQgetisnull(res, r, c) ? std::string_view()
+                                                          : std::string_view(PQgetvalue(res, r, c), size_t(PQgetlength(res, r, c)));
+                        },
+                        [](int, std::string_view v) {
                             int64_t key = kNoKey;
-                            if (!null)
-                                std::from_chars(v.data(), v.data() + v.size(), key);
-                            keys_.back() = key;
-                            continue;
-                        }
-                        Column &col = cols_[size_t(f)];
-                        if (!null)
-                            putPgText(col, rowTexts, v);
-                        else if (col.isText())
-                            rowTexts.addNull();
-                        else
-                            col.appendNull();
-                    }
-                    rowTexts.endRow();
-                }
+                            std::from_chars(v.data(), v.data() + v.size(), key);
+                            return key;
+                        },
+                        [&](Column &col, int, std::string_view v) { putPgText(col, rowTexts, v); });
                 PQclear(res);
                 if (rows < kSlice)
                     break;
