@@ -366,7 +366,8 @@ PGconn *connectPg(const ServerConfig &cfg)
     return pg;
 }
 
-// Opening the deal year from PostgreSQL against a libpq loop into typed columns.
+// Opening the deal year from PostgreSQL against a libpq loop into typed columns,
+// on a quiet machine and with every core but one taken.
 void pgOpen(const QString &dir, int year)
 {
     const ServerConfig cfg = ServerConfig::fromIni(IniFile(QDir(dir).filePath("server.dat")));
@@ -374,51 +375,26 @@ void pgOpen(const QString &dir, int year)
     if (!conn.open(cfg, dir))
         die("%s", qPrintable(conn.lastError()));
     PGconn *pg = connectPg(cfg);
-    const TableDef def = catalogue::dealTable(year);
-    const std::string select = "select * from " + def.table.toStdString();
-    ClientDataset ds(def);
-    std::vector<RawColumn> raw;
-    Figure ours, ref;
-    for (int r = 0; r < kRuns; ++r) {
-        raw.clear();
-        raw.shrink_to_fit();
-        auto t0 = std::chrono::steady_clock::now();
-        rawLoadPg(pg, select, raw);
-        ref.ms.push_back(since(t0));
-        ds.close();
-        t0 = std::chrono::steady_clock::now();
-        ds.open(conn, QString::fromStdString(select));
-        ours.ms.push_back(since(t0));
-    }
-    if (raw.empty() || size_t(ds.recordCount()) != raw[0].offsets.size() + raw[0].f.size() + raw[0].i.size())
-        die("PostgreSQL open: row count differs");
-    std::printf("pg deals=%d\n", ds.recordCount());
-    reportRatio("pg_open_table1", ours, ref, 1.1, "libpq loop into typed columns");
-    ds.close();
-    PQfinish(pg);
-}
-
-// The open of pgOpen with every core but one taken.
-void pgOpenBusy(const QString &dir, int year)
-{
-    const ServerConfig cfg = ServerConfig::fromIni(IniFile(QDir(dir).filePath("server.dat")));
-    Connection conn(QStringLiteral("bench-pg-open-busy"));
-    if (!conn.open(cfg, dir))
-        die("%s", qPrintable(conn.lastError()));
-    PGconn *pg = connectPg(cfg);
     const std::string select = "select * from " + catalogue::dealTableName(year).toStdString();
     ClientDataset ds(catalogue::dealTable(year));
     std::vector<RawColumn> raw;
-    Figure ref, ours;
+    auto measureOpen = [&] {
+        const auto figures = alternatingFromEmpty([&] { raw.clear(); raw.shrink_to_fit(); },
+                                                  [&] { rawLoadPg(pg, select, raw); }, [&] { ds.close(); },
+                                                  [&] { ds.open(conn, QString::fromStdString(select)); });
+        if (raw.empty() || size_t(ds.recordCount()) != raw[0].offsets.size() + raw[0].f.size() + raw[0].i.size())
+            die("PostgreSQL open: row count differs");
+        return figures;
+    };
+    const auto [ref, ours] = measureOpen();
+    std::printf("pg deals=%d\n", ds.recordCount());
+    reportRatio("pg_open_table1", ours, ref, 1.1, "libpq loop into typed columns");
+    Figure busyRef, busyOurs;
     {
         BusyMachine busy;
-        std::tie(ref, ours) = alternatingFromEmpty([&] { raw.clear(); raw.shrink_to_fit(); },
-                                                   [&] { rawLoadPg(pg, select, raw); }, [&] { ds.close(); },
-                                                   [&] { ds.open(conn, QString::fromStdString(select)); });
+        std::tie(busyRef, busyOurs) = measureOpen();
     }
-    if (raw.empty() || size_t(ds.recordCount()) != raw[0].offsets.size() + raw[0].f.size() + raw[0].i.size())
-        die("PostgreSQL open: row count differs");
-    reportRatio("pg_open_table1_busy", ours, ref, 1.3, "the same, every core but one taken");
+    reportRatio("pg_open_table1_busy", busyOurs, busyRef, 1.3, "the same, every core but one taken");
     ds.close();
     PQfinish(pg);
 }
@@ -1431,7 +1407,6 @@ int main(int argc, char **argv)
         if (qEnvironmentVariable("QOR_BENCH_PG").isEmpty())
             die("QOR_BENCH_ONLY=pg needs QOR_BENCH_PG");
         pgOpen(qEnvironmentVariable("QOR_BENCH_PG"), year);
-        pgOpenBusy(qEnvironmentVariable("QOR_BENCH_PG"), year);
         pgWriteBack(qEnvironmentVariable("QOR_BENCH_PG"), year);
         std::printf("targets missed: %d\n", missed);
         return 0;
@@ -1808,7 +1783,6 @@ int main(int argc, char **argv)
     if (!pgDir.isEmpty()) {
 #ifdef QOR_BENCH_LIBPQ
         pgOpen(pgDir, year);
-        pgOpenBusy(pgDir, year);
         pgWriteBack(pgDir, year);
 #else
         std::printf("PostgreSQL figures skipped: built without libpq\n");
