@@ -308,7 +308,7 @@ StatementRun Connection::runSqlite(sqlite3 *handle, const QString &sql, const QV
     }
     sqlite3_stmt *st = found->second;
     for (int i = 0; i < binds.size(); ++i)
-        sqlbind::bindSqlite(st, i + 1, binds[i]);
+        sqlbind::bindSqlite(st, i + 1, binds[i], true);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
         out.ok = true;

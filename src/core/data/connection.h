@@ -100,9 +100,9 @@ private:
     QString programDir_;
     ConnectionSettings config_;
     QString lastError_;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>, sql::StatementTextHash> prepared_;
     pg::PreparedStatements pgPrepared_;
-    std::unordered_map<QString, sqlite3_stmt *> sqlitePrepared_;
+    std::unordered_map<QString, sqlite3_stmt *, sql::StatementTextHash> sqlitePrepared_;
     sqlite3 *sqlite_ = nullptr;   // set while open on SQLite, cleared by close
     bool immutable_ = false;      // SQLite read as a file no one changes (see reopen)
     QString sqlitePath() const;

@@ -57,6 +57,7 @@ void ClientDataset::resetStorage()
     std::vector<int64_t>().swap(keys_);
     std::vector<uint8_t>().swap(status_);
     originals_.clear();
+    setFields_.clear();
     inDoubt_.clear();
     changeOrder_.clear();
     std::vector<uint32_t>().swap(view_);
@@ -195,6 +196,7 @@ void ClientDataset::refresh()
         throw;
     }
     originals_.clear();
+    setFields_.clear();   // the rows move: each pending change is compared whole
     inDoubt_.clear();
     changeOrder_.clear();
 
@@ -468,6 +470,8 @@ void ClientDataset::setValue(int f, const QVariant &v)
     if (f < 0 || f >= fieldCount())
         throw DatasetError(QStringLiteral("%1: neplatné číslo pole %2.").arg(def_.dataset).arg(f));
     buffer_[size_t(f)] = convert(f, v);
+    if (state_ == DatasetState::Edit)
+        bufferSet_[size_t(f)] = true;
 }
 
 void ClientDataset::setText(int f, const QString &text) { setValue(f, QVariant(text)); }
@@ -620,6 +624,7 @@ void ClientDataset::edit()
         buffer_.resize(size_t(fieldCount()));
         for (int f = 0; f < fieldCount(); ++f)
             buffer_[size_t(f)] = stored(row, f);
+        bufferSet_.assign(size_t(fieldCount()), false);
         editRow_ = row;
         state_ = DatasetState::Edit;
     });
@@ -669,12 +674,26 @@ void ClientDataset::post()
             keys_.push_back(kNoKey);
             status_.push_back(Inserted);
             changeOrder_.push_back(row);
+            for (int f = 0; f < fieldCount(); ++f)
+                setStored(row, f, buffer_[size_t(f)]);
         } else {
             row = uint32_t(editRow_);
+            const bool firstChange = status_[row] == Unchanged;
             markChanged(row, Modified);
+            // A field given no value still holds what edit() copied from the row.
+            for (int f = 0; f < fieldCount(); ++f)
+                if (bufferSet_[size_t(f)])
+                    setStored(row, f, buffer_[size_t(f)]);
+            if (status_[row] == Modified) {
+                if (firstChange) {
+                    setFields_[row] = bufferSet_;
+                } else if (auto it = setFields_.find(row); it != setFields_.end()) {
+                    for (size_t f = 0; f < bufferSet_.size(); ++f)
+                        if (bufferSet_[f])
+                            it->second[f] = true;
+                }
+            }
         }
-        for (int f = 0; f < fieldCount(); ++f)
-            setStored(row, f, buffer_[size_t(f)]);
     });
     state_ = DatasetState::Browse;
     buffer_.clear();
@@ -1141,6 +1160,7 @@ void ClientDataset::cancelUpdates()
             status_[row] = Unchanged;
     }
     originals_.clear();
+    setFields_.clear();
     inDoubt_.clear();
     changeOrder_.clear();
     ++viewGen_;

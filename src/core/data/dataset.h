@@ -261,6 +261,8 @@ private:
     std::vector<int64_t> keys_;          // key per row; kNoKey until the server gave one
     std::vector<uint8_t> status_;
     std::unordered_map<uint32_t, std::vector<QVariant>> originals_;
+    // Per changed row, the fields its posts set; without an entry any field may differ from its original.
+    std::unordered_map<uint32_t, std::vector<bool>> setFields_;
     std::vector<uint32_t> changeOrder_;
 
     std::vector<uint32_t> view_;
@@ -269,6 +271,7 @@ private:
     bool bof_ = true, eof_ = true;
 
     std::vector<QVariant> buffer_;
+    std::vector<bool> bufferSet_;   // the fields of an edited row given a value since edit()
     int64_t editRow_ = -1;
 
     QString filterText_;
@@ -326,7 +329,7 @@ private:
     // withText false: only the values are collected, the text is left empty.
     QString matchRow(int64_t key, const std::vector<QVariant> &values, bool skipEmpty, QVariantList *binds,
                      bool withText = true) const;
-    std::unordered_map<QString, QString> writeStatements_;   // by shape (see applyOne), built once
+    std::unordered_map<std::string, QString> writeStatements_;   // by shape (see applyOne), built once
     void markApplied(uint32_t row, int64_t newKey);
     std::vector<const ColumnDef *> compareColumns() const;
 };

@@ -4,6 +4,8 @@
 // into its text, so the server parses the long write-back statement with every
 // change; libpq's own prepared statements carry the values apart.
 
+#include "data/statementhash.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -55,7 +57,7 @@ public:
     void forget(const QSqlDatabase &db, const QString &sql);
 
 private:
-    std::unordered_map<QString, std::string> names_;
+    std::unordered_map<QString, std::string, sql::StatementTextHash> names_;
     unsigned next_ = 0;
 };
 

@@ -99,7 +99,7 @@ QVariant forCompare(Dialect d, const QVariant &v, FieldType type)
     return forServer(d, v, type);
 }
 
-void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v)
+void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v, bool outlives)
 {
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(st, index);
@@ -120,6 +120,13 @@ void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v)
         sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }
+    case QMetaType::QString:
+        if (outlives) {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            sqlite3_bind_text16(st, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+            break;
+        }
+        [[fallthrough]];
     default: {
         const QByteArray t = v.toString().toUtf8();
         sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);

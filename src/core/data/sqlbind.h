@@ -21,6 +21,8 @@ QVariant forServer(Dialect d, const QVariant &v, FieldType type = FieldType::Tex
 // A value to compare a column with when finding a row; date-times always carry
 // their milliseconds (see sql::sameDateTime).
 QVariant forCompare(Dialect d, const QVariant &v, FieldType type);
-void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v);
+// With `outlives` the caller keeps v until the statement is reset: a text is then
+// handed over without a copy of ours.
+void bindSqlite(sqlite3_stmt *st, int index, const QVariant &v, bool outlives = false);
 
 } // namespace qor::sqlbind

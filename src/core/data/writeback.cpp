@@ -64,6 +64,11 @@ QString ClientDataset::matchRow(int64_t key, const std::vector<QVariant> &values
         const bool dateTime = d.type == FieldType::DateTime;
         if (withText)
             terms << (dateTime ? sql::sameDateTime(dialect, d.nameStr()) : sql::nullSafeEquals(dialect, d.nameStr()));
+        // SQLite's binding takes a stored number, text, flag or empty value as it is.
+        if (dialect == Dialect::SQLite && !dateTime) {
+            *binds << v;
+            continue;
+        }
         const QVariant b = sqlbind::forCompare(dialect, v, d.type);
         for (int k = 0; k < sql::nullSafeParamCount(dialect); ++k)
             *binds << b;
@@ -81,6 +86,7 @@ void ClientDataset::markApplied(uint32_t row, int64_t newKey)
     if (st == Inserted)
         keys_[row] = newKey;
     originals_.erase(row);
+    setFields_.erase(row);
     inDoubt_.erase(row);
     status_[row] = st == Deleted ? Dead : Unchanged;
 }
@@ -165,6 +171,7 @@ ClientDataset::WriteAttempt ClientDataset::settleInDoubt(uint32_t row, bool *set
     } else {
         status_[row] = Modified;
         originals_[row] = doubt.sent;
+        setFields_.erase(row);   // what differs from what was sent may be any field
     }
     return {};
 }
@@ -198,8 +205,9 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
             return WriteAttempt::refused(ReconcileReason::ServerError, QStringLiteral("Záznam nemá na serveru klíč."));
         const auto &orig = originals_.at(row);
         if (st == Modified) {
+            const auto set = setFields_.find(row);
             for (int f = 0; f < fieldCount(); ++f) {
-                if (!loaded_[size_t(f)])
+                if (!loaded_[size_t(f)] || (set != setFields_.end() && !set->second[size_t(f)]))
                     continue;
                 const QVariant v = stored(row, f);
                 if (sameStored(v, orig[size_t(f)]))
@@ -215,16 +223,16 @@ ClientDataset::WriteAttempt ClientDataset::applyOne(uint32_t row)
         matchRow(keys_[row], orig, false, &binds, false);
     }
     // The shape: server, table, kind, and per field whether it is read (compared) and given.
-    QString shape;
-    shape.reserve(updateTable_.size() + fieldCount() + 3);
-    shape += QLatin1Char(char('0' + int(dialect)));
-    shape += QLatin1Char(st == Inserted ? 'I' : st == Modified ? 'U' : 'D');
-    shape += updateTable_;
-    shape += QLatin1Char(' ');
+    std::string shape;
+    shape.reserve(size_t(updateTable_.size()) + size_t(fieldCount()) + 3);
+    shape += char('0' + int(dialect));
+    shape += st == Inserted ? 'I' : st == Modified ? 'U' : 'D';
+    shape += updateTable_.toStdString();
+    shape += ' ';
     for (size_t f = 0, g = 0; f < size_t(fieldCount()); ++f) {
         const bool isGiven = g < given.size() && size_t(given[g]) == f;
         g += isGiven;
-        shape += QLatin1Char(char('a' + (loaded_[f] ? 1 : 0) + (isGiven ? 2 : 0)));
+        shape += char('a' + (loaded_[f] ? 1 : 0) + (isGiven ? 2 : 0));
     }
     auto text = [&]() -> QString {
         QStringList names;
