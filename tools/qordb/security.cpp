@@ -85,53 +85,80 @@ bool presentTables(const QSqlDatabase &db, std::vector<Table> *out, QString *err
     return true;
 }
 
-const char *const kMapped = "(SELECT qor_user(current_user)) IS NOT NULL";
-const char *const kAdministers = "coalesce((SELECT qor_administers(current_user)), false)";
-const char *const kOwnOrAll = "(id = (SELECT qor_user(current_user)) OR coalesce((SELECT qor_administers(current_user)), false))";
+// Each mapped role's rights, as the policies ask for them: one row per role, kept by
+// triggers on pass and qor_roles, each role reading its own row only. A policy reads it
+// in a subquery run once per statement, without calling a function as the owner.
+QStringList scopeSql(const QString &schema)
+{
+    const QString plHead = QStringLiteral(" LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS ")
+                               .arg(ident(schema));
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS qor_scope (dbrole name PRIMARY KEY, userid integer NOT NULL, "
+                       "login text, username text, administers boolean NOT NULL, deals text NOT NULL, "
+                       "branches text[] NOT NULL)"),
+        QStringLiteral("REVOKE ALL ON qor_scope FROM PUBLIC"),
+        QStringLiteral("ALTER TABLE qor_scope ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("DROP POLICY IF EXISTS qor_own ON qor_scope"),
+        QStringLiteral("CREATE POLICY qor_own ON qor_scope FOR SELECT USING (dbrole = current_user)"),
+        // As the program reads the rights: an administrator (ADM without ADM1; with USR he
+        // administers no users), a sales manager's branches (a branch counts when its
+        // column holds its condition), everyone else his own deals.
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_scope_fill() RETURNS void") + plHead
+            + QStringLiteral("$$ BEGIN "
+                             "LOCK TABLE qor_scope IN EXCLUSIVE MODE; "
+                             "DELETE FROM qor_scope; "
+                             "INSERT INTO qor_scope SELECT r.dbrole, p.id, p.login, p.jmenoaprij, "
+                             "coalesce(p.adm, false) AND NOT coalesce(p.adm1, false) AND NOT coalesce(p.usr, false), "
+                             "CASE WHEN coalesce(p.adm, false) AND NOT coalesce(p.adm1, false) THEN 'all' "
+                             "WHEN coalesce(p.adm1, false) THEN 'branches' ELSE 'own' END, "
+                             "array_remove(ARRAY["
+                             "CASE WHEN p.querys ~* '^\\s*provoz\\s*=\\s*''s''\\s*$' THEN 'S' END, "
+                             "CASE WHEN p.queryvw ~* '^\\s*provoz\\s*=\\s*''vw''\\s*$' THEN 'VW' END, "
+                             "CASE WHEN p.queryvwu ~* '^\\s*provoz\\s*=\\s*''vwu''\\s*$' THEN 'VWU' END, "
+                             "CASE WHEN p.queryo ~* '^\\s*provoz\\s*=\\s*''o''\\s*$' THEN 'O' END], NULL) "
+                             "FROM qor_roles r JOIN pass p ON p.id = r.userid; "
+                             "END $$"),
+        QStringLiteral("REVOKE ALL ON FUNCTION qor_scope_fill() FROM PUBLIC"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qor_scope_refresh() RETURNS trigger") + plHead
+            + QStringLiteral("$$ BEGIN PERFORM qor_scope_fill(); RETURN NULL; END $$"),
+        QStringLiteral("CREATE OR REPLACE TRIGGER qor_scope_refresh AFTER INSERT OR DELETE OR TRUNCATE OR UPDATE OF "
+                       "id, login, jmenoaprij, adm, adm1, usr, querys, queryvw, queryvwu, queryo ON pass "
+                       "FOR EACH STATEMENT EXECUTE FUNCTION qor_scope_refresh()"),
+        QStringLiteral("CREATE OR REPLACE TRIGGER qor_scope_refresh AFTER INSERT OR DELETE OR TRUNCATE OR UPDATE "
+                       "ON qor_roles FOR EACH STATEMENT EXECUTE FUNCTION qor_scope_refresh()"),
+        QStringLiteral("SELECT qor_scope_fill()"),
+    };
+}
+
+QString ownScope(const char *column) { return QStringLiteral("(SELECT %1 FROM qor_scope WHERE dbrole = current_user)").arg(QLatin1String(column)); }
+
 // The rows of the deal layout a user sees: an administrator all, a sales manager his
 // branches, a salesman and a user without a role the deals that name him as seller.
-const char *const kDealRows =
-    "coalesce(CASE (SELECT qor_deal_scope(current_user))"
-    " WHEN 'all' THEN true"
-    " WHEN 'branches' THEN provoz = ANY ((SELECT qor_branches(current_user))::text[])"
-    " WHEN 'own' THEN prodejce = (SELECT qor_user_name(current_user))"
-    " END, false)";
+QString dealRows()
+{
+    return QStringLiteral("coalesce(CASE %1 WHEN 'all' THEN true WHEN 'branches' THEN provoz = ANY (%2::text[]) "
+                          "WHEN 'own' THEN prodejce = %3 END, false)")
+        .arg(ownScope("deals"), ownScope("branches"), ownScope("username"));
+}
 
 QStringList functionsSql(const QString &schema)
 {
     const QString head = QStringLiteral(" LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS ")
                              .arg(ident(schema));
     // PL/pgSQL keeps a function's plan for the session; an SQL function's body is planned
-    // again at every statement a policy runs it in, which a write-back pays per change.
+    // again at every statement that runs it.
     const QString plHead = QStringLiteral(" LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS ")
                                .arg(ident(schema));
     const auto returning = [&](const QString &query) { return plHead + QStringLiteral("$$ BEGIN RETURN (%1); END $$").arg(query); };
-    // The caller's own row of pass, without a call of qor_user per use.
-    const QString ownRow = QStringLiteral("FROM pass JOIN qor_roles ON qor_roles.userid = pass.id "
-                                          "WHERE qor_roles.dbrole = who AND pg_has_role(session_user, who, 'MEMBER')");
     // who is the caller's current_user; a function run as the owner does not know it. A
     // caller may ask only about a role he is (so nobody reads another user's rights).
+    const QString ownRow = QStringLiteral("FROM qor_scope WHERE dbrole = who AND pg_has_role(session_user, who, 'MEMBER')");
     return {
         QStringLiteral("CREATE OR REPLACE FUNCTION qor_user(who name) RETURNS integer")
-            + returning(QStringLiteral("SELECT userid FROM qor_roles WHERE dbrole = who AND pg_has_role(session_user, who, 'MEMBER')")),
+            + returning(QStringLiteral("SELECT userid ") + ownRow),
         // As the program decides who may administer users and settings.
         QStringLiteral("CREATE OR REPLACE FUNCTION qor_administers(who name) RETURNS boolean")
-            + returning(QStringLiteral("SELECT coalesce(adm, false) AND NOT coalesce(adm1, false) AND NOT coalesce(usr, false) "
-                                       ) + ownRow),
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_deal_scope(who name) RETURNS text")
-            + returning(QStringLiteral("SELECT CASE WHEN coalesce(adm, false) AND NOT coalesce(adm1, false) THEN 'all' "
-                                       "WHEN coalesce(adm1, false) THEN 'branches' ELSE 'own' END "
-                                       ) + ownRow),
-        // A branch counts when its column holds its condition, as the program reads it.
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_branches(who name) RETURNS text[]")
-            + returning(QStringLiteral("SELECT array_remove(ARRAY["
-                             "CASE WHEN querys ~* '^\\s*provoz\\s*=\\s*''s''\\s*$' THEN 'S' END, "
-                             "CASE WHEN queryvw ~* '^\\s*provoz\\s*=\\s*''vw''\\s*$' THEN 'VW' END, "
-                             "CASE WHEN queryvwu ~* '^\\s*provoz\\s*=\\s*''vwu''\\s*$' THEN 'VWU' END, "
-                             "CASE WHEN queryo ~* '^\\s*provoz\\s*=\\s*''o''\\s*$' THEN 'O' END], NULL) "
-                             ) + ownRow),
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_name(who name) RETURNS text")
-            + returning(QStringLiteral("SELECT jmenoaprij::text ") + ownRow),
+            + returning(QStringLiteral("SELECT administers ") + ownRow),
         // The names of all users, for the seller lists of a user who reads only his own row.
         QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_names(who name) "
                        "RETURNS TABLE (id integer, login varchar, jmenoaprij varchar)") + head
@@ -150,8 +177,6 @@ QStringList functionsSql(const QString &schema)
                        "USING ERRCODE = 'insufficient_privilege'; END IF; RETURN NEW; END $$")
             .arg(ident(schema)),
         QStringLiteral("REVOKE ALL ON FUNCTION qor_user_names(name) FROM PUBLIC"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION qor_user_login(who name) RETURNS text")
-            + returning(QStringLiteral("SELECT login::text ") + ownRow),
         // Run as the caller, so that the deal table's own policy decides: the history of a
         // deal is read by whoever reads the deal; a planner record's by every user.
         QStringLiteral("CREATE OR REPLACE FUNCTION qor_history_visible(tab text, recordkey integer) RETURNS boolean "
@@ -165,6 +190,10 @@ QStringList functionsSql(const QString &schema)
     };
 }
 
+// Functions the policies called before they read qor_scope; dropped once no policy uses them.
+const QStringList kFormerFunctions{QStringLiteral("qor_deal_scope(name)"), QStringLiteral("qor_branches(name)"),
+                                   QStringLiteral("qor_user_name(name)"), QStringLiteral("qor_user_login(name)")};
+
 QStringList policiesSql(const Table &t)
 {
     const QString on = QStringLiteral(" ON ") + ident(t.name);
@@ -174,16 +203,18 @@ QStringList policiesSql(const Table &t)
     auto policy = [&](const char *name, const QString &rest) {
         out << QStringLiteral("CREATE POLICY %1").arg(QLatin1String(name)) + on + QLatin1Char(' ') + rest;
     };
-    const QString mapped = QLatin1String(kMapped), admin = QLatin1String(kAdministers);
+    const QString mapped = ownScope("userid") + QStringLiteral(" IS NOT NULL");
+    const QString admin = QStringLiteral("coalesce(%1, false)").arg(ownScope("administers"));
+    const QString ownOrAll = QStringLiteral("(id = %1 OR %2)").arg(ownScope("userid"), admin);
     switch (t.kind) {
     case Kind::Deals:
     case Kind::DealWork:
         // One expression for reading and writing: a change may not move a row out of sight.
-        policy("qor_rows", QStringLiteral("USING (%1)").arg(QLatin1String(kDealRows)));
+        policy("qor_rows", QStringLiteral("USING (%1)").arg(dealRows()));
         break;
     case Kind::Users:
-        policy("qor_read", QStringLiteral("FOR SELECT USING %1").arg(QLatin1String(kOwnOrAll)));
-        policy("qor_change", QStringLiteral("FOR UPDATE USING %1 WITH CHECK %1").arg(QLatin1String(kOwnOrAll)));
+        policy("qor_read", QStringLiteral("FOR SELECT USING %1").arg(ownOrAll));
+        policy("qor_change", QStringLiteral("FOR UPDATE USING %1 WITH CHECK %1").arg(ownOrAll));
         policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (%1)").arg(admin));
         policy("qor_remove", QStringLiteral("FOR DELETE USING (%1)").arg(admin));
         out << QStringLiteral("CREATE OR REPLACE TRIGGER qor_pass_guard BEFORE UPDATE") + on
@@ -207,7 +238,7 @@ QStringList policiesSql(const Table &t)
         policy("qor_read", QStringLiteral("FOR SELECT USING (%1 AND (%2 OR qor_history_visible(tabulka, klic)))")
                                .arg(mapped, admin));
         // (an unmapped role has no login, so this also asks that the role be mapped)
-        policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (login = (SELECT qor_user_login(current_user)))"));
+        policy("qor_add", QStringLiteral("FOR INSERT WITH CHECK (login = %1)").arg(ownScope("login")));
         break;
     }
     return out;
@@ -248,6 +279,7 @@ QStringList grantsSql(const Place &place, const QString &role)
         QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(ident(place.database), r),
         QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(ident(place.schema), r),
         QStringLiteral("GRANT EXECUTE ON FUNCTION qor_user_names(name) TO %1").arg(r),
+        QStringLiteral("GRANT SELECT ON qor_scope TO %1").arg(r),
     };
     for (const Table &t : place.tables)
         out << QStringLiteral("GRANT %1 ON %2 TO %3").arg(privilegesOf(t.kind), ident(t.name), r);
@@ -275,14 +307,16 @@ QStringList securitySql(const QSqlDatabase &db, bool fresh, QString *error)
     // The notices of what DROP ... IF EXISTS did not find say nothing to whoever runs this.
     QStringList out{QStringLiteral("SET client_min_messages = warning")};
     if (fresh)
-        out << QStringLiteral("DROP TABLE IF EXISTS qor_roles CASCADE");
+        out << QStringLiteral("DROP TABLE IF EXISTS qor_roles, qor_scope CASCADE");
     // Only the owner changes the schema.
     out << QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM PUBLIC").arg(ident(schema))
         << QStringLiteral("CREATE TABLE IF NOT EXISTS qor_roles (dbrole name PRIMARY KEY, userid integer NOT NULL UNIQUE)")
         << QStringLiteral("REVOKE ALL ON qor_roles FROM PUBLIC");
-    out << functionsSql(schema);
+    out << scopeSql(schema) << functionsSql(schema);
     for (const Table &t : place.tables)
         out << policiesSql(t);
+    for (const QString &f : kFormerFunctions)
+        out << QStringLiteral("DROP FUNCTION IF EXISTS ") + f;
     return out;
 }
 
