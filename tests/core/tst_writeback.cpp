@@ -183,6 +183,58 @@ private slots:
         QVERIFY(ds.applyUpdates(0).ok());
     }
 
+    // A deal changed in several edits, with a refresh between them or not: every field
+    // any edit gave a value reaches the server, and a value given back as it was is no change.
+    void everyEditedFieldIsWritten_data()
+    {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<bool>("refreshBetween");
+        for (const bool refresh : {false, true}) {
+            const char *how = refresh ? "refreshed between" : "two edits";
+            QTest::addRow("sqlite, %s", how) << int(Dialect::SQLite) << refresh;
+            QTest::addRow("postgresql, %s", how) << int(Dialect::PostgreSQL) << refresh;
+        }
+    }
+    void everyEditedFieldIsWritten()
+    {
+        QFETCH(int, dialect);
+        QFETCH(bool, refreshBetween);
+        auto db = makeDb(dialect, "ef");
+        if (!db)
+            QSKIP("no PostgreSQL cluster for this run");
+        db->insert(kTable, {dealRow("E1", 1000)});
+        ClientDataset ds(catalogue::dealTable(2026));
+        ds.open(*db->conn, QStringLiteral("select * from qor2026"));
+        QVERIFY(seek(ds, QStringLiteral("E1")));
+        ds.edit();
+        ds.setValue(QStringLiteral("PRODCENACE"), 2000.0);
+        ds.setValue(QStringLiteral("PROVOZ"), QStringLiteral("S"));   // as it was
+        ds.post();
+        if (refreshBetween)
+            ds.refresh();
+        QVERIFY(seek(ds, QStringLiteral("E1")));
+        ds.edit();
+        ds.setValue(QStringLiteral("ODBERATEL"), QStringLiteral("Nový odběratel"));
+        ds.post();
+        QCOMPARE(ds.changeCount(), 1);
+        const ApplyResult r = ds.applyUpdates(0);
+        QVERIFY2(r.ok(), qPrintable(r.lastError));
+        QCOMPARE(db->scalar(QStringLiteral("select PRODCENACE from qor2026 where CISFAKADP = 'E1'")).toDouble(), 2000.0);
+        QCOMPARE(db->scalar(QStringLiteral("select ODBERATEL from qor2026 where CISFAKADP = 'E1'")).toString(),
+                 QStringLiteral("Nový odběratel"));
+        QCOMPARE(db->scalar(QStringLiteral("select PROVOZ from qor2026 where CISFAKADP = 'E1'")).toString(), QStringLiteral("S"));
+
+        // Changed back to what the server holds: nothing is sent, the deal is written.
+        ds.edit();
+        ds.setValue(QStringLiteral("PRODCENACE"), 3000.0);
+        ds.post();
+        ds.edit();
+        ds.setValue(QStringLiteral("PRODCENACE"), 2000.0);
+        ds.post();
+        QVERIFY(ds.applyUpdates(0).ok());
+        QCOMPARE(ds.changeCount(), 0);
+    }
+
     void conflictGoesToReconcile_data() { addDialects(); }
     void conflictGoesToReconcile()
     {
