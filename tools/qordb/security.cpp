@@ -88,6 +88,8 @@ bool presentTables(const QSqlDatabase &db, std::vector<Table> *out, QString *err
 // Each mapped role's rights, as the policies ask for them: one row per role, kept by
 // triggers on pass and qor_roles, each role reading its own row only. A policy reads it
 // in a subquery run once per statement, without calling a function as the owner.
+// `sees` holds the deals' rule in one array, so that a deal policy asks once: '*' every
+// deal, 'P:' and a branch that branch's deals, 'N:' and a full name the deals naming him.
 QStringList scopeSql(const QString &schema)
 {
     const QString plHead = QStringLiteral(" LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS ")
@@ -95,7 +97,8 @@ QStringList scopeSql(const QString &schema)
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS qor_scope (dbrole name PRIMARY KEY, userid integer NOT NULL, "
                        "login text, username text, administers boolean NOT NULL, deals text NOT NULL, "
-                       "branches text[] NOT NULL)"),
+                       "branches text[] NOT NULL, sees text[] NOT NULL)"),
+        QStringLiteral("ALTER TABLE qor_scope ADD COLUMN IF NOT EXISTS sees text[]"),
         QStringLiteral("REVOKE ALL ON qor_scope FROM PUBLIC"),
         QStringLiteral("ALTER TABLE qor_scope ENABLE ROW LEVEL SECURITY"),
         QStringLiteral("DROP POLICY IF EXISTS qor_own ON qor_scope"),
@@ -107,16 +110,20 @@ QStringList scopeSql(const QString &schema)
             + QStringLiteral("$$ BEGIN "
                              "LOCK TABLE qor_scope IN EXCLUSIVE MODE; "
                              "DELETE FROM qor_scope; "
-                             "INSERT INTO qor_scope SELECT r.dbrole, p.id, p.login, p.jmenoaprij, "
+                             "INSERT INTO qor_scope (dbrole, userid, login, username, administers, deals, branches, sees) "
+                             "SELECT s.*, CASE s.deals WHEN 'all' THEN ARRAY['*'] "
+                             "WHEN 'branches' THEN ARRAY(SELECT 'P:' || b FROM unnest(s.branches) b) "
+                             "ELSE ARRAY['N:' || s.username] END FROM ("
+                             "SELECT r.dbrole, p.id, p.login, p.jmenoaprij::text AS username, "
                              "coalesce(p.adm, false) AND NOT coalesce(p.adm1, false) AND NOT coalesce(p.usr, false), "
                              "CASE WHEN coalesce(p.adm, false) AND NOT coalesce(p.adm1, false) THEN 'all' "
-                             "WHEN coalesce(p.adm1, false) THEN 'branches' ELSE 'own' END, "
+                             "WHEN coalesce(p.adm1, false) THEN 'branches' ELSE 'own' END AS deals, "
                              "array_remove(ARRAY["
                              "CASE WHEN p.querys ~* '^\\s*provoz\\s*=\\s*''s''\\s*$' THEN 'S' END, "
                              "CASE WHEN p.queryvw ~* '^\\s*provoz\\s*=\\s*''vw''\\s*$' THEN 'VW' END, "
                              "CASE WHEN p.queryvwu ~* '^\\s*provoz\\s*=\\s*''vwu''\\s*$' THEN 'VWU' END, "
-                             "CASE WHEN p.queryo ~* '^\\s*provoz\\s*=\\s*''o''\\s*$' THEN 'O' END], NULL) "
-                             "FROM qor_roles r JOIN pass p ON p.id = r.userid; "
+                             "CASE WHEN p.queryo ~* '^\\s*provoz\\s*=\\s*''o''\\s*$' THEN 'O' END], NULL) AS branches "
+                             "FROM qor_roles r JOIN pass p ON p.id = r.userid) s; "
                              "END $$"),
         QStringLiteral("REVOKE ALL ON FUNCTION qor_scope_fill() FROM PUBLIC"),
         QStringLiteral("CREATE OR REPLACE FUNCTION qor_scope_refresh() RETURNS trigger") + plHead
@@ -136,9 +143,7 @@ QString ownScope(const char *column) { return QStringLiteral("(SELECT %1 FROM qo
 // branches, a salesman and a user without a role the deals that name him as seller.
 QString dealRows()
 {
-    return QStringLiteral("coalesce(CASE %1 WHEN 'all' THEN true WHEN 'branches' THEN provoz = ANY (%2::text[]) "
-                          "WHEN 'own' THEN prodejce = %3 END, false)")
-        .arg(ownScope("deals"), ownScope("branches"), ownScope("username"));
+    return QStringLiteral("coalesce(ARRAY['*', 'P:' || provoz, 'N:' || prodejce] && %1, false)").arg(ownScope("sees"));
 }
 
 QStringList functionsSql(const QString &schema)
