@@ -98,7 +98,6 @@ QStringList scopeSql(const QString &schema)
         QStringLiteral("CREATE TABLE IF NOT EXISTS qor_scope (dbrole name PRIMARY KEY, userid integer NOT NULL, "
                        "login text, username text, administers boolean NOT NULL, deals text NOT NULL, "
                        "branches text[] NOT NULL, sees text[] NOT NULL)"),
-        QStringLiteral("ALTER TABLE qor_scope ADD COLUMN IF NOT EXISTS sees text[]"),
         QStringLiteral("REVOKE ALL ON qor_scope FROM PUBLIC"),
         QStringLiteral("ALTER TABLE qor_scope ENABLE ROW LEVEL SECURITY"),
         QStringLiteral("DROP POLICY IF EXISTS qor_own ON qor_scope"),
