@@ -335,8 +335,8 @@ private slots:
         row("drop table", "JAN", "drop table pass", "error 42501");
         row("policy off", "EVA", "alter table qor2026 disable row level security", "error 42501");
         row("mapping read", "EVA", "select count(*) from qor_roles", "error 42501");
-        row("rights read: his own", "JAN", "select string_agg(login || ' ' || deals, ',') from qor_scope", "JAN own");
-        row("rights written", "EVA", "update qor_scope set deals = 'all'", "error 42501");
+        row("rights read: his own", "JAN", "select string_agg(login || ' ' || array_to_string(sees, ','), ',') from qor_scope", "JAN N:Jan Novák");
+        row("rights written", "EVA", "update qor_scope set sees = '{*}'", "error 42501");
         row("rights filled", "JAN", "select qor_scope_fill()", "error 42501");
     }
     void whatEachRoleGets()

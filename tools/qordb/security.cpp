@@ -96,8 +96,7 @@ QStringList scopeSql(const QString &schema)
                                .arg(ident(schema));
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS qor_scope (dbrole name PRIMARY KEY, userid integer NOT NULL, "
-                       "login text, username text, administers boolean NOT NULL, deals text NOT NULL, "
-                       "branches text[] NOT NULL, sees text[] NOT NULL)"),
+                       "login text, administers boolean NOT NULL, sees text[] NOT NULL)"),
         QStringLiteral("REVOKE ALL ON qor_scope FROM PUBLIC"),
         QStringLiteral("ALTER TABLE qor_scope ENABLE ROW LEVEL SECURITY"),
         QStringLiteral("DROP POLICY IF EXISTS qor_own ON qor_scope"),
@@ -109,12 +108,12 @@ QStringList scopeSql(const QString &schema)
             + QStringLiteral("$$ BEGIN "
                              "LOCK TABLE qor_scope IN EXCLUSIVE MODE; "
                              "DELETE FROM qor_scope; "
-                             "INSERT INTO qor_scope (dbrole, userid, login, username, administers, deals, branches, sees) "
-                             "SELECT s.*, CASE s.deals WHEN 'all' THEN ARRAY['*'] "
+                             "INSERT INTO qor_scope (dbrole, userid, login, administers, sees) "
+                             "SELECT s.dbrole, s.id, s.login, s.administers, CASE s.deals WHEN 'all' THEN ARRAY['*'] "
                              "WHEN 'branches' THEN ARRAY(SELECT 'P:' || b FROM unnest(s.branches) b) "
                              "ELSE ARRAY['N:' || s.username] END FROM ("
                              "SELECT r.dbrole, p.id, p.login, p.jmenoaprij::text AS username, "
-                             "coalesce(p.adm, false) AND NOT coalesce(p.adm1, false) AND NOT coalesce(p.usr, false), "
+                             "coalesce(p.adm, false) AND NOT coalesce(p.adm1, false) AND NOT coalesce(p.usr, false) AS administers, "
                              "CASE WHEN coalesce(p.adm, false) AND NOT coalesce(p.adm1, false) THEN 'all' "
                              "WHEN coalesce(p.adm1, false) THEN 'branches' ELSE 'own' END AS deals, "
                              "array_remove(ARRAY["
