@@ -1646,6 +1646,10 @@ int main(int argc, char **argv)
                 die("%s failed: %s", what, qPrintable(res.lastError));
             return ms;
         };
+        // One untimed round of each first: the reference's log file was grown by its index
+        // builds, ours' grows in its first run, and neither's growth is a write-back's cost.
+        timedWriteBack("write-back");
+        runReference(false);
         Figure ours, refEach, refAll;
         for (int r = 0; r < kRuns; ++r) {
             ours.ms.push_back(timedWriteBack("write-back"));
